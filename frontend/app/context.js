@@ -1,0 +1,146 @@
+// What the page controller hands to every screen, and what a screen module gives back.
+// This file holds only documentation (JSDoc typedefs) and the list of names the controller
+// publishes; the controller (controller.js) builds the object.
+//
+// ── Screen modules ────────────────────────────────────────────────────────────────────────
+// frontend/app/screens/<name>.js exports:
+//   render(ctx) -> markup                          the whole content of the main area
+//   mount(ctx, main)            (optional)         runs after the markup is in place: binds the
+//                                                  search boxes and filters, sets run-time sizes
+//                                                  through element.style or SVG attributes
+//   actions                     (optional)         { [dataAction]: (ctx, id, element, event) => void }
+//
+// frontend/app/screens/index.js exports:
+//   screens   { dashboard, products, sales, customers, cashView, recipes, materials, settings }
+//             each a screen module as above (a missing entry leaves the main area empty)
+//   actions   every screen's actions merged into one table. The controller owns only `close`;
+//             `export` and `import` (backups) and `businesses`, `business-use`, … come from here.
+//             A handler may throw (shown as an error toast) or return a promise (a rejection is
+//             shown the same way).
+//   changes   (optional) { [dataAttribute]: (ctx, element, event) => void } for the document's
+//             one change listener, e.g. { "data-sale-payment": … }: the handler runs when the
+//             changed element carries that attribute.
+//   renderBusinessIdentity(ctx)   (optional) step 1 of every render: draws the identity button
+//             in the header (it finds `.edition-pill` itself) and sets document.title.
+//   onImportFile(ctx, input, event)   (optional) the change listener of `#import-file`.
+//
+// ── Formatting for screens ────────────────────────────────────────────────────────────────
+// The pure builders live in builders.js (esc, cash, percent, day, icon, button, edit, empty,
+// heading, kpi, field, formFoot); screens import them directly. `ctx.kpi` is `kpi` with the profile's kpiIcons
+// bound; prefer it over the bare builder so the profile's icons apply.
+
+/**
+ * @typedef {object} Period
+ * @property {"today"|"week"|"month"|"all"|"custom"} mode
+ * @property {string} start  YYYY-MM-DD, or "" for an open start
+ * @property {string} end    YYYY-MM-DD, or "" for an open end
+ */
+
+/**
+ * @typedef {object} OpenedBusiness  A business store result: the record the store opened.
+ * @property {object} state  BusinessState
+ * @property {string} key    its storage key
+ * @property {string} id     its id ("primary" for the first business)
+ */
+
+/**
+ * @typedef {object} ScreenContext
+ * Read-only views of the controller's state (getters: always the current value).
+ * @property {object} state              the current BusinessState; never mutate it
+ * @property {string} page               key of the current area (see `areas` in areas.js)
+ * @property {Period} period             the shared period (a copy; change it only via the selector)
+ * @property {object} rules              the rules object `Quintara`
+ * @property {object} profile            `QuintaraProfile` (key, presentation, kpiIcons, seed, notice)
+ * @property {object} businessStore      the store made at start-up (list, activate, create, exportAll,
+ *                                       restoreAll, currentId, currentKey, …)
+ * @property {{id: string, key: string}} business   the opened business (store's currentId/currentKey)
+ * @property {string} defaultBusinessLogo           logo for a business without `businessLogo` ("" here)
+ * @property {boolean} storageProblem   true while the stored business failed to load; assignable
+ *                                       (the single-business restore clears it and sets it back)
+ * @property {string} lastSave           "hh:mm" of the last successful commit, or ""
+ * @property {Document} document
+ * @property {Window} window
+ *
+ * Operations.
+ * @property {(next: object, message?: string) => void} commit
+ *           Validates, saves, makes current, redraws and toasts `message` if given. Throws an
+ *           Error with the user's sentence on failure, leaving everything as it was.
+ * @property {(title: string, html: string, kicker?: string) => HTMLDialogElement} show
+ *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
+ * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
+ * @property {(label: string, name: string, value?: any, type?: string, extra?: string) => string} field
+ *           One form field (label + input#f-<name>); `value` is escaped, `extra` goes in as is.
+ * @property {(label: string) => string} formFoot   the error line `form-error` + Cancelar/submit
+ * @property {(handler: (form: HTMLFormElement) => void) => void} onSubmit
+ *           Binds the first form of the dialog body. A throw writes its message to `form-error`
+ *           and keeps the dialog open. The handler closes the dialog itself on success
+ *           (usually `ctx.commit(...)` then `ctx.closeDialog()`). A returned promise is awaited
+ *           with the same treatment of its rejection.
+ * @property {(message: string, isError?: boolean) => void} toast
+ * @property {() => void} render          redraws the page from the current state
+ * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
+ * @property {() => string} periodHTML    the period line (title, select, custom dates)
+ * @property {(record: {date: string}) => boolean} inPeriod
+ * @property {() => object[]} periodSales the current state's sales within the period, stored order
+ * @property {(result: OpenedBusiness) => void} useBusiness
+ *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
+ *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
+ * @property {(label: string, value: string, note: string, icon: string, extra?: string) => string} kpi
+ *           the KPI builder with the profile's kpiIcons applied
+ */
+
+/** Names every ScreenContext carries, in the order documented above. */
+export const contextMembers = Object.freeze([
+  "state",
+  "page",
+  "period",
+  "rules",
+  "profile",
+  "businessStore",
+  "business",
+  "defaultBusinessLogo",
+  "storageProblem",
+  "lastSave",
+  "document",
+  "window",
+  "commit",
+  "show",
+  "closeDialog",
+  "field",
+  "formFoot",
+  "onSubmit",
+  "toast",
+  "render",
+  "navigate",
+  "periodHTML",
+  "inPeriod",
+  "periodSales",
+  "useBusiness",
+  "kpi",
+]);
+
+// ── Style classes the style sheets provide for screen markup ──────────────────────────────
+// (frontend/styles/*.css; use these names so screens need no styles of their own)
+// Panels     section.panel > div.panel-head (div > h2 + p) [+ a.panel-link] ; div.panel-body
+// Grids      div.split-layout (Custos, 1 : 1.1) ; div.dashboard-grid (1.25 : 1) ; section.kpis
+//            (4 columns; 5 when it holds an .goal-kpi card)
+// Tables     div.table-wrap > table.data-table ; td.num / th.num right-aligned tabular figures ;
+//            small.cell-sub (small line under a cell's text) ; div.row-actions (icon buttons;
+//            .icon-button.danger for delete) ; div.table-foot > span + span
+// Texts      p.kicker ; .text-button (link-like button) ; .badge / .badge.warning / .badge.neutral ;
+//            .positive / .negative figures ; .muted ; .notice (Custos boxes) ; .welcome-notice
+// Info rows  div.info-list > div.info-row > span + strong (label at left, value at right) ;
+//            div.info-row.total for a closing total
+// Forms      form.form-grid (two columns) ; .field.full spans both ; p.form-tip ; small.hint ;
+//            div.form-section > strong + .text-button (section line) ; div.expense-row
+// Dashboard  .dashboard-title-accent ; .goal-ring (set its angle with
+//            el.style.setProperty("--goal", degrees + "deg")) ; .price-chart > .price-row >
+//            .price-name + .price-bars (> .bar + .bar.secondary, width via el.style.width) +
+//            .price-label ; .legend > span.legend-item > i.swatch(.secondary) ; .mini-total ;
+//            svg.trend-chart (.grid-line, .axis-label, .area, .line, .expense, .point) ;
+//            a.credit-overview > .credit-icon + .credit-text + .credit-amount + .credit-more ;
+//            .recent-sales (spaced 18px by the sheet)
+// Businesses .business-list > .business-entry(.current) > div + (.badge | .button) ;
+//            .business-actions ; .logo-editor > #business-logo-preview + .logo-controls ;
+//            .logo-status ; identity button: .business-customize > img.commerce-logo +
+//            span.commerce-name + span.business-switch-arrow

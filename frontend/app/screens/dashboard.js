@@ -1,0 +1,149 @@
+// The dashboard: what came in, went out and is left in the period, products below the
+// margin goal, advertised against suggested prices, the cash trend, what customers owe and
+// the latest sales. It only selects, formats and draws figures of the rules.
+
+import { cash, esc, heading, icon } from "../builders.js";
+import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
+import { recentSales } from "./sales-presentations.js";
+
+export const OTHER_BUSINESS_NOTICE =
+  "Este negócio tem cadastros próprios. Configure seus custos e registre seus produtos. Os dados ficam salvos neste aplicativo; use Salvar backup para guardar todos os negócios em um único JSON.";
+
+const RECENT_LIMIT = 5;
+const BELOW_GOAL = "Abaixo da meta";
+
+const goalNumber = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 2 });
+
+/** The figures of the dashboard, computed once per render. */
+export function dashboardFigures(rules, state, period) {
+  const rows = rules.daily(state, period.start, period.end);
+  const sum = (field) => rows.reduce((total, row) => total + row[field], 0);
+  const belowGoal = rules
+    .activeProducts(state)
+    .filter((product) => rules.status(state, product) === BELOW_GOAL).length;
+  return {
+    rows,
+    entries: sum("entries"),
+    outflow: sum("outflow"),
+    balance: sum("balance"),
+    belowGoal,
+    goal: state.settings.goal,
+    credit: rules.creditSummary(state),
+  };
+}
+
+function welcomeNotice(ctx) {
+  const first = ctx.businessStore.currentId === "primary";
+  const text = first ? ctx.profile.notice : OTHER_BUSINESS_NOTICE;
+  return `<p class="welcome-notice">${icon("info")}<span>${esc(text)}</span></p>`;
+}
+
+function kpiRow(ctx, figures, modern) {
+  const cards = [
+    ctx.kpi("Entradas no período", cash(figures.entries), "Vendas recebidas + entradas manuais", "income", "accent"),
+    ctx.kpi("Saídas no período", cash(figures.outflow), "Desembolsos registrados no caixa", "outgoing"),
+    ctx.kpi("Saldo do período", cash(figures.balance), "Entradas menos saídas de caixa", "wallet"),
+    ctx.kpi(
+      "Produtos abaixo da meta",
+      String(figures.belowGoal),
+      `Meta de margem: ${esc(figures.goal)}%`,
+      "tag",
+      figures.belowGoal > 0 ? "warning" : "",
+    ),
+  ];
+  if (modern) {
+    cards.push(
+      ctx.kpi(
+        "Meta de margem",
+        `<span class="goal-value">${goalNumber.format(figures.goal)}%</span>${goalRing(figures.goal)}`,
+        "Meta definida em Custos",
+        "tag",
+        "goal-kpi",
+      ),
+    );
+  }
+  const columns = modern ? "kpis with-goal" : "kpis";
+  return `<section class="${columns}" aria-label="Indicadores do negócio">${cards.join("")}</section>`;
+}
+
+function legend(first, second) {
+  return (
+    `<div class="legend"><span class="legend-item"><i class="swatch swatch-main"></i>${first}</span>` +
+    `<span class="legend-item"><i class="swatch swatch-secondary"></i>${second}</span></div>`
+  );
+}
+
+function panelHead(title, subtitle, side = "") {
+  return `<div class="panel-head"><div><h2>${title}</h2><p>${subtitle}</p></div>${side}</div>`;
+}
+
+function chartPanels(ctx, figures) {
+  const prices =
+    `<section class="panel price-panel">` +
+    panelHead(
+      "Preço anunciado e sugerido",
+      "Até seis produtos · valor por unidade",
+      `<div class="panel-side">${legend("Anunciado", "Sugerido")}<a class="panel-link" href="#products">Ver produtos</a></div>`,
+    ) +
+    `<div class="panel-body">${priceChart(ctx.rules, ctx.state)}</div></section>`;
+  const trend =
+    `<section class="panel trend-panel">` +
+    panelHead("O movimento do seu caixa", "Até dez dias com movimentações no período") +
+    `<div class="panel-body"><strong class="mini-total">${cash(figures.entries)}</strong>` +
+    `<p class="mini-caption">em entradas no período</p>${trendChart(figures.rows)}` +
+    `${legend("Entradas", "Saídas")}</div></section>`;
+  return `<div class="dashboard-grid">${prices}${trend}</div>`;
+}
+
+/** The credit card: everything owed on credit, all dates, shown even when nothing is owed. */
+export function creditOverview(credit) {
+  return (
+    `<a class="credit-overview" href="#customers" aria-label="Ver clientes e fiados pendentes">` +
+    `<span class="credit-icon">${icon("users")}</span>` +
+    `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
+    `<small>${credit.debtors} cliente(s) com saldo pendente · todas as datas</small></span>` +
+    `<strong class="credit-amount">${cash(credit.outstanding)}</strong>` +
+    `<span class="credit-more">Ver clientes →</span></a>`
+  );
+}
+
+function latestSales(ctx) {
+  const sales = ctx.periodSales();
+  return (
+    `<section class="panel recent-panel">` +
+    panelHead(
+      "Últimas vendas",
+      "Valores preservados no momento de cada registro",
+      `<a class="panel-link" href="#sales">Ver todas</a>`,
+    ) +
+    `<div class="recent-sales">${recentSales(ctx, sales, RECENT_LIMIT)}</div>` +
+    `<div class="table-foot"><span>${sales.length} vendas no período</span>` +
+    `<span class="table-foot-end">Seu próximo resultado começa com um registro.</span></div></section>`
+  );
+}
+
+function title(modern) {
+  return modern
+    ? `Seu negócio, <span class="dashboard-title-accent">mais claro.</span>`
+    : "Seu negócio, mais claro.";
+}
+
+/** @param {import("../context.js").ScreenContext} ctx */
+export function render(ctx) {
+  const modern = ctx.profile?.presentation === "modern";
+  const figures = dashboardFigures(ctx.rules, ctx.state, ctx.period);
+  return (
+    heading("VISÃO GERAL", title(modern), "Acompanhe o que entra, o que sai e o que sobra.") +
+    welcomeNotice(ctx) +
+    ctx.periodHTML() +
+    kpiRow(ctx, figures, modern) +
+    chartPanels(ctx, figures) +
+    creditOverview(figures.credit) +
+    latestSales(ctx)
+  );
+}
+
+/** Applies the sizes computed at run time (the price bars' widths). */
+export function mount(_ctx, main) {
+  applyChartSizes(main);
+}

@@ -1,0 +1,126 @@
+// Small presentations of a sale shared by every screen that lists sales (dashboard, sales,
+// cash, customers, sale editor), and the sales table in its dashboard form. Stored texts
+// (item names, descriptions, extras) are escaped here, where they enter markup.
+
+import { cash, day, empty, esc, percent } from "../builders.js";
+
+const ORIGIN_LABELS = Object.freeze({ stock: "Estoque", shelf: "Prateleira" });
+
+/** The label of an item's origin; anything but stock or shelf was made to order. */
+export function originLabel(origin) {
+  return Object.hasOwn(ORIGIN_LABELS, origin) ? ORIGIN_LABELS[origin] : "Sob encomenda";
+}
+
+/** The status of a credit sale: settled, partly paid or pending. */
+export function creditStatus(rules, state, sale) {
+  if (rules.creditDue(state, sale) === 0) return "Quitado";
+  if (rules.creditPaid(state, sale.id) > 0) return "Parcialmente pago";
+  return "Pendente";
+}
+
+/** One small line per extra of the sale. */
+export function extrasHTML(rules, sale) {
+  return rules
+    .saleExtras(sale)
+    .map(
+      (line) =>
+        `<small class="extras-line">Adicional: ${esc(line.description || "Sem descrição")} · ${cash(line.amount)}</small>`,
+    )
+    .join("");
+}
+
+/**
+ * The options of a payment select, in the order of the payment codes, the given method
+ * preselected. `methods` is the rules' `paymentMethods` table (code → label).
+ */
+export function paymentOptions(methods, selected = "") {
+  const chosen = selected ?? "";
+  return paymentEntries(methods)
+    .map(
+      ([code, label]) =>
+        `<option value="${esc(code)}"${code === chosen ? " selected" : ""}>${esc(label)}</option>`,
+    )
+    .join("");
+}
+
+/** The payment codes as [code, label] pairs, whether the table is a record or a list. */
+function paymentEntries(methods) {
+  if (Array.isArray(methods)) {
+    return methods.map((entry) => (Array.isArray(entry) ? entry : [entry.value ?? entry.code ?? "", entry.label]));
+  }
+  return Object.entries(methods);
+}
+
+/** The distinct origin labels of the sale's items, in order of first appearance. */
+export function originLabels(rules, sale) {
+  if (sale.manual === true) return ["Sem produto"];
+  return [...new Set(rules.saleItems(sale).map((item) => originLabel(item.origin)))];
+}
+
+function productsCell(rules, state, sale, manage) {
+  const parts = [];
+  if (manage) {
+    if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
+    if (sale.delivery === true) parts.push(`<small>Delivery · ${cash(sale.deliveryFee)} de entrega</small>`);
+  }
+  if (sale.isCredit === true) {
+    parts.push(`<span class="badge warning">Fiado · ${creditStatus(rules, state, sale)}</span>`);
+  }
+  if (sale.manual === true) {
+    parts.push(`<strong>${esc(sale.description)}</strong><small>Venda avulsa · sem produto vinculado</small>`);
+  } else {
+    for (const item of rules.saleItems(sale)) {
+      parts.push(
+        `<span class="sale-item"><strong>${esc(item.quantity)} × ${esc(item.name)}</strong>` +
+          `<small>Preço anunciado na venda: ${cash(item.unitPrice)}/un.</small></span>`,
+      );
+    }
+  }
+  parts.push(extrasHTML(rules, sale));
+  return `<div class="sale-cell">${parts.join("")}</div>`;
+}
+
+function marginCell(rules, sale) {
+  const margin = rules.saleMargin(sale);
+  const below = margin !== null && margin * 100 < sale.goal;
+  return `<td class="numeric ${below ? "negative" : "positive"}">${percent(margin)}</td>`;
+}
+
+/**
+ * The sales table: the given sales in reverse stored order (the one recorded last first),
+ * at most `limit` of them. In its dashboard form (no `manage`) it has no payment column, no
+ * row actions, and no customer or delivery line. The sales screen passes `manage` with the
+ * markup of its two cells per sale: { payment: (sale) => "<td>…</td>", actions: (sale) => "<td>…</td>" }.
+ * @param {{rules: any, state: any}} ctx
+ * @param {any[]} sales
+ * @param {number} [limit]
+ * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
+ */
+export function recentSales(ctx, sales, limit, manage) {
+  const { rules, state } = ctx;
+  const ordered = [...sales].reverse();
+  const shown = limit === undefined ? ordered : ordered.slice(0, limit);
+  if (shown.length === 0) {
+    return empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período.");
+  }
+  const head =
+    `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="numeric">Qtd.</th>` +
+    `<th class="numeric">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
+    `<th class="numeric">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
+  const body = shown
+    .map(
+      (sale) =>
+        `<tr>` +
+        `<td>${productsCell(rules, state, sale, Boolean(manage))}</td>` +
+        `<td>${day(sale.date)}</td>` +
+        `<td>${originLabels(rules, sale).join("<br>")}</td>` +
+        `<td class="numeric">${sale.manual === true ? "—" : esc(sale.quantity)}</td>` +
+        `<td class="numeric strong">${cash(sale.total)}</td>` +
+        (manage ? manage.payment(sale) : "") +
+        marginCell(rules, sale) +
+        (manage ? manage.actions(sale) : "") +
+        `</tr>`,
+    )
+    .join("");
+  return `<div class="table-scroll"><table class="sales-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+}

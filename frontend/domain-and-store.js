@@ -1,0 +1,6 @@
+// The rules object of the page: every business rule, then the business store.
+import { coreRules } from "./domain/core-rules.js";
+import { receivableRules } from "./domain/receivable-rules.js";
+import { storeMembers } from "./store/index.js";
+
+globalThis.Quintara = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers });

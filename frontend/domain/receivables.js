@@ -1,0 +1,267 @@
+// Receivables: what each credit sale still owes, what each customer owes, and
+// the consistency rules between customers, credit sales and credit payments.
+// Everything here reads the state defensively: these functions also judge
+// restored files, so a wrong type anywhere must give "invalid", never an
+// exception.
+
+import { MAX, validDate, validNumber, toCentavos } from './money-and-dates.js';
+
+const LIST_LIMIT = 10000;
+const PAYMENT_METHODS = new Set(['cash', 'pix', 'card']);
+
+/** @param {unknown} value @returns {value is Record<string, any>} */
+export function isRecord(value) {
+  return value !== null && typeof value === 'object' && !Array.isArray(value);
+}
+
+/** @param {unknown} value @param {number} max */
+function nameText(value, max) {
+  return typeof value === 'string' && value.length <= max && value.trim() !== '';
+}
+
+/** A text that may be absent or null, and otherwise is at most max long. */
+function optionalText(value, max) {
+  return value === undefined || value === null || (typeof value === 'string' && value.length <= max);
+}
+
+/** @param {unknown} value */
+function optionalBoolean(value) {
+  return value === undefined || typeof value === 'boolean';
+}
+
+/** An amount in [0.01, MAX] whose rounding to centavos is itself. */
+export function centavoAmount(value) {
+  return validNumber(value, 0.01, MAX) && toCentavos(value) / 100 === value;
+}
+
+/** @param {any} state @returns {any[]} */
+function listOf(state, field) {
+  return Array.isArray(state?.[field]) ? state[field] : [];
+}
+
+/**
+ * Centavos received by each sale id from the payments that are not voided.
+ * Built once per call of a query; the walk is linear in the allocations.
+ * @param {any} state
+ * @returns {Map<string, number>}
+ */
+export function paidCentavosBySale(state) {
+  /** @type {Map<string, number>} */
+  const paid = new Map();
+  for (const payment of listOf(state, 'creditPayments')) {
+    if (!isRecord(payment) || payment.voided === true || !Array.isArray(payment.allocations)) continue;
+    for (const allocation of payment.allocations) {
+      if (!isRecord(allocation) || typeof allocation.amount !== 'number') continue;
+      const id = allocation.saleId;
+      paid.set(id, (paid.get(id) ?? 0) + toCentavos(allocation.amount));
+    }
+  }
+  return paid;
+}
+
+/**
+ * Centavos still owed on a sale, given the paid map of its state: the total
+ * less the paid amount, rounded to centavos.
+ * @param {any} sale
+ * @param {Map<string, number>} paid
+ */
+export function dueCentavos(sale, paid) {
+  const paidCentavos = paid.get(sale?.id) ?? 0;
+  const total = typeof sale?.total === 'number' ? sale.total : NaN;
+  return toCentavos(total - paidCentavos / 100);
+}
+
+/** @param {any} sale @param {string} [customerId] */
+export function isCreditSaleOf(sale, customerId) {
+  return isRecord(sale) && sale.isCredit === true && (customerId === undefined || sale.customerId === customerId);
+}
+
+/**
+ * Balance in centavos of every customer id that has credit sales in `sales`.
+ * @param {any} state
+ * @param {Map<string, number>} [paid]
+ * @returns {Map<string, number>}
+ */
+export function balanceCentavosByCustomer(state, paid = paidCentavosBySale(state)) {
+  /** @type {Map<string, number>} */
+  const balances = new Map();
+  for (const sale of listOf(state, 'sales')) {
+    if (!isCreditSaleOf(sale)) continue;
+    balances.set(sale.customerId, (balances.get(sale.customerId) ?? 0) + dueCentavos(sale, paid));
+  }
+  return balances;
+}
+
+/**
+ * Balance in centavos of one customer, or of every credit sale without an id.
+ * @param {any} state
+ * @param {string} [customerId]
+ * @param {Map<string, number>} [paid]
+ */
+export function balanceCentavos(state, customerId, paid = paidCentavosBySale(state)) {
+  let total = 0;
+  for (const sale of listOf(state, 'sales')) {
+    if (isCreditSaleOf(sale, customerId)) total += dueCentavos(sale, paid);
+  }
+  return total;
+}
+
+function validCustomer(customer) {
+  return (
+    isRecord(customer) &&
+    nameText(customer.id, 100) &&
+    nameText(customer.name, 100) &&
+    optionalText(customer.phone, 30) &&
+    optionalText(customer.note, 300) &&
+    optionalBoolean(customer.archived)
+  );
+}
+
+function validPaymentFields(payment, customersById) {
+  return (
+    isRecord(payment) &&
+    nameText(payment.id, 100) &&
+    typeof payment.customerId === 'string' &&
+    customersById.has(payment.customerId) &&
+    validDate(payment.date) &&
+    centavoAmount(payment.amount) &&
+    PAYMENT_METHODS.has(payment.method) &&
+    optionalText(payment.note, 200) &&
+    optionalBoolean(payment.voided) &&
+    Array.isArray(payment.allocations) &&
+    payment.allocations.length >= 1 &&
+    payment.allocations.length <= LIST_LIMIT
+  );
+}
+
+/** An optional list: absent is fine, anything else must be a list within the limit. */
+function optionalList(value) {
+  return value === undefined || (Array.isArray(value) && value.length <= LIST_LIMIT);
+}
+
+function validCustomers(state, customersById) {
+  const customers = state.customers;
+  if (!optionalList(customers)) return false;
+  for (const customer of customers ?? []) {
+    if (!validCustomer(customer) || customersById.has(customer.id)) return false;
+    customersById.set(customer.id, customer);
+  }
+  return true;
+}
+
+function validCustomerTrash(state, customersById) {
+  const trash = state.customerTrash;
+  if (!optionalList(trash)) return false;
+  const seen = new Set();
+  for (const id of trash ?? []) {
+    if (typeof id !== 'string' || seen.has(id)) return false;
+    if (customersById.get(id)?.archived !== true) return false;
+    seen.add(id);
+  }
+  return true;
+}
+
+/** The credit fields of one sale, in `sales` or in `saleTrash`. */
+function validSaleCredit(sale, customersById) {
+  if (!isRecord(sale) || !optionalBoolean(sale.isCredit)) return false;
+  const id = sale.customerId;
+  if (id !== undefined && typeof id !== 'string') return false;
+  if (typeof id === 'string' && id !== '' && !customersById.has(id)) return false;
+  return sale.isCredit !== true || (typeof id === 'string' && customersById.has(id));
+}
+
+/**
+ * Checks the allocations of every payment and fills the centavos allocated to
+ * each active sale by the payments that are not voided.
+ */
+function validAllocations(state, customersById, activeSales, trashedIds, allocated) {
+  const payments = state.creditPayments;
+  if (!optionalList(payments)) return false;
+  const paymentIds = new Set();
+  for (const payment of payments ?? []) {
+    if (!validPaymentFields(payment, customersById) || paymentIds.has(payment.id)) return false;
+    paymentIds.add(payment.id);
+    const active = payment.voided !== true;
+    const saleIds = new Set();
+    let sum = 0;
+    for (const allocation of payment.allocations) {
+      if (!isRecord(allocation) || !centavoAmount(allocation.amount)) return false;
+      const saleId = allocation.saleId;
+      if (typeof saleId !== 'string' || saleIds.has(saleId)) return false;
+      if (!activeSales.has(saleId) && !trashedIds.has(saleId)) return false;
+      saleIds.add(saleId);
+      const centavos = toCentavos(allocation.amount);
+      sum += centavos;
+      if (!active) continue;
+      const sale = activeSales.get(saleId);
+      if (!sale || sale.isCredit !== true || sale.customerId !== payment.customerId) return false;
+      if (typeof sale.date !== 'string' || sale.date > payment.date) return false;
+      allocated.set(saleId, (allocated.get(saleId) ?? 0) + centavos);
+    }
+    if (sum !== toCentavos(payment.amount)) return false;
+  }
+  return true;
+}
+
+/**
+ * The customers-and-credit rules of a state, all but the version rules.
+ * Never throws: any wrong type makes the state invalid.
+ * @param {unknown} state
+ * @returns {boolean}
+ */
+export function receivablesValid(state) {
+  if (!isRecord(state) || !Array.isArray(state.sales)) return false;
+  if (state.saleTrash !== undefined && !Array.isArray(state.saleTrash)) return false;
+
+  /** @type {Map<string, any>} */
+  const customersById = new Map();
+  if (!validCustomers(state, customersById)) return false;
+  if (!validCustomerTrash(state, customersById)) return false;
+
+  /** @type {Map<string, any>} */
+  const activeSales = new Map();
+  for (const sale of state.sales) {
+    if (!validSaleCredit(sale, customersById)) return false;
+    if (!activeSales.has(sale.id)) activeSales.set(sale.id, sale);
+  }
+  const trashedIds = new Set();
+  for (const sale of state.saleTrash ?? []) {
+    if (!validSaleCredit(sale, customersById)) return false;
+    trashedIds.add(sale.id);
+  }
+
+  /** @type {Map<string, number>} */
+  const allocated = new Map();
+  if (!validAllocations(state, customersById, activeSales, trashedIds, allocated)) return false;
+  for (const [saleId, centavos] of allocated) {
+    const total = activeSales.get(saleId).total;
+    if (typeof total !== 'number' || centavos > toCentavos(total)) return false;
+  }
+
+  const balances = balanceCentavosByCustomer(state, allocated);
+  for (const customer of customersById.values()) {
+    if (customer.archived === true && (balances.get(customer.id) ?? 0) > 0) return false;
+  }
+  return true;
+}
+
+/**
+ * The customer steps of the closing step, applied to the new state in place:
+ * an archived customer whose balance is above zero comes back (no debt stays
+ * hidden), and the customer trash keeps only customers still archived.
+ * @param {any} next a working copy owned by the operation
+ * @returns {void}
+ */
+export function reopenDebtors(next) {
+  if (!isRecord(next) || !Array.isArray(next.customers)) return;
+  const balances = balanceCentavosByCustomer(next);
+  next.customers = next.customers.map((customer) =>
+    isRecord(customer) && customer.archived === true && (balances.get(customer.id) ?? 0) > 0
+      ? { ...customer, archived: false }
+      : customer,
+  );
+  if (Array.isArray(next.customerTrash)) {
+    const archived = new Set(next.customers.filter((c) => isRecord(c) && c.archived === true).map((c) => c.id));
+    next.customerTrash = next.customerTrash.filter((id) => archived.has(id));
+  }
+}

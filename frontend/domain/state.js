@@ -1,0 +1,562 @@
+// The business state: its validation, the closing step of every operation, the
+// version rule, the extras of an order, the new business and its name and logo.
+
+import {
+  BASE_UNITS,
+  MAX,
+  isPaymentCode,
+  isUnitCode,
+  money,
+  normalizeName,
+  toCentavos,
+  fromCentavos,
+  units,
+  validDate,
+  validInteger,
+  validNumber,
+} from './money-and-dates.js';
+import { receivablesValid, reopenDebtors } from './receivables.js';
+
+/** @typedef {import('./types.js').BusinessState} BusinessState */
+/** @typedef {import('./types.js').Extras} Extras */
+/** @typedef {import('./types.js').ExtrasLine} ExtrasLine */
+
+export const messages = Object.freeze({
+  version: 'Este backup exige a versão atualizada do Quintara.',
+  data: 'O arquivo não é um backup válido desta versão do Quintara.',
+  receivables: 'Os dados de clientes e fiado deste backup são inválidos ou inconsistentes.',
+  extras:
+    'Informe até 100 adicionais, cada um com descrição de até 300 caracteres e valor válido com até duas casas decimais.',
+  businessName: 'Informe um nome de até 100 caracteres para o negócio.',
+  businessLogo: 'Selecione uma imagem válida para a logo.',
+});
+
+/** A rule refused its input; `message` is the sentence shown to the user. */
+export class ValidationError extends Error {
+  /** @param {string} message */
+  constructor(message) {
+    super(message);
+    this.name = 'ValidationError';
+  }
+}
+
+/**
+ * @param {string} message
+ * @returns {never}
+ */
+export function fail(message) {
+  throw new ValidationError(message);
+}
+
+const LIST_LIMIT = 10_000;
+const LINE_LIMIT = 100;
+const EXPENSE_LIMIT = 200;
+const QUANTITY_LIMIT = 1_000_000;
+const LOGO_LIMIT = 400_000;
+const LOGO_SHAPE = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
+const ORIGINS = new Set(['stock', 'shelf', 'production']);
+const PRODUCT_TYPES = new Set(['direct', 'recipe']);
+const VERSIONS = new Set([1, 2, 3]);
+
+/**
+ * @param {unknown} value
+ * @returns {value is Record<string, any>}
+ */
+export function isRecord(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/**
+ * Text that is not blank and at most `limit` code units long (measured untrimmed).
+ * @param {unknown} value
+ * @param {number} limit
+ * @returns {value is string}
+ */
+export function isNameText(value, limit) {
+  return typeof value === 'string' && value.length <= limit && value.trim() !== '';
+}
+
+/**
+ * Text, possibly empty, at most `limit` code units long.
+ * @param {unknown} value
+ * @param {number} limit
+ * @returns {value is string}
+ */
+export function isText(value, limit) {
+  return typeof value === 'string' && value.length <= limit;
+}
+
+/**
+ * @param {unknown} value
+ * @param {number} limit
+ * @returns {value is any[]}
+ */
+function isList(value, limit) {
+  return Array.isArray(value) && value.length <= limit;
+}
+
+/**
+ * A copy of a plain JSON tree (records, lists, texts, numbers, booleans, null).
+ * @template T
+ * @param {T} value
+ * @returns {T}
+ */
+export function deepCopy(value) {
+  if (typeof value !== 'object' || value === null) return value;
+  if (Array.isArray(value)) {
+    const copy = new Array(value.length);
+    for (let i = 0; i < value.length; i += 1) copy[i] = deepCopy(value[i]);
+    return /** @type {T} */ (/** @type {unknown} */ (copy));
+  }
+  /** @type {Record<string, unknown>} */
+  const copy = {};
+  for (const key in value) {
+    if (Object.hasOwn(value, key)) copy[key] = deepCopy(/** @type {any} */ (value)[key]);
+  }
+  return /** @type {T} */ (copy);
+}
+
+/**
+ * True when value is acceptable as `settings.businessLogo`.
+ * @param {unknown} value
+ * @returns {value is string}
+ */
+export function validBusinessLogo(value) {
+  if (typeof value !== 'string') return false;
+  return value === '' || (value.length <= LOGO_LIMIT && LOGO_SHAPE.test(value));
+}
+
+// ---------------------------------------------------------------- extras
+
+/**
+ * @param {unknown} line
+ * @returns {ExtrasLine | null}
+ */
+function extrasLine(line) {
+  if (!isRecord(line)) return null;
+  const { description, amount } = line;
+  if (!isText(description, 300) || !validNumber(amount) || money(amount) !== amount) return null;
+  return { description: description.trim(), amount };
+}
+
+/**
+ * The normalised Extras record, or null when the value is not acceptable.
+ * @param {unknown} value
+ * @returns {Extras | null}
+ */
+function normaliseExtras(value) {
+  if (value === undefined) return { description: '', amount: 0, items: [] };
+  if (!isRecord(value)) return null;
+  if (value.items === undefined) return extrasLine(value);
+  const { items } = value;
+  if (!isList(items, LINE_LIMIT)) return null;
+  /** @type {ExtrasLine[]} */
+  const kept = [];
+  /** @type {string[]} */
+  const descriptions = [];
+  let centavos = 0;
+  for (const item of items) {
+    const line = extrasLine(item);
+    if (line === null) return null;
+    if (line.description === '' && line.amount === 0) continue;
+    kept.push(line);
+    centavos += toCentavos(line.amount);
+    if (line.description !== '') descriptions.push(line.description);
+  }
+  const amount = fromCentavos(centavos);
+  const description = descriptions.join('; ').slice(0, 300);
+  if (!validNumber(amount)) return null;
+  if (value.amount !== undefined && value.amount !== amount) return null;
+  if (value.description !== undefined && value.description !== description) return null;
+  return { description, amount, items: kept };
+}
+
+/**
+ * The normalised Extras record of an order (an input of lines, or a stored record).
+ * @param {unknown} value
+ * @returns {Extras}
+ */
+export function orderExtras(value) {
+  return normaliseExtras(value) ?? fail(messages.extras);
+}
+
+// ---------------------------------------------------------------- group B
+
+/** @param {Record<string, any>} expense */
+function validExpense(expense) {
+  return isRecord(expense) && isNameText(expense.name, 100) && validNumber(expense.value);
+}
+
+/** @param {unknown} settings */
+function validSettings(settings) {
+  if (!isRecord(settings)) return false;
+  const { business, businessLogo, fees, goal, revenue, expenses, deliveryFee } = settings;
+  if (!isNameText(business, 100)) return false;
+  if (businessLogo !== undefined && !validBusinessLogo(businessLogo)) return false;
+  if (!validNumber(fees, 0, 99.99) || !validNumber(goal, 0, 99.99) || !validNumber(revenue)) return false;
+  if (deliveryFee !== undefined && !validNumber(deliveryFee)) return false;
+  return isList(expenses, EXPENSE_LIMIT) && expenses.every(validExpense);
+}
+
+/** @param {unknown} material */
+function validMaterial(material) {
+  if (!isRecord(material)) return false;
+  const { id, name, quantity, unit, useUnit, total } = material;
+  if (!isNameText(id, 100) || !isNameText(name, 100)) return false;
+  if (quantity !== null && !validNumber(quantity, 0.000001)) return false;
+  if (total !== null && !validNumber(total)) return false;
+  if (unit !== null && !isUnitCode(unit)) return false;
+  if (useUnit === undefined) return unit !== null;
+  return BASE_UNITS.has(useUnit) && (unit === null || units[unit].base === useUnit);
+}
+
+/**
+ * @param {unknown} line
+ * @param {Map<string, unknown>} materialsById
+ */
+function validCostLine(line, materialsById) {
+  if (!isRecord(line) || !materialsById.has(line.materialId)) return false;
+  const { quantity, previousMeasure } = line;
+  if (quantity !== null && !validNumber(quantity, 0.000001)) return false;
+  if (previousMeasure === undefined) return true;
+  return (
+    isRecord(previousMeasure) &&
+    validNumber(previousMeasure.quantity, 0.000001) &&
+    BASE_UNITS.has(previousMeasure.unit)
+  );
+}
+
+/**
+ * @param {unknown} lines
+ * @param {Map<string, unknown>} materialsById
+ */
+function validCostLines(lines, materialsById) {
+  if (!isList(lines, LINE_LIMIT)) return false;
+  for (const line of lines) if (!validCostLine(line, materialsById)) return false;
+  return true;
+}
+
+/** @param {Record<string, any>} product */
+function validPurchase(product) {
+  const { purchaseQuantity, purchaseTotal } = product;
+  if (purchaseQuantity === undefined && purchaseTotal === undefined) return true;
+  const quantity = purchaseQuantity === undefined ? null : purchaseQuantity;
+  const total = purchaseTotal === undefined ? null : purchaseTotal;
+  if (quantity === null && total === null) return true;
+  if (!validInteger(quantity, 1, QUANTITY_LIMIT) || !validNumber(total)) return false;
+  return product.type !== 'direct' || Math.abs((product.cost ?? 0) - total / quantity) <= 1e-10;
+}
+
+/**
+ * @param {unknown} product
+ * @param {Map<string, unknown>} materialsById
+ */
+function validProduct(product, materialsById) {
+  if (!isRecord(product)) return false;
+  const { id, name, type, price, cost, stock, shelf, recipe, additionalCosts, archived } = product;
+  if (!isNameText(id, 100) || !isNameText(name, 100) || !PRODUCT_TYPES.has(type)) return false;
+  if (!validNumber(price) || (cost !== null && !validNumber(cost))) return false;
+  if (!validInteger(stock, 0, MAX) || !validInteger(shelf, 0, MAX)) return false;
+  if (archived !== undefined && typeof archived !== 'boolean') return false;
+  if (!validPurchase(product)) return false;
+  if (!validCostLines(recipe, materialsById)) return false;
+  return additionalCosts === undefined || validCostLines(additionalCosts, materialsById);
+}
+
+/**
+ * The fields of one product sold, in a Sale item or in a single-item sale.
+ * @param {Record<string, any>} item
+ * @param {Map<string, unknown>} productsById
+ */
+function validItemFields(item, productsById) {
+  const { productId, name, quantity, origin, unitPrice, unitCost } = item;
+  return (
+    productsById.has(productId) &&
+    isNameText(name, 100) &&
+    validInteger(quantity, 1, QUANTITY_LIMIT) &&
+    ORIGINS.has(origin) &&
+    validNumber(unitPrice) &&
+    (unitCost === null || validNumber(unitCost))
+  );
+}
+
+/**
+ * @param {Record<string, any>} sale
+ * @param {Map<string, unknown>} productsById
+ */
+function validSaleForm(sale, productsById) {
+  const { manual, items, quantity } = sale;
+  if (manual !== undefined && typeof manual !== 'boolean') return false;
+  if (manual === true) {
+    return (
+      isNameText(sale.description, 300) &&
+      Array.isArray(items) &&
+      items.length === 0 &&
+      quantity === 0 &&
+      sale.productId === undefined
+    );
+  }
+  if (sale.description !== undefined && typeof sale.description !== 'string') return false;
+  if (items === undefined) return validItemFields(sale, productsById);
+  if (!isList(items, LINE_LIMIT) || items.length === 0) return false;
+  let units = 0;
+  for (const item of items) {
+    if (!isRecord(item) || !validItemFields(item, productsById)) return false;
+    units += item.quantity;
+  }
+  return quantity === units && units <= QUANTITY_LIMIT;
+}
+
+/**
+ * @param {unknown} sale
+ * @param {Map<string, unknown>} productsById
+ */
+function validSale(sale, productsById) {
+  if (!isRecord(sale)) return false;
+  const { id, date, total, rate, goal, extras, paymentMethod, customerName, delivery } = sale;
+  if (!isNameText(id, 100) || !validDate(date)) return false;
+  if (!validNumber(total, 0.01) || !validNumber(rate, 0, 200) || !validNumber(goal, 0, 99.99)) return false;
+  if (paymentMethod !== undefined && !isPaymentCode(paymentMethod)) return false;
+  if (customerName !== undefined && !isText(customerName, 100)) return false;
+  if (delivery !== undefined) {
+    if (typeof delivery !== 'boolean' || !validNumber(sale.deliveryFee)) return false;
+    if (!delivery && sale.deliveryFee !== 0) return false;
+  }
+  if (extras !== undefined && normaliseExtras(extras) === null) return false;
+  return validSaleForm(sale, productsById);
+}
+
+/** @param {unknown} entry */
+function validCashEntry(entry) {
+  if (!isRecord(entry)) return false;
+  const { id, date, income, outflow, note, paymentMethod } = entry;
+  return (
+    isNameText(id, 100) &&
+    validDate(date) &&
+    validNumber(income) &&
+    validNumber(outflow) &&
+    isText(note, 200) &&
+    (paymentMethod === undefined || isPaymentCode(paymentMethod))
+  );
+}
+
+/**
+ * Checks every record of a list and that their ids are distinct; gives the records by id,
+ * or null when the list is broken.
+ * @param {unknown} list
+ * @param {(record: unknown) => boolean} validRecord
+ * @returns {Map<string, any> | null}
+ */
+function recordsById(list, validRecord) {
+  if (!isList(list, LIST_LIMIT)) return null;
+  /** @type {Map<string, any>} */
+  const byId = new Map();
+  for (const record of list) {
+    if (!validRecord(record)) return null;
+    const id = /** @type {Record<string, any>} */ (record).id;
+    if (byId.has(id)) return null;
+    byId.set(id, record);
+  }
+  return byId;
+}
+
+/**
+ * @param {unknown} list
+ * @param {Map<string, any>} productsById
+ * @param {boolean} recipesOnly
+ */
+function validProductTrash(list, productsById, recipesOnly) {
+  if (list === undefined) return true;
+  if (!isList(list, LIST_LIMIT)) return false;
+  const seen = new Set();
+  for (const id of list) {
+    const product = productsById.get(id);
+    if (seen.has(id) || product === undefined || product.archived !== true) return false;
+    if (recipesOnly && product.type !== 'recipe') return false;
+    seen.add(id);
+  }
+  return true;
+}
+
+/** @param {Record<string, any>} state */
+function productNamesDistinct(state) {
+  const names = new Set();
+  for (const product of state.products) {
+    const name = normalizeName(product.name);
+    if (names.has(name)) return false;
+    names.add(name);
+  }
+  return true;
+}
+
+/**
+ * Every rule of the version-1 data: settings, catalogue, sales, cash and their trash lists.
+ * @param {Record<string, any>} state
+ */
+function coreValid(state) {
+  if (!validSettings(state.settings)) return false;
+  const materialsById = recordsById(state.materials, validMaterial);
+  if (materialsById === null) return false;
+  const productsById = recordsById(state.products, (product) => validProduct(product, materialsById));
+  if (productsById === null || !productNamesDistinct(state)) return false;
+  /** @param {unknown} sale */
+  const saleValid = (sale) => validSale(sale, productsById);
+  if (recordsById(state.sales, saleValid) === null) return false;
+  const cashById = recordsById(state.cash, validCashEntry);
+  if (cashById === null) return false;
+  if (state.materialTrash !== undefined && recordsById(state.materialTrash, validMaterial) === null) return false;
+  if (!validProductTrash(state.productTrash, productsById, false)) return false;
+  if (!validProductTrash(state.recipeTrash, productsById, true)) return false;
+  if (state.saleTrash !== undefined && recordsById(state.saleTrash, saleValid) === null) return false;
+  if (state.cashTrash === undefined) return true;
+  const trashById = recordsById(state.cashTrash, validCashEntry);
+  if (trashById === null) return false;
+  for (const id of trashById.keys()) if (cashById.has(id)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- versions
+
+/** @param {Record<string, any>} sale */
+function isManualSale(sale) {
+  return isRecord(sale) && sale.manual === true;
+}
+
+/** @param {Record<string, any>} sale */
+function isCustomerSale(sale) {
+  if (!isRecord(sale)) return false;
+  const { customerId } = sale;
+  return sale.isCredit === true || (customerId !== undefined && customerId !== null && customerId !== '');
+}
+
+/**
+ * @param {unknown} list
+ * @param {(sale: any) => boolean} test
+ */
+function someSale(list, test) {
+  return Array.isArray(list) && list.some(test);
+}
+
+/**
+ * True when a sale without products is in `sales` or `saleTrash`: such data needs version 3.
+ * @param {Record<string, any>} state
+ */
+export function hasManualSale(state) {
+  return someSale(state.sales, isManualSale) || someSale(state.saleTrash, isManualSale);
+}
+
+/**
+ * True when the state holds customer or credit data, which needs version 2 or more.
+ * @param {Record<string, any>} state
+ */
+export function extended(state) {
+  const { customers, creditPayments } = state;
+  return (
+    (Array.isArray(customers) && customers.length > 0) ||
+    (Array.isArray(creditPayments) && creditPayments.length > 0) ||
+    someSale(state.sales, isCustomerSale) ||
+    someSale(state.saleTrash, isCustomerSale)
+  );
+}
+
+/**
+ * The version-1 view of a state for rules that know only version-1 data.
+ * @param {BusinessState} state
+ * @returns {BusinessState}
+ */
+export function compatible(state) {
+  return state.version >= 2 ? { ...state, version: 1 } : state;
+}
+
+/** @param {Record<string, any>} state */
+function versionHoldsData(state) {
+  if (state.version === 1 && extended(state)) return false;
+  return state.version === 3 || !hasManualSale(state);
+}
+
+/**
+ * Runs one group of checks; any exception inside counts as a broken rule of that group.
+ * @param {() => boolean} check
+ */
+function holds(check) {
+  try {
+    return check();
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Validates a whole state and gives back the very object it was given.
+ * @param {unknown} state
+ * @returns {BusinessState}
+ */
+export function validateState(state) {
+  if (!isRecord(state) || !VERSIONS.has(state.version)) fail(messages.version);
+  const record = /** @type {Record<string, any>} */ (state);
+  if (!holds(() => coreValid(record))) fail(messages.data);
+  if (!holds(() => versionHoldsData(record) && receivablesValid(record))) fail(messages.receivables);
+  return /** @type {BusinessState} */ (state);
+}
+
+/**
+ * The closing step of an operation: brings back customers with a debt, raises the
+ * version when the data needs it, and validates the result.
+ * @param {BusinessState} next the new state (a copy the operation owns; changed in place)
+ * @param {BusinessState} previous the state the operation started from
+ * @returns {BusinessState}
+ */
+export function finish(next, previous) {
+  reopenDebtors(next);
+  if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
+  else if (previous.version === 2 || extended(next)) next.version = 2;
+  return validateState(next);
+}
+
+// ---------------------------------------------------------------- operations
+
+/**
+ * Appends a value to an optional list of a copy, creating the list when absent. A list
+ * that is present but broken is left for the validation to refuse.
+ * @param {Record<string, any>} record
+ * @param {string} field
+ * @param {unknown} value
+ */
+export function appendTo(record, field, value) {
+  const list = record[field];
+  if (list === undefined) record[field] = [value];
+  else if (Array.isArray(list)) list.push(value);
+  else fail(messages.data);
+}
+
+/**
+ * Renames the business and, when a logo is given, replaces its logo ('' removes it).
+ * @param {BusinessState} state
+ * @param {{ business?: unknown, businessLogo?: unknown }} input
+ * @returns {BusinessState}
+ */
+export function saveBusiness(state, input) {
+  const business = isRecord(input) && typeof input.business === 'string' ? input.business.trim() : '';
+  if (business === '' || business.length > 100) fail(messages.businessName);
+  const logo = isRecord(input) ? input.businessLogo : undefined;
+  if (logo !== undefined && !validBusinessLogo(logo)) fail(messages.businessLogo);
+  const next = deepCopy(state);
+  next.settings.business = business;
+  if (logo !== undefined) next.settings.businessLogo = logo;
+  return finish(next, state);
+}
+
+/**
+ * The state of a new, empty business.
+ * @returns {BusinessState}
+ */
+export function seed() {
+  return {
+    version: 1,
+    settings: { business: 'Meu negócio', fees: 0, goal: 0, revenue: 0, expenses: [], deliveryFee: 0 },
+    materials: [],
+    products: [],
+    sales: [],
+    cash: [],
+  };
+}

@@ -1,0 +1,74 @@
+// The backup of every business, and the all-or-nothing write that restores it.
+
+import { validateState } from '../domain/state.js';
+import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
+
+export const BACKUP_KIND = 'quintara-multi-backup';
+
+export const INVALID_BACKUP = 'Este arquivo não é um backup válido de todos os negócios.';
+export const RESTORE_INTERRUPTED =
+  'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup e recarregue o sistema antes de continuar.';
+
+/**
+ * Returns the backup itself when it is a valid record of all businesses. Its
+ * structure is judged as a whole first; then each element completely (id, then
+ * state) before the next, so the first broken element decides the message.
+ */
+export function validateBusinessBackup(backup) {
+  if (!structureHolds(backup)) throw new Error(INVALID_BACKUP);
+  for (const business of backup.businesses) {
+    if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
+    validateState(business.state);
+  }
+  return backup;
+}
+
+function structureHolds(backup) {
+  if (!isRecord(backup) || backup.kind !== BACKUP_KIND || backup.version !== 1) return false;
+  const { businesses } = backup;
+  if (!Array.isArray(businesses) || businesses.length < 1 || businesses.length > MAX_BUSINESSES) return false;
+  // An element that is not a record, or a record without an id, has no id to clash with.
+  const ids = businesses.filter((business) => isRecord(business) && 'id' in business).map((business) => business.id);
+  if (new Set(ids).size !== ids.length) return false;
+  if (ids.filter((id) => id === PRIMARY_ID).length !== 1) return false;
+  return ids.includes(backup.activeId);
+}
+
+export function makeBackup(businesses, activeId, exportedAt) {
+  return validateBusinessBackup({ kind: BACKUP_KIND, version: 1, exportedAt, activeId, businesses });
+}
+
+/**
+ * Writes every record, then the registry. When a write fails, the keys are put back
+ * as they were: new keys are removed first, so that their space is free before old
+ * texts are written back, and the registry is set back last. If putting back fails
+ * too, the storage may hold a mixture, and the user is told to keep the backup.
+ */
+export function writeAllOrNothing(storage, records, registryKey, registryText) {
+  const registryBefore = readText(storage, registryKey);
+  const before = new Map(records.map(({ key }) => [key, readText(storage, key)]));
+  const written = [];
+  try {
+    for (const { key, text } of records) {
+      storage.setItem(key, text);
+      written.push(key);
+    }
+    storage.setItem(registryKey, registryText);
+  } catch (failure) {
+    undo(storage, written, before, registryKey, registryBefore);
+    throw failure;
+  }
+}
+
+function undo(storage, written, before, registryKey, registryBefore) {
+  try {
+    for (const key of written) if (before.get(key) === null) storage.removeItem(key);
+    for (const key of written) if (before.get(key) !== null) storage.setItem(key, before.get(key));
+    if (readText(storage, registryKey) !== registryBefore) {
+      if (registryBefore === null) storage.removeItem(registryKey);
+      else storage.setItem(registryKey, registryBefore);
+    }
+  } catch {
+    throw new Error(RESTORE_INTERRUPTED);
+  }
+}

@@ -1,0 +1,264 @@
+// The businesses of this installation in the key-value storage: one record per
+// business plus a registry. The store knows nothing of the screen; it fails with
+// one sentence meant for the user.
+
+import { deepCopy, validateState } from '../domain/state.js';
+import { systemClock } from '../domain/clock.js';
+import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
+import {
+  MAX_BUSINESSES,
+  NAME_LIMIT,
+  PRIMARY_ID,
+  REGISTRY_KIND,
+  businessKeyOf,
+  defaultRegistry,
+  parseRegistry,
+  readText,
+  registryKeyOf,
+  validBusinessName,
+} from './registry.js';
+
+export const RECORD_MISSING =
+  'Os dados deste negócio não foram encontrados. Restaure o backup desse negócio; os outros cadastros foram preservados.';
+export const SAVE_CONFLICT =
+  'Este negócio foi alterado em outra aba. Recarregue esta página antes de salvar para não sobrescrever os dados mais recentes.';
+export const NOT_FOUND = 'Negócio não encontrado.';
+export const BAD_NAME = 'Informe um nome de até 100 caracteres.';
+export const TOO_MANY = 'Você pode cadastrar até 20 negócios neste navegador.';
+export const NAME_TAKEN = 'Já existe um negócio com esse nome. Use um nome diferente.';
+export const NOTHING_OPENED = 'Abra o negócio atual antes de cadastrar outro.';
+export const KEY_IN_USE = 'Não foi possível criar o cadastro. Tente novamente.';
+export const EXPORT_RECORD_MISSING =
+  'Os dados de um dos negócios não foram encontrados. Recupere esse cadastro antes de exportar o backup completo.';
+
+const sameName = new Intl.Collator('pt-BR', { sensitivity: 'base' });
+
+/** The rules' clock gives ids; an export also needs the moment it was made, in milliseconds. */
+export const storeClock = Object.freeze({ ...systemClock, now: () => Date.now() });
+
+/** The state of a newly added business: empty, with no logo, named as the user typed it. */
+export function emptyBusiness(name) {
+  return validateState({
+    version: 1,
+    settings: {
+      business: name,
+      businessLogo: '',
+      fees: 0,
+      goal: 0,
+      revenue: 0,
+      expenses: [],
+      deliveryFee: 0,
+    },
+    materials: [],
+    products: [],
+    sales: [],
+    cash: [],
+  });
+}
+
+/**
+ * @param storage {getItem, setItem, removeItem} over text keys and values
+ * @param root the root key; the first business is stored under it
+ * @param seed returns the state of a first business that was never stored
+ * @param clock gives new ids (`id(prefix)`) and the moment of an export (`now()`, milliseconds)
+ */
+export function createBusinessStore(storage, root, seed, clock = storeClock) {
+  const registryKey = registryKeyOf(root);
+
+  let currentId = PRIMARY_ID;
+  let currentKey = root;
+  // The exact text this store last read from or wrote to currentKey; null when it held none.
+  let expectedRaw = null;
+  // The current state is kept as the text it was stored as, when there is one, and as a
+  // copy only while it was never stored; a stored text parses to the same deep copy, and
+  // keeping it as text spares every save a second copy of the whole state.
+  let heldText = null;
+  let heldCopy = null;
+  let holdsState = false;
+
+  function currentState() {
+    return heldText !== null ? JSON.parse(heldText) : deepCopy(heldCopy);
+  }
+
+  function hold(state, text) {
+    heldText = text;
+    heldCopy = text === null ? deepCopy(state) : null;
+    holdsState = true;
+  }
+
+  function registry() {
+    const text = readText(storage, registryKey);
+    if (text === null) return defaultRegistry(root, seed().settings.business);
+    return parseRegistry(text, root);
+  }
+
+  function openText(entry, text) {
+    if (text === null) {
+      if (entry.id !== PRIMARY_ID) throw new Error(RECORD_MISSING);
+      return { state: seed(), key: entry.key, id: entry.id, text };
+    }
+    return { state: validateState(JSON.parse(text)), key: entry.key, id: entry.id, text };
+  }
+
+  function read(entry) {
+    return openText(entry, readText(storage, entry.key));
+  }
+
+  function accept({ state, key, id, text }) {
+    currentId = id;
+    currentKey = key;
+    expectedRaw = text;
+    hold(state, text);
+    return { state, key, id };
+  }
+
+  function load() {
+    const { entries, activeId } = registry();
+    const entry = entries.find((candidate) => candidate.id === activeId);
+    // Point at the business before reading it: when its record is unreadable, a later
+    // save replaces exactly that record and nothing else.
+    currentId = entry.id;
+    currentKey = entry.key;
+    expectedRaw = readText(storage, entry.key);
+    return accept(openText(entry, expectedRaw));
+  }
+
+  function list() {
+    const { entries } = registry();
+    return entries.map((entry) => ({
+      id: entry.id,
+      name: storedName(entry.key) ?? entry.name,
+      active: entry.id === currentId,
+    }));
+  }
+
+  // The record is the authority on the name; the registry's copy only stands in for it.
+  function storedName(key) {
+    try {
+      const text = readText(storage, key);
+      if (!text) return null;
+      const name = JSON.parse(text)?.settings?.business;
+      return validBusinessName(name) ? name : null;
+    } catch {
+      return null;
+    }
+  }
+
+  function save(state) {
+    validateState(state);
+    if (readText(storage, currentKey) !== expectedRaw) throw new Error(SAVE_CONFLICT);
+    const text = JSON.stringify(state);
+    storage.setItem(currentKey, text);
+    expectedRaw = text;
+    hold(state, text);
+    refreshName(state.settings.business);
+    return state;
+  }
+
+  // The record is already written and is what counts; a registry that cannot be
+  // updated keeps a stale name, which list() corrects from the record.
+  function refreshName(name) {
+    try {
+      const text = readText(storage, registryKey);
+      if (!text) return;
+      const stored = parseRegistry(text, root);
+      const entry = stored.entries.find((candidate) => candidate.id === currentId);
+      if (!entry || entry.name === name) return;
+      entry.name = name;
+      storage.setItem(registryKey, JSON.stringify(stored));
+    } catch {
+      // Ignored on purpose: see above.
+    }
+  }
+
+  function activate(id) {
+    const stored = registry();
+    const entry = stored.entries.find((candidate) => candidate.id === id);
+    if (!entry) throw new Error(NOT_FOUND);
+    const opened = read(entry);
+    stored.activeId = id;
+    storage.setItem(registryKey, JSON.stringify(stored));
+    return accept(opened);
+  }
+
+  function create(name) {
+    const trimmed = typeof name === 'string' ? name.trim() : '';
+    if (trimmed === '' || trimmed.length > NAME_LIMIT) throw new Error(BAD_NAME);
+    const stored = registry();
+    if (stored.entries.length >= MAX_BUSINESSES) throw new Error(TOO_MANY);
+    if (list().some((row) => sameName.compare(row.name, trimmed) === 0)) throw new Error(NAME_TAKEN);
+    if (!holdsState) throw new Error(NOTHING_OPENED);
+    // A first business still in its seed state exists only in memory; store it before
+    // moving away from it.
+    if (expectedRaw === null) save(currentState());
+
+    const id = clock.id('business');
+    const key = businessKeyOf(root, id);
+    const state = emptyBusiness(trimmed);
+    const text = JSON.stringify(state);
+    if (readText(storage, key) !== null) throw new Error(KEY_IN_USE);
+    storage.setItem(key, text);
+    stored.entries.push({ id, key, name: trimmed });
+    stored.activeId = id;
+    try {
+      storage.setItem(registryKey, JSON.stringify(stored));
+    } catch (failure) {
+      try {
+        storage.removeItem(key);
+      } catch {
+        // The registry write's failure is the one the user must see.
+      }
+      throw failure;
+    }
+    return accept({ state, key, id, text });
+  }
+
+  function exportAll() {
+    const { entries } = registry();
+    const businesses = entries.map((entry) => ({ id: entry.id, state: exportedState(entry) }));
+    return makeBackup(businesses, currentId, new Date(clock.now()).toISOString());
+  }
+
+  function exportedState(entry) {
+    const text = readText(storage, entry.key);
+    if (text !== null) return validateState(JSON.parse(text));
+    if (entry.id !== PRIMARY_ID) throw new Error(EXPORT_RECORD_MISSING);
+    return currentId === PRIMARY_ID && holdsState ? currentState() : seed();
+  }
+
+  function restoreAll(backup) {
+    validateBusinessBackup(backup);
+    const records = backup.businesses.map(({ id, state }) => ({
+      id,
+      key: businessKeyOf(root, id),
+      name: state.settings.business,
+      state,
+      text: JSON.stringify(state),
+    }));
+    const next = {
+      kind: REGISTRY_KIND,
+      version: 1,
+      activeId: backup.activeId,
+      entries: records.map(({ id, key, name }) => ({ id, key, name })),
+    };
+    writeAllOrNothing(storage, records, registryKey, JSON.stringify(next));
+    const active = records.find((record) => record.id === backup.activeId);
+    return accept({ state: JSON.parse(active.text), key: active.key, id: active.id, text: active.text });
+  }
+
+  return Object.freeze({
+    load,
+    list,
+    save,
+    activate,
+    create,
+    exportAll,
+    restoreAll,
+    get currentId() {
+      return currentId;
+    },
+    get currentKey() {
+      return currentKey;
+    },
+  });
+}

@@ -1,0 +1,6 @@
+// The store's members of the rules object.
+
+import { createBusinessStore, emptyBusiness } from './business-store.js';
+import { validateBusinessBackup } from './backup.js';
+
+export const storeMembers = { createBusinessStore, emptyBusiness, validateBusinessBackup };

@@ -1,0 +1,76 @@
+// The registry: the stored list of businesses and the one that opens at start.
+// Keys are derived from the root key here and nowhere else.
+
+export const REGISTRY_KIND = 'quintara-businesses';
+export const PRIMARY_ID = 'primary';
+export const MAX_BUSINESSES = 20;
+export const NAME_LIMIT = 100;
+
+export const REGISTRY_UNREADABLE =
+  'Não foi possível ler a lista de negócios. Seus dados foram preservados; não crie novos cadastros neste navegador até recuperar a lista.';
+
+const ID_PATTERN = /^[A-Za-z0-9-]{1,100}$/;
+
+export function registryKeyOf(root) {
+  return root + ':businesses-v1';
+}
+
+export function businessKeyOf(root, id) {
+  return id === PRIMARY_ID ? root : root + ':business:' + id;
+}
+
+export function isRecord(value) {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+export function validBusinessId(id) {
+  return typeof id === 'string' && ID_PATTERN.test(id);
+}
+
+export function validBusinessName(name) {
+  return typeof name === 'string' && name.trim() !== '' && name.length <= NAME_LIMIT;
+}
+
+/** Storage answers absent keys with null; an in-memory map may answer undefined. */
+export function readText(storage, key) {
+  const text = storage.getItem(key);
+  return text === undefined ? null : text;
+}
+
+export function defaultRegistry(root, seedName) {
+  return {
+    kind: REGISTRY_KIND,
+    version: 1,
+    activeId: PRIMARY_ID,
+    entries: [{ id: PRIMARY_ID, key: root, name: seedName }],
+  };
+}
+
+/**
+ * Parses and checks a stored registry text. The rules run in a fixed order so that
+ * the same broken text always fails the same way; a text that is not JSON at all
+ * fails with the JSON reader's own error.
+ */
+export function parseRegistry(text, root) {
+  const registry = JSON.parse(text);
+  if (!registryHolds(registry, root)) throw new Error(REGISTRY_UNREADABLE);
+  return registry;
+}
+
+function registryHolds(registry, root) {
+  if (!isRecord(registry)) return false;
+  if (registry.kind !== REGISTRY_KIND || registry.version !== 1) return false;
+  const { entries } = registry;
+  if (!Array.isArray(entries) || entries.length < 1 || entries.length > MAX_BUSINESSES) return false;
+  if (!entries.every(isRecord)) return false;
+  if (!entries.some((entry) => entry.id === registry.activeId)) return false;
+  if (entries.filter((entry) => entry.id === PRIMARY_ID && entry.key === root).length !== 1) return false;
+  if (new Set(entries.map((entry) => entry.id)).size !== entries.length) return false;
+  if (new Set(entries.map((entry) => entry.key)).size !== entries.length) return false;
+  return entries.every(
+    (entry) =>
+      validBusinessId(entry.id) &&
+      entry.key === businessKeyOf(root, entry.id) &&
+      validBusinessName(entry.name),
+  );
+}

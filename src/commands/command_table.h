@@ -1,0 +1,55 @@
+// The program's native commands as the shell sees them: a table of names with their one text
+// argument, and one entry point that runs a call and answers it exactly once.
+//
+// Toolkit-free: the shell hands in what the commands need from the platform (its dialogs and a way
+// back to the UI thread), so the commands run in tests without a display.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quintara::commands {
+
+// ok: `value` is JSON text ("true"/"false"); !ok: `value` is the bare failure text for the page.
+struct Answer {
+  bool ok;
+  std::string value;
+};
+using Reply = std::function<void(Answer)>;
+
+struct SaveDialogOptions {
+  std::string title, filter_name, extension, proposed_name;
+};
+
+// The system's dialogs. Both are asynchronous and are called on the UI thread; each calls `done`
+// exactly once, on the UI thread. An implementation that drops `done` uncalled still gets the call
+// answered (cancelled save, declined question), but should not rely on it.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // `done` receives the chosen path, already carrying `extension` when the user typed a name
+  // without one, or nothing when the dialog was cancelled or closed.
+  virtual void ask_save_path(const SaveDialogOptions& options,
+                             std::function<void(std::optional<std::filesystem::path>)> done) = 0;
+  virtual void ask_yes_no(const std::string& title, const std::string& text,
+                          std::function<void(bool yes)> done) = 0;
+};
+
+struct Environment {
+  Dialogs& dialogs;
+  // Runs a task on the UI thread; callable from any thread.
+  std::function<void(std::function<void()>)> post_to_main;
+};
+
+// The command table: the name of the one text argument a command takes ("content" for
+// save_backup, "message" for confirm_restore), or nothing for a name that is not a command.
+std::optional<std::string_view> argument_name(std::string_view command);
+
+// Runs one call. Called on the UI thread; `reply` is called exactly once, on the UI thread, also
+// when the command fails inside or `command` is not in the table. Calls may overlap.
+void run(Environment& env, std::string_view command, std::string argument, Reply reply);
+
+}  // namespace quintara::commands

@@ -1,0 +1,25 @@
+// Quintara Desktop: a thin host that opens one window on the embedded page.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "app_description.h"
+#include "shell/shell.h"
+
+int main(int argc, char** argv) {
+  quintara::shell::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--automation") options.automation = true;
+    if (arg.rfind("--start-path=", 0) == 0) options.start_path = arg.substr(13);
+  }
+  // Start-up paths other than the automation hooks take no arguments; GTK reads its own.
+  if (!options.automation) options.start_path.clear();
+  try {
+    return quintara::shell::run(argc, argv, quintara::app_description(), options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Não foi possível iniciar o Quintara Desktop: %s\n", error.what());
+    return 101;
+  }
+}

@@ -1,0 +1,318 @@
+// The GTK 3 + WebKitGTK 4.1 window shell: one window, the embedded documents served under the
+// application's own scheme with the completed policy, the navigation rule and the command bridge.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../commands/command_table.h"
+#include "../data_folder.h"
+#include "../documents.h"
+#include "../embedded_data.h"
+#include "../navigation.h"
+#include "../policy.h"
+#include "gtk_dialogs.h"
+#include "webext_setup.h"
+#include "shell.h"
+
+namespace quintara::shell {
+namespace {
+
+constexpr const char* kChannel = "quintara";
+// Served only to automated sessions: the baseline page of the start-up benchmark.
+constexpr const char* kEmptyPage = "__empty.html";
+// The network process commits the web view's own storage about every half second; a closed
+// window waits this long, hidden, so that a write made just before closing is not lost.
+constexpr guint kFlushMilliseconds = 1200;
+
+struct Shell {
+  const AppDescription* description = nullptr;
+  Options options;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::unique_ptr<GtkDialogs> dialogs;
+  std::unique_ptr<commands::Environment> environment;
+  bool closing = false;
+};
+
+std::filesystem::path executable_folder() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+void post_to_main(std::function<void()> task) {
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void finish_with_bytes(WebKitURISchemeRequest* request, int status, const char* content_type,
+                       std::string bytes, const std::string& policy) {
+  auto* holder = new std::string(std::move(bytes));
+  GBytes* gbytes = g_bytes_new_with_free_func(holder->data(), holder->size(),
+                                              [](gpointer p) { delete static_cast<std::string*>(p); },
+                                              holder);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(gbytes);
+}
+
+std::vector<std::string_view> injected_hashes() {
+  std::vector<std::string_view> hashes;
+  for (const auto& script : embedded::injected_scripts()) hashes.push_back(script.policy_source);
+  return hashes;
+}
+
+void serve_document(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& shell = *static_cast<Shell*>(data);
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  const auto& d = *shell.description;
+  if (shell.options.automation && path == std::string("/") + kEmptyPage) {
+    finish_with_bytes(request, 200, "text/html; charset=utf-8",
+                      "<!doctype html><html lang=\"pt-BR\"><title>Quintara</title></html>", "");
+    return;
+  }
+  auto document = find_document(path);
+  if (!document) {
+    finish_with_bytes(request, 404, "text/plain; charset=utf-8", "", "");
+    return;
+  }
+  if (path == "/" + d.window.document) {
+    auto page = complete_page(document->bytes, d.nonce_placeholder, d.policy, injected_hashes(),
+                              random_nonce);
+    finish_with_bytes(request, 200, document->content_type.c_str(), std::move(page.html),
+                      page.policy);
+    return;
+  }
+  finish_with_bytes(request, 200, document->content_type.c_str(), std::move(document->bytes), "");
+}
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       gpointer data) {
+  const auto& d = *static_cast<Shell*>(data)->description;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && navigation_allowed(uri, d.scheme, d.host)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+// Shell's own failure texts: they never echo what the page sent.
+constexpr const char* kUnknownCommand = "Comando não disponível nesta janela.";
+constexpr const char* kBadArgument = "Argumento ausente ou inválido para o comando.";
+
+std::string property_text(JSCValue* object, const char* name, bool* is_text) {
+  *is_text = false;
+  if (!jsc_value_is_object(object)) return {};
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
+  if (!jsc_value_is_string(value)) return {};
+  *is_text = true;
+  g_autofree char* text = jsc_value_to_string(value);
+  return text;
+}
+
+gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  bool is_text = false;
+  const std::string command = property_text(message, "command", &is_text);
+  const auto argument = is_text ? commands::argument_name(command) : std::nullopt;
+  if (!argument || !shell.description->permits(shell.description->window.label, "command:" + command)) {
+    webkit_script_message_reply_return_error_message(reply, kUnknownCommand);
+    return TRUE;
+  }
+  g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
+  std::string value = property_text(args, std::string(*argument).c_str(), &is_text);
+  if (!is_text) {
+    webkit_script_message_reply_return_error_message(reply, kBadArgument);
+    return TRUE;
+  }
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = jsc_value_get_context(message);
+  g_object_ref(context);
+  commands::run(*shell.environment, command, std::move(value),
+                [reply, context](commands::Answer answer) {
+                  if (answer.ok) {
+                    g_autoptr(JSCValue) result =
+                        jsc_value_new_from_json(context, answer.value.c_str());
+                    webkit_script_message_reply_return_value(reply, result);
+                  } else {
+                    webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
+                  }
+                  webkit_script_message_reply_unref(reply);
+                  g_object_unref(context);
+                });
+  return TRUE;
+}
+
+gboolean quit_after_flush(gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.window != nullptr) gtk_widget_destroy(shell.window);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (!shell.closing) {
+    shell.closing = true;
+    gtk_widget_hide(window);
+    g_timeout_add(kFlushMilliseconds, quit_after_flush, &shell);
+  }
+  return TRUE;
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  on_delete(shell.window, nullptr, data);
+}
+
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Shell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  const auto& d = *static_cast<Shell*>(data)->description;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, d.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+}
+
+WebKitWebContext* make_context(Shell& shell, const std::filesystem::path& web_view_folder) {
+  const std::string base = web_view_folder.string();
+  const std::string cache = (web_view_folder / "cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  configure_page_storage(context, web_view_folder, executable_folder() / "webext");
+  const auto& scheme = shell.description->scheme;
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_document, &shell, nullptr);
+  auto* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  if (shell.options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  }
+  return context;
+}
+
+WebKitUserContentManager* make_content_manager(Shell& shell) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
+                   G_CALLBACK(on_command), &shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannel, nullptr);
+  for (const auto& script : embedded::injected_scripts()) {
+    const std::string source(script.source);
+    WebKitUserScript* user_script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  return manager;
+}
+
+// The set-up step: data folder, then the window with its web view. Returns an error text.
+std::optional<std::string> open_main_window(Shell& shell) {
+  const auto& d = *shell.description;
+  auto local = local_data_folder(d.identifier);
+  if (!local.ok()) return local.error();
+  auto web_view_folder = create_web_view_folder(local.value());
+  if (!web_view_folder.ok()) return web_view_folder.error();
+
+  WebKitWebContext* context = make_context(shell, web_view_folder.value());
+  WebKitUserContentManager* content = make_content_manager(shell);
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content,
+                                            "is-controlled-by-automation",
+                                            shell.options.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  g_object_unref(context);
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decide_policy), &shell);
+  g_signal_connect(shell.view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                                        gpointer) -> GtkWidget* { return nullptr; }),
+                   nullptr);
+  g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
+
+  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(shell.window), d.window.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(shell.window), d.window.width, d.window.height);
+  GdkGeometry hints{};
+  hints.min_width = d.window.min_width;
+  hints.min_height = d.window.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_icon_name(GTK_WINDOW(shell.window), "accessories-calculator");
+  gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+  g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_delete), &shell);
+  g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     static_cast<Shell*>(data)->window = nullptr;
+                     gtk_main_quit();
+                   }),
+                   &shell);
+
+  const std::string path = shell.options.start_path.empty() ? d.window.document
+                                                             : shell.options.start_path;
+  const std::string address = d.scheme + "://" + d.host + "/" + path;
+  webkit_web_view_load_uri(shell.view, address.c_str());
+  gtk_widget_show_all(shell.window);
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const AppDescription& description, const Options& options) {
+  g_set_application_name(description.product_name.c_str());
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "Não foi possível iniciar o Quintara Desktop: %s\n",
+                 "não há tela disponível para abrir a janela.");
+    return 101;
+  }
+  Shell shell;
+  shell.description = &description;
+  shell.options = options;
+  shell.dialogs = std::make_unique<GtkDialogs>();
+  shell.environment =
+      std::make_unique<commands::Environment>(commands::Environment{*shell.dialogs, post_to_main});
+  if (auto error = open_main_window(shell)) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    if (shell.window != nullptr) gtk_widget_destroy(shell.window);
+    return 101;
+  }
+  gtk_main();
+  return 0;
+}
+
+}  // namespace quintara::shell
