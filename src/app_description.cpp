@@ -18,8 +18,8 @@ AppDescription parse(std::string_view text) {
   d.scheme = json.at("scheme");
   d.host = json.at("host");
   const auto& w = json.at("window");
-  d.window = {w.at("label"),    w.at("title"),  w.at("document"), w.at("width"),
-              w.at("height"),   w.at("minWidth"), w.at("minHeight")};
+  d.window = {w.at("label"),  w.at("title"),    w.at("document"), w.at("width"),
+              w.at("height"), w.at("minWidth"), w.at("minHeight")};
   for (const auto& entry : json.at("policy")) d.policy.emplace_back(entry.at(0), entry.at(1));
   d.nonce_placeholder = json.at("noncePlaceholder");
   for (const auto& [label, list] : json.at("permissions").items()) {

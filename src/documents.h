@@ -16,8 +16,8 @@ struct Document {
 };
 
 // The document at a request path ("/index.html" or "index.html"); nothing for any other path.
-std::optional<Document> find_document(std::string_view path,
-                                      const std::vector<embedded::CompressedDocument>& table =
-                                          embedded::documents());
+std::optional<Document> find_document(
+    std::string_view path,
+    const std::vector<embedded::CompressedDocument>& table = embedded::documents());
 
 }  // namespace quintara

@@ -50,7 +50,7 @@ export const messages = Object.freeze({
 
 const RECEIPT_METHODS = new Set(['cash', 'pix', 'card']);
 
-/** @param {any} state @returns {any[]} */
+/** @param {BusinessState} state @returns {import('./types.js').Customer[]} */
 function customersOf(state) {
   return Array.isArray(state.customers) ? state.customers : [];
 }
@@ -126,9 +126,10 @@ export function creditSummary(state) {
  * @returns {BusinessState}
  */
 export function applyCredit(before, next, input, oldSale, beforeChecks = () => {}) {
+  /** @type {(message: string) => never} */
   const refuse = (message) => {
     beforeChecks(next);
-    fail(message);
+    return fail(message);
   };
   const index = oldSale ? next.sales.findIndex((sale) => sale.id === oldSale.id) : next.sales.length - 1;
   const sale = next.sales[index];
@@ -139,8 +140,8 @@ export function applyCredit(before, next, input, oldSale, beforeChecks = () => {
   const customerId = given(input.customerId) ? input.customerId : oldSale?.customerId;
   const hasId = customerId !== undefined && customerId !== null && customerId !== '';
   const customer = hasId ? customersOf(next).find((c) => c.id === customerId) : undefined;
-  if ((hasId && !customer) || (isCredit && !customer)) refuse(messages.creditCustomer);
-  if (isCredit && !oldSale && customer.archived === true) refuse(messages.archivedCustomer);
+  if ((hasId || isCredit) && !customer) return refuse(messages.creditCustomer);
+  if (isCredit && !oldSale && customer?.archived === true) refuse(messages.archivedCustomer);
 
   const paid = oldSale ? (paidCentavosBySale(before).get(oldSale.id) ?? 0) : 0;
   const sameCustomer = (hasId ? customerId : '') === (oldSale?.customerId || '');
@@ -149,12 +150,14 @@ export function applyCredit(before, next, input, oldSale, beforeChecks = () => {
   if (oldSale && paymentsBefore(before, oldSale.id, sale.date)) refuse(messages.dateAfterPayment);
 
   const marked = { ...sale };
-  if (isCredit) {
+  if (!customer) {
+    delete marked.isCredit;
+    delete marked.customerId;
+  } else if (isCredit) {
     Object.assign(marked, { isCredit: true, customerId, customerName: customer.name, paymentMethod: '' });
   } else {
     delete marked.isCredit;
-    if (customer) Object.assign(marked, { customerId, customerName: customer.name });
-    else delete marked.customerId;
+    Object.assign(marked, { customerId, customerName: customer.name });
   }
   next.sales[index] = marked;
   return finish(next, before);
@@ -209,7 +212,7 @@ export function saveCustomer(state, input, id, clock = systemClock) {
 
   const next = deepCopy(state);
   next.customers ??= [];
-  const record = { id: index < 0 ? clock.id('customer') : id, name, phone, note };
+  const record = { id: index < 0 ? clock.id('customer') : /** @type {string} */ (id), name, phone, note };
   if (index < 0) {
     next.customers.push(record);
   } else {
@@ -224,11 +227,11 @@ export function saveCustomer(state, input, id, clock = systemClock) {
  */
 export function deleteCustomer(state, id) {
   const index = customersOf(state).findIndex((customer) => customer.id === id);
-  if (index < 0 || state.customers[index].archived === true) fail(messages.customerGone);
+  if (index < 0 || customersOf(state)[index].archived === true) fail(messages.customerGone);
   if (balanceCentavos(state, id) > 0) fail(messages.customerOwes);
 
   const next = deepCopy(state);
-  next.customers[index].archived = true;
+  customersOf(next)[index].archived = true;
   next.customerTrash = [...(next.customerTrash ?? []).filter((trashed) => trashed !== id), id];
   return finish(next, state);
 }
@@ -241,10 +244,10 @@ export function restoreCustomer(state, id) {
   const trash = state.customerTrash ?? [];
   const wanted = given(id) ? id : trash[trash.length - 1];
   const index = customersOf(state).findIndex((customer) => customer.id === wanted);
-  if (wanted === undefined || index < 0 || state.customers[index].archived !== true) fail(messages.nothingToRestore);
+  if (wanted === undefined || index < 0 || customersOf(state)[index].archived !== true) fail(messages.nothingToRestore);
 
   const next = deepCopy(state);
-  next.customers[index].archived = false;
+  customersOf(next)[index].archived = false;
   next.customerTrash = trash.filter((trashed) => trashed !== wanted);
   return finish(next, state);
 }
@@ -259,9 +262,8 @@ export function restoreCustomer(state, id) {
  * @param {Clock} [clock]
  */
 export function receiveCredit(state, input, clock = systemClock) {
-  const customerId = input?.customerId;
+  const { customerId, date, amount, method, note } = /** @type {Record<string, any>} */ (input ?? {});
   if (!customersOf(state).some((customer) => customer.id === customerId)) fail(messages.paymentCustomer);
-  const { date, amount, method, note } = /** @type {any} */ (input);
   if (!validDate(date) || date > clock.today()) fail(messages.paymentDate);
   if (!centavoAmount(amount)) fail(messages.paymentAmount);
   if (!RECEIPT_METHODS.has(method)) fail(messages.paymentMethod);

@@ -205,9 +205,9 @@ function validMaterial(material) {
   if (!isNameText(id, 100) || !isNameText(name, 100)) return false;
   if (quantity !== null && !validNumber(quantity, 0.000001)) return false;
   if (total !== null && !validNumber(total)) return false;
-  if (unit !== null && !isUnitCode(unit)) return false;
-  if (useUnit === undefined) return unit !== null;
-  return BASE_UNITS.has(useUnit) && (unit === null || units[unit].base === useUnit);
+  if (unit === null) return BASE_UNITS.has(useUnit);
+  if (!isUnitCode(unit)) return false;
+  return useUnit === undefined || units[unit].base === useUnit;
 }
 
 /**

@@ -25,8 +25,8 @@ struct SaveDialogOptions {
 };
 
 // The system's dialogs. Both are asynchronous and are called on the UI thread; each calls `done`
-// exactly once, on the UI thread. An implementation that drops `done` uncalled still gets the call
-// answered (cancelled save, declined question), but should not rely on it.
+// exactly once, on the UI thread. (A `done` dropped uncalled still gets the page's call answered,
+// as a failed save or a declined question, but that is a safety net, not a protocol.)
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -38,10 +38,12 @@ class Dialogs {
                           std::function<void(bool yes)> done) = 0;
 };
 
+// Runs a task on the UI thread; callable from any thread.
+using PostToMain = std::function<void(std::function<void()>)>;
+
 struct Environment {
   Dialogs& dialogs;
-  // Runs a task on the UI thread; callable from any thread.
-  std::function<void(std::function<void()>)> post_to_main;
+  PostToMain post_to_main;
 };
 
 // The command table: the name of the one text argument a command takes ("content" for

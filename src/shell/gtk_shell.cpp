@@ -16,8 +16,8 @@
 #include "../navigation.h"
 #include "../policy.h"
 #include "gtk_dialogs.h"
-#include "webext_setup.h"
 #include "shell.h"
+#include "webext_setup.h"
 
 namespace quintara::shell {
 namespace {
@@ -59,16 +59,17 @@ void post_to_main(std::function<void()> task) {
 void finish_with_bytes(WebKitURISchemeRequest* request, int status, const char* content_type,
                        std::string bytes, const std::string& policy) {
   auto* holder = new std::string(std::move(bytes));
-  GBytes* gbytes = g_bytes_new_with_free_func(holder->data(), holder->size(),
-                                              [](gpointer p) { delete static_cast<std::string*>(p); },
-                                              holder);
+  GBytes* gbytes = g_bytes_new_with_free_func(
+      holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      holder);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, content_type);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  if (!policy.empty())
+    soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -107,8 +108,8 @@ void serve_document(WebKitURISchemeRequest* request, gpointer data) {
   finish_with_bytes(request, 200, document->content_type.c_str(), std::move(document->bytes), "");
 }
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       gpointer data) {
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer data) {
   const auto& d = *static_cast<Shell*>(data)->description;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
@@ -146,7 +147,8 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   bool is_text = false;
   const std::string command = property_text(message, "command", &is_text);
   const auto argument = is_text ? commands::argument_name(command) : std::nullopt;
-  if (!argument || !shell.description->permits(shell.description->window.label, "command:" + command)) {
+  if (!argument ||
+      !shell.description->permits(shell.description->window.label, "command:" + command)) {
     webkit_script_message_reply_return_error_message(reply, kUnknownCommand);
     return TRUE;
   }
@@ -159,18 +161,17 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  commands::run(*shell.environment, command, std::move(value),
-                [reply, context](commands::Answer answer) {
-                  if (answer.ok) {
-                    g_autoptr(JSCValue) result =
-                        jsc_value_new_from_json(context, answer.value.c_str());
-                    webkit_script_message_reply_return_value(reply, result);
-                  } else {
-                    webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
-                  }
-                  webkit_script_message_reply_unref(reply);
-                  g_object_unref(context);
-                });
+  commands::run(
+      *shell.environment, command, std::move(value), [reply, context](commands::Answer answer) {
+        if (answer.ok) {
+          g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
+          webkit_script_message_reply_return_value(reply, result);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+      });
   return TRUE;
 }
 
@@ -231,14 +232,16 @@ WebKitWebContext* make_context(Shell& shell, const std::filesystem::path& web_vi
 
 WebKitUserContentManager* make_content_manager(Shell& shell) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  g_signal_connect(manager, (std::string("script-message-with-reply-received::") + kChannel).c_str(),
+  g_signal_connect(manager,
+                   (std::string("script-message-with-reply-received::") + kChannel).c_str(),
                    G_CALLBACK(on_command), &shell);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannel, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannel,
+                                                                         nullptr);
   for (const auto& script : embedded::injected_scripts()) {
     const std::string source(script.source);
-    WebKitUserScript* user_script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, user_script);
     webkit_user_script_unref(user_script);
   }
@@ -255,15 +258,16 @@ std::optional<std::string> open_main_window(Shell& shell) {
 
   WebKitWebContext* context = make_context(shell, web_view_folder.value());
   WebKitUserContentManager* content = make_content_manager(shell);
-  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content,
-                                            "is-controlled-by-automation",
-                                            shell.options.automation ? TRUE : FALSE, nullptr));
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+      "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(context);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decide_policy), &shell);
-  g_signal_connect(shell.view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
-                                                        gpointer) -> GtkWidget* { return nullptr; }),
+  g_signal_connect(shell.view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
                    nullptr);
   g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
 
@@ -283,8 +287,8 @@ std::optional<std::string> open_main_window(Shell& shell) {
                    }),
                    &shell);
 
-  const std::string path = shell.options.start_path.empty() ? d.window.document
-                                                             : shell.options.start_path;
+  const std::string path =
+      shell.options.start_path.empty() ? d.window.document : shell.options.start_path;
   const std::string address = d.scheme + "://" + d.host + "/" + path;
   webkit_web_view_load_uri(shell.view, address.c_str());
   gtk_widget_show_all(shell.window);

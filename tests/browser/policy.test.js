@@ -126,10 +126,10 @@ describe('the served policy', () => {
     { what: 'an object', directive: 'object-src', tag: 'object', attr: 'data', file: 'object.html' },
     { what: 'an image', directive: 'img-src', tag: 'img', attr: 'src', file: 'image.png' },
   ];
-  for (const { what, directive, tag, attr, file } of foreignLoads) {
-    test(`${what} from another origin is blocked`, async () => {
-      const { page, violations } = await browser.openPage();
-      const before = outside.hits.length;
+  test('scripts, style sheets, frames, objects and images from another origin are blocked', async () => {
+    const { page, violations } = await browser.openPage();
+    const before = outside.hits.length;
+    for (const { what, directive, tag, attr, file } of foreignLoads) {
       await page.evaluate(
         ([tagName, attribute, address]) => {
           const element = document.createElement(tagName);
@@ -140,18 +140,18 @@ describe('the served policy', () => {
         [tag, attr, `${outside.origin}/${file}`],
       );
       const violation = await waitForViolation(violations, directive);
-      assert.ok(violation, `no ${directive} violation`);
+      assert.ok(violation, `${what}: no ${directive} violation`);
       // Chromium reports only the origin for a blocked navigation (frame, object).
       assert.ok(violation.blockedURI.startsWith(outside.origin), violation.blockedURI);
-      const effects = await page.evaluate(() => ({
-        ran: globalThis.outsideRan === true,
-        colour: getComputedStyle(document.body).color,
-      }));
-      assert.equal(effects.ran, false);
-      assert.notEqual(effects.colour, red);
-      assert.equal(outside.hits.length, before, 'the request left the page');
-    });
-  }
+    }
+    const effects = await page.evaluate(() => ({
+      ran: globalThis.outsideRan === true,
+      colour: getComputedStyle(document.body).color,
+    }));
+    assert.equal(effects.ran, false);
+    assert.notEqual(effects.colour, red);
+    assert.deepEqual(outside.hits.slice(before), [], 'requests left the page');
+  });
 
   // Each way a page can send a request, aimed at the loopback interface.
   const requests = [
@@ -186,29 +186,26 @@ describe('the served policy', () => {
         }),
     ],
   ];
-  for (const [how, send] of requests) {
-    test(`${how} to a loopback address is refused by the policy`, async () => {
-      const { page, violations } = await browser.openPage();
-      const before = outside.hits.length;
-      const targets = [`${outside.origin}/ping`, outside.origin.replace('127.0.0.1', 'localhost') + '/ping'];
-      for (const url of targets) {
-        const outcome = await page.evaluate(`(${send})(${JSON.stringify(url)})`);
-        assert.notEqual(outcome, 'answered', url);
-      }
-      const violation = await waitForViolation(violations, 'connect-src');
-      assert.ok(violation, 'no connect-src violation');
-      await new Promise((resolve) => setTimeout(resolve, 100));
-      assert.equal(outside.hits.length, before, 'a request reached the loopback server');
-    });
-  }
-
-  test('the page cannot fetch even from its own origin', async () => {
+  test('no request reaches a loopback address, whatever the page uses to send it', async () => {
     const { page, violations } = await browser.openPage();
-    const outcome = await page.evaluate(() =>
-      fetch('/index.html').then(() => 'answered', () => 'refused'),
-    );
-    assert.equal(outcome, 'refused');
-    assert.ok(await waitForViolation(violations, 'connect-src'));
+    const before = outside.hits.length;
+    const loopback = outside.origin.replace('127.0.0.1', 'localhost');
+    for (const [how, send] of requests) {
+      for (const url of [`${outside.origin}/${how}`, `${loopback}/${how}`]) {
+        const outcome = await page.evaluate(`(${send})(${JSON.stringify(url)})`);
+        assert.notEqual(outcome, 'answered', `${how} ${url}`);
+      }
+    }
+    // connect-src names no 'self': not even the page's own origin is reachable.
+    const own = await page.evaluate(() => fetch('/index.html').then(() => 'answered', () => 'refused'));
+    assert.equal(own, 'refused');
+    assert.ok(await waitForViolation(violations, 'connect-src'), 'no connect-src violation');
+    const blocked = violations.filter((v) => v.directive === 'connect-src').map((v) => v.blockedURI);
+    for (const [how] of requests) {
+      assert.ok(blocked.some((u) => u.includes(`/${how}`)), `${how} raised no violation`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(outside.hits.slice(before), [], 'a request reached the loopback server');
   });
 
   test('the outside server does answer requests that are not made by the page', async () => {

@@ -1,10 +1,10 @@
 #include "data_folder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace quintara {
 namespace {
@@ -18,20 +18,20 @@ EnvironmentReader environment(std::map<std::string, std::string> values) {
 }
 
 TEST(DataFolder, FollowsXdgDataHomeThenTheHomeDefault) {
-  EXPECT_EQ(local_data_folder("app.id", environment({{"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}}))
-                .value(),
-            "/d/app.id");
+  EXPECT_EQ(
+      local_data_folder("app.id", environment({{"XDG_DATA_HOME", "/d"}, {"HOME", "/h"}})).value(),
+      "/d/app.id");
   EXPECT_EQ(local_data_folder("app.id", environment({{"HOME", "/h"}})).value(),
             "/h/.local/share/app.id");
-  EXPECT_EQ(local_data_folder("app.id", environment({{"XDG_DATA_HOME", "rel"}, {"HOME", "/h"}}))
-                .value(),
-            "/h/.local/share/app.id");
+  EXPECT_EQ(
+      local_data_folder("app.id", environment({{"XDG_DATA_HOME", "rel"}, {"HOME", "/h"}})).value(),
+      "/h/.local/share/app.id");
   EXPECT_FALSE(local_data_folder("app.id", environment({})).ok());
 }
 
 TEST(DataFolder, CreatesWebView2WithParentsAndReportsAFailure) {
-  const auto root = std::filesystem::temp_directory_path() / ("quintara-folder-test-" +
-                                                              std::to_string(::getpid()));
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("quintara-folder-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(root);
   const auto created = create_web_view_folder(root / "a" / "b");
   ASSERT_TRUE(created.ok()) << created.error();

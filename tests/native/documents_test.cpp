@@ -28,8 +28,8 @@ TEST(Documents, TableHoldsTheEightDocumentsWithTheirTypes) {
 }
 
 TEST(Documents, PathsOutsideTheTableAreNotFound) {
-  for (const char* path : {"", "/", "/index.htm", "/../index.html", "/index.html/",
-                           "/app.js?x=1", "/INDEX.HTML", "/src/main.cpp"}) {
+  for (const char* path : {"", "/", "/index.htm", "/../index.html", "/index.html/", "/app.js?x=1",
+                           "/INDEX.HTML", "/src/main.cpp"}) {
     EXPECT_FALSE(find_document(path)) << path;
   }
 }

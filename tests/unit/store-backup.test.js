@@ -256,10 +256,10 @@ test('a storage full after two of three records removes the new ones, puts old t
   const inner = storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c');
   const before = inner.snapshot();
   const used = Object.entries(before).reduce((sum, [key, value]) => sum + key.length + value.length, 0);
-  const big = (name) => ({ ...named(name), materials: [], cash: [], note: undefined, products: [] });
   const backup = threeBusinesses();
-  backup.businesses[2].state = { ...big('Café Novo'), settings: { ...named('x').settings, business: 'Café Novo' } };
-  backup.businesses[2].state.settings.expenses = Array.from({ length: 200 }, (_, n) => ({ name: `Despesa ${n}`, value: n }));
+  const large = named('Café Novo');
+  large.settings.expenses = Array.from({ length: 200 }, (_, n) => ({ name: `Despesa ${n}`, value: n }));
+  backup.businesses[2].state = large;
   const storage = quotaStorage(inner, used + 400);
   const removed = [];
   const tracked = { ...storage, removeItem: (key) => (removed.push(key), storage.removeItem(key)) };

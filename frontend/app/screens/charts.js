@@ -123,7 +123,7 @@ export function trendChart(rows) {
   const grid = model.grid
     .map(
       (line) =>
-        `<line class="grid" x1="${box.left}" x2="${right}" y1="${coordinate(line.y)}" y2="${coordinate(line.y)}" stroke="#edf2ee" stroke-width="1"></line>` +
+        `<line class="grid-line" x1="${box.left}" x2="${right}" y1="${coordinate(line.y)}" y2="${coordinate(line.y)}" stroke="#edf2ee" stroke-width="1"></line>` +
         `<text class="axis-label" x="2" y="${coordinate(line.y + 4)}" fill="#8b9e93" font-size="11">${line.label}</text>`,
     )
     .join("");
@@ -138,7 +138,7 @@ export function trendChart(rows) {
   const dots = points
     .map(
       (point) =>
-        `<circle class="dot" cx="${coordinate(point.x)}" cy="${coordinate(point.entriesY)}" r="4" fill="#168776" stroke="#fff" stroke-width="2">` +
+        `<circle class="point" cx="${coordinate(point.x)}" cy="${coordinate(point.entriesY)}" r="4" fill="#168776" stroke="#fff" stroke-width="2">` +
         `<title>${day(point.date)}: ${cash(point.entries)} em entradas</title></circle>`,
     )
     .join("");

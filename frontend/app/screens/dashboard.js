@@ -12,7 +12,7 @@ export const OTHER_BUSINESS_NOTICE =
 const RECENT_LIMIT = 5;
 const BELOW_GOAL = "Abaixo da meta";
 
-const goalNumber = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 2 });
+const goalNumber = new Intl.NumberFormat("pt-BR");
 
 /** The figures of the dashboard, computed once per render. */
 export function dashboardFigures(rules, state, period) {
@@ -68,8 +68,8 @@ function kpiRow(ctx, figures, modern) {
 
 function legend(first, second) {
   return (
-    `<div class="legend"><span class="legend-item"><i class="swatch swatch-main"></i>${first}</span>` +
-    `<span class="legend-item"><i class="swatch swatch-secondary"></i>${second}</span></div>`
+    `<div class="legend"><span class="legend-item"><i class="swatch"></i>${first}</span>` +
+    `<span class="legend-item"><i class="swatch secondary"></i>${second}</span></div>`
   );
 }
 

@@ -24,7 +24,7 @@ export function extrasHTML(rules, sale) {
     .saleExtras(sale)
     .map(
       (line) =>
-        `<small class="extras-line">Adicional: ${esc(line.description || "Sem descrição")} · ${cash(line.amount)}</small>`,
+        `<small class="cell-sub">Adicional: ${esc(line.description || "Sem descrição")} · ${cash(line.amount)}</small>`,
     )
     .join("");
 }
@@ -61,18 +61,18 @@ function productsCell(rules, state, sale, manage) {
   const parts = [];
   if (manage) {
     if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
-    if (sale.delivery === true) parts.push(`<small>Delivery · ${cash(sale.deliveryFee)} de entrega</small>`);
+    if (sale.delivery === true) parts.push(`<small class="cell-sub">Delivery · ${cash(sale.deliveryFee)} de entrega</small>`);
   }
   if (sale.isCredit === true) {
     parts.push(`<span class="badge warning">Fiado · ${creditStatus(rules, state, sale)}</span>`);
   }
   if (sale.manual === true) {
-    parts.push(`<strong>${esc(sale.description)}</strong><small>Venda avulsa · sem produto vinculado</small>`);
+    parts.push(`<strong>${esc(sale.description)}</strong><small class="cell-sub">Venda avulsa · sem produto vinculado</small>`);
   } else {
     for (const item of rules.saleItems(sale)) {
       parts.push(
         `<span class="sale-item"><strong>${esc(item.quantity)} × ${esc(item.name)}</strong>` +
-          `<small>Preço anunciado na venda: ${cash(item.unitPrice)}/un.</small></span>`,
+          `<small class="cell-sub">Preço anunciado na venda: ${cash(item.unitPrice)}/un.</small></span>`,
       );
     }
   }
@@ -83,7 +83,7 @@ function productsCell(rules, state, sale, manage) {
 function marginCell(rules, sale) {
   const margin = rules.saleMargin(sale);
   const below = margin !== null && margin * 100 < sale.goal;
-  return `<td class="numeric ${below ? "negative" : "positive"}">${percent(margin)}</td>`;
+  return `<td class="num ${below ? "negative" : "positive"}">${percent(margin)}</td>`;
 }
 
 /**
@@ -104,9 +104,9 @@ export function recentSales(ctx, sales, limit, manage) {
     return empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período.");
   }
   const head =
-    `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="numeric">Qtd.</th>` +
-    `<th class="numeric">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
-    `<th class="numeric">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
+    `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="num">Qtd.</th>` +
+    `<th class="num">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
+    `<th class="num">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
   const body = shown
     .map(
       (sale) =>
@@ -114,13 +114,13 @@ export function recentSales(ctx, sales, limit, manage) {
         `<td>${productsCell(rules, state, sale, Boolean(manage))}</td>` +
         `<td>${day(sale.date)}</td>` +
         `<td>${originLabels(rules, sale).join("<br>")}</td>` +
-        `<td class="numeric">${sale.manual === true ? "—" : esc(sale.quantity)}</td>` +
-        `<td class="numeric strong">${cash(sale.total)}</td>` +
+        `<td class="num">${sale.manual === true ? "—" : esc(sale.quantity)}</td>` +
+        `<td class="num"><strong>${cash(sale.total)}</strong></td>` +
         (manage ? manage.payment(sale) : "") +
         marginCell(rules, sale) +
         (manage ? manage.actions(sale) : "") +
         `</tr>`,
     )
     .join("");
-  return `<div class="table-scroll"><table class="sales-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+  return `<div class="table-wrap"><table class="data-table sales-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
 }

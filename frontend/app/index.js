@@ -1,0 +1,14 @@
+// The page controller's document: wires the page's globals into the controller.
+// The rules, the profile and the storage come from the documents loaded before this one.
+import { createStorageAdapter } from "../store/storage-adapter.js";
+import * as screens from "./screens/index.js";
+import { startPage } from "./controller.js";
+
+startPage({
+  document,
+  window,
+  storage: createStorageAdapter(globalThis),
+  rules: globalThis.Quintara,
+  profile: globalThis.QuintaraProfile ?? null,
+  screens,
+});

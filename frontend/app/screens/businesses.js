@@ -1,0 +1,149 @@
+// The businesses kept side by side: the identity button in the header, the list of
+// businesses, adding one, and customising the current one's name and logo.
+
+import { button, esc } from "../builders.js";
+import { createLogoEditor } from "./logo.js";
+
+export const CREATE_BLOCKED = "Recupere os dados do negócio atual antes de criar outro.";
+export const CUSTOMISED = "Personalização salva neste aplicativo.";
+
+/** The logo a business shows: its own when the field is present (empty means none). */
+export function businessLogoOf(settings, defaultLogo) {
+  return Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : defaultLogo ?? "";
+}
+
+/** The identity button's content: logo, name and the switch arrow. */
+export function identityContent(name, logo) {
+  const image = logo
+    ? `<img class="commerce-logo" src="${esc(logo)}" width="32" height="32" alt="Logo de ${esc(name)}">`
+    : "";
+  return (
+    `${image}<span class="commerce-name">${esc(name)}</span>` +
+    `<span class="business-switch-arrow" aria-hidden="true">⌄</span>`
+  );
+}
+
+/**
+ * Draws the business identity in the header and the document title. The skeleton's
+ * placeholder becomes a button the first time; later renders update that button in place so
+ * classes other modules added to it stay.
+ * @param {import("../context.js").ScreenContext} ctx
+ */
+export function renderBusinessIdentity(ctx) {
+  const { document } = ctx;
+  const name = ctx.state.settings.business;
+  let pill = document.querySelector(".edition-pill");
+  if (!pill) return;
+  if (pill.tagName !== "BUTTON") {
+    const replacement = document.createElement("button");
+    replacement.type = "button";
+    replacement.className = pill.className;
+    pill.replaceWith(replacement);
+    pill = replacement;
+  }
+  pill.dataset.action = "businesses";
+  pill.classList.add("business-customize");
+  pill.title = "Meus negócios";
+  pill.setAttribute("aria-label", `Meus negócios: ${name}`);
+  pill.setAttribute("aria-haspopup", "dialog");
+  pill.innerHTML = identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo));
+  document.title = `Quintara · ${name}`;
+}
+
+/** The markup of "Meus negócios" for the store's list. */
+export function businessesList(rows) {
+  const entries = rows
+    .map((row) => {
+      const side = row.active
+        ? `<span class="badge">Atual</span>`
+        : `<button type="button" class="button" data-action="business-use" data-id="${esc(row.id)}">Abrir</button>`;
+      return (
+        `<li class="business-entry${row.active ? " current" : ""}">` +
+        `<div class="business-entry-text"><strong>${esc(row.name)}</strong>` +
+        `<small>${row.active ? "Em uso nesta aba" : "Cadastro separado"}</small></div>${side}</li>`
+      );
+    })
+    .join("");
+  return (
+    `<p class="form-tip">Cada negócio tem produtos, vendas, clientes, caixa, custos e logo separados. Você alterna por aqui, sem trocar backups.</p>` +
+    `<ul class="business-list">${entries}</ul>` +
+    `<div class="business-actions">` +
+    button("Personalizar negócio atual", "business-edit", false, "edit") +
+    button("Adicionar negócio", "business-new", true, "plus") +
+    `</div>` +
+    `<p class="business-note">Salvamento neste aplicativo. O botão Salvar backup inclui todos os negócios em um único JSON.</p>` +
+    `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>`
+  );
+}
+
+export function businessesEditor(ctx) {
+  ctx.show("Meus negócios", businessesList(ctx.businessStore.list()), "SUAS EMPRESAS");
+}
+
+export function activateBusiness(ctx, id) {
+  ctx.useBusiness(ctx.businessStore.activate(id));
+}
+
+export function newBusinessEditor(ctx) {
+  const current = esc(ctx.state.settings.business);
+  ctx.show(
+    "Adicionar negócio",
+    `<form id="business-new-form" class="form-grid">` +
+      ctx.field("Nome do novo negócio", "business", "", "text", 'required maxlength="100" autocomplete="organization"') +
+      `<p class="form-tip full">O novo negócio começa vazio, com seus próprios produtos, clientes e caixa. Os dados de ${current} serão mantidos.</p>` +
+      `<p class="form-line full">Depois de criar, use Personalizar negócio atual para escolher a logo.</p>` +
+      ctx.formFoot("Criar negócio") +
+      `</form>`,
+    "NOVO CADASTRO",
+  );
+  ctx.onSubmit((form) => {
+    if (ctx.storageProblem) throw new Error(CREATE_BLOCKED);
+    ctx.useBusiness(ctx.businessStore.create(form.elements.namedItem("business").value));
+  });
+}
+
+function businessForm(ctx) {
+  return (
+    `<form id="business-form" class="form-grid">` +
+    ctx.field("Nome do comércio", "business", ctx.state.settings.business, "text", 'required maxlength="100" autocomplete="organization"') +
+    `<div class="logo-editor full">` +
+    `<div id="business-logo-preview" class="logo-preview" role="group" aria-label="Prévia da logo"></div>` +
+    `<div class="logo-controls">` +
+    `<button type="button" class="button" id="business-logo-choose">Escolher logo</button>` +
+    `<input type="file" id="business-logo-file" accept="image/png,image/jpeg,image/webp" aria-label="Selecionar imagem da logo" hidden>` +
+    `<button type="button" class="text-button" id="business-logo-remove">Remover logo</button>` +
+    `<small class="hint">PNG, JPG ou WebP · até 5 MB</small>` +
+    `</div></div>` +
+    `<p id="business-logo-status" class="logo-status full" role="status" aria-live="polite"></p>` +
+    `<p class="form-tip full">O nome e a logo ficam salvos somente neste aplicativo e acompanham seu backup. Outros clientes não veem esta alteração. A marca Quintara permanece no menu.</p>` +
+    ctx.formFoot("Salvar personalização") +
+    `</form>`
+  );
+}
+
+/** Opens "Personalizar meu negócio": name and logo, saved together. */
+export function businessEditor(ctx) {
+  ctx.show("Personalizar meu negócio", businessForm(ctx), "SEU NEGÓCIO");
+  const form = ctx.document.getElementById("business-form");
+  const settings = ctx.state.settings;
+  const logo = createLogoEditor({
+    form,
+    rules: ctx.rules,
+    chosen: Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : undefined,
+    defaultLogo: ctx.defaultBusinessLogo ?? "",
+  });
+  ctx.onSubmit((submitted) => {
+    logo.assertReady();
+    const input = { business: submitted.elements.namedItem("business").value };
+    if (logo.chosen !== undefined) input.businessLogo = logo.chosen;
+    ctx.commit(ctx.rules.saveBusiness(ctx.state, input), CUSTOMISED);
+    ctx.closeDialog();
+  });
+}
+
+export const actions = {
+  businesses: (ctx) => businessesEditor(ctx),
+  "business-use": (ctx, id) => activateBusiness(ctx, id),
+  "business-edit": (ctx) => businessEditor(ctx),
+  "business-new": (ctx) => newBusinessEditor(ctx),
+};

@@ -1,0 +1,218 @@
+// The catalogue: saving a material (and what a change of its base unit does to the
+// cost lines that use it), deleting and restoring materials, and archiving and
+// restoring products and recipe cards through their trash stacks.
+
+import { materialBase } from './costing.js';
+import { normalizeName } from './money-and-dates.js';
+import { appendTo, deepCopy, fail, finish, isRecord, messages as stateMessages } from './state.js';
+
+/** @typedef {import('./types.js').BusinessState} BusinessState */
+/** @typedef {import('./types.js').Material} Material */
+/** @typedef {import('./types.js').Product} Product */
+/** @typedef {import('./types.js').CostLine} CostLine */
+
+export const messages = Object.freeze({
+  materialNotFound: 'Material não encontrado.',
+  materialInUse: 'Este material está em uso. Remova ou substitua o ingrediente nas fichas antes de excluir.',
+  noMaterialToRestore: 'Não há material para restaurar.',
+  materialNameTaken: 'Já existe um material com esse nome. Renomeie o cadastro atual antes de restaurar.',
+  productNotFound: 'Produto não encontrado ou já excluído.',
+  recipeNotFound: 'Ficha não encontrada ou já excluída.',
+  noProductToRestore: 'Não há produto para restaurar.',
+  noRecipeToRestore: 'Não há ficha para restaurar.',
+});
+
+/**
+ * @param {Product} product
+ * @param {string} materialId
+ */
+function usesMaterial(product, materialId) {
+  /** @param {CostLine} line */
+  const names = (line) => line.materialId === materialId;
+  return product.recipe.some(names) || (product.additionalCosts ?? []).some(names);
+}
+
+/**
+ * The products, archived ones included, whose recipe card or additional costs use the material.
+ * @param {BusinessState} state
+ * @param {string} materialId
+ * @returns {Product[]}
+ */
+export function materialUsage(state, materialId) {
+  return state.products.filter((product) => usesMaterial(product, materialId));
+}
+
+/**
+ * Weight, volume, unit and hour are not interchangeable: a line given in the old base
+ * becomes pending, keeping what it was as a hint for whoever fills it in again.
+ * @param {readonly CostLine[]} lines
+ * @param {string} materialId
+ * @param {string} oldBase
+ */
+function suspendLines(lines, materialId, oldBase) {
+  for (const line of lines) {
+    if (line.materialId !== materialId || line.quantity === null) continue;
+    line.previousMeasure = /** @type {CostLine['previousMeasure']} */ ({ quantity: line.quantity, unit: oldBase });
+    line.quantity = null;
+  }
+}
+
+/**
+ * Saves a complete Material record, new or replacing the one with its id.
+ * @param {BusinessState} state
+ * @param {Material} item
+ * @returns {BusinessState}
+ */
+export function changeMaterial(state, item) {
+  if (!isRecord(item)) fail(stateMessages.data);
+  const next = deepCopy(state);
+  const material = deepCopy(item);
+  const position = next.materials.findIndex((candidate) => candidate.id === material.id);
+  const base = materialBase(material);
+  if (position >= 0) {
+    const oldBase = materialBase(next.materials[position]);
+    if (oldBase !== base) {
+      for (const product of next.products) {
+        suspendLines(product.recipe, material.id, oldBase);
+        suspendLines(product.additionalCosts ?? [], material.id, oldBase);
+      }
+    }
+    next.materials[position] = material;
+  } else {
+    next.materials.push(material);
+  }
+  return finish(next, state);
+}
+
+/**
+ * Moves an unused material to the end of the material trash.
+ * @param {BusinessState} state
+ * @param {string} materialId
+ * @returns {BusinessState}
+ */
+export function deleteMaterial(state, materialId) {
+  const position = state.materials.findIndex((material) => material.id === materialId);
+  if (position < 0) fail(messages.materialNotFound);
+  if (materialUsage(state, materialId).length > 0) fail(messages.materialInUse);
+  const next = deepCopy(state);
+  const [material] = next.materials.splice(position, 1);
+  appendTo(next, 'materialTrash', material);
+  return finish(next, state);
+}
+
+/**
+ * Brings back the last deleted material, unless a material with its id or name is present.
+ * @param {BusinessState} state
+ * @returns {BusinessState}
+ */
+export function restoreLastMaterial(state) {
+  const trash = state.materialTrash;
+  if (!Array.isArray(trash) || trash.length === 0) fail(messages.noMaterialToRestore);
+  const last = trash[trash.length - 1];
+  const name = isRecord(last) && typeof last.name === 'string' ? normalizeName(last.name) : null;
+  const taken = state.materials.some(
+    (material) =>
+      material.id === last?.id || (name !== null && typeof material.name === 'string' && normalizeName(material.name) === name),
+  );
+  if (taken) fail(messages.materialNameTaken);
+  const next = deepCopy(state);
+  next.materials.push(/** @type {Material} */ (/** @type {Material[]} */ (next.materialTrash).pop()));
+  return finish(next, state);
+}
+
+/**
+ * Archives a product where it stands and stacks its id on the trash lists.
+ * @param {BusinessState} state
+ * @param {Product} product a product of `state` that is not archived
+ */
+function archive(state, product) {
+  const next = deepCopy(state);
+  const copy = /** @type {Product} */ (next.products.find((candidate) => candidate.id === product.id));
+  copy.archived = true;
+  appendTo(next, 'productTrash', copy.id);
+  if (copy.type === 'recipe') appendTo(next, 'recipeTrash', copy.id);
+  return finish(next, state);
+}
+
+/**
+ * @param {BusinessState} state
+ * @param {string} productId
+ */
+function findProduct(state, productId) {
+  return state.products.find((product) => product.id === productId);
+}
+
+/**
+ * Archives a product of either type.
+ * @param {BusinessState} state
+ * @param {string} productId
+ * @returns {BusinessState}
+ */
+export function deleteProduct(state, productId) {
+  const product = findProduct(state, productId);
+  if (product === undefined || product.archived === true) fail(messages.productNotFound);
+  return archive(state, product);
+}
+
+/**
+ * Archives a product made from a recipe card.
+ * @param {BusinessState} state
+ * @param {string} productId
+ * @returns {BusinessState}
+ */
+export function deleteRecipe(state, productId) {
+  const product = findProduct(state, productId);
+  if (product === undefined || product.type !== 'recipe' || product.archived === true) {
+    fail(messages.recipeNotFound);
+  }
+  return archive(state, product);
+}
+
+/**
+ * Un-archives a product in a working copy and takes its id out of both trash lists.
+ * @param {BusinessState} next a copy owned by the operation
+ * @param {unknown} productId
+ */
+function restoreProduct(next, productId) {
+  const product = next.products.find((candidate) => candidate.id === productId);
+  if (product === undefined || product.archived !== true) fail(messages.noProductToRestore);
+  product.archived = false;
+  next.productTrash = (next.productTrash ?? []).filter((id) => id !== productId);
+  next.recipeTrash = (next.recipeTrash ?? []).filter((id) => id !== productId);
+}
+
+/**
+ * @param {unknown} list
+ * @returns {unknown}
+ */
+function lastOf(list) {
+  return Array.isArray(list) && list.length > 0 ? list[list.length - 1] : undefined;
+}
+
+/**
+ * Brings back the most recently deleted product of either type.
+ * @param {BusinessState} state
+ * @returns {BusinessState}
+ */
+export function restoreLastProduct(state) {
+  const { productTrash } = state;
+  const productId = Array.isArray(productTrash) && productTrash.length > 0 ? lastOf(productTrash) : lastOf(state.recipeTrash);
+  if (productId === undefined) fail(messages.noProductToRestore);
+  const next = deepCopy(state);
+  restoreProduct(next, productId);
+  return finish(next, state);
+}
+
+/**
+ * Brings back the most recently deleted recipe product.
+ * @param {BusinessState} state
+ * @returns {BusinessState}
+ */
+export function restoreLastRecipe(state) {
+  const productId = lastOf(state.recipeTrash);
+  const product = productId === undefined ? undefined : findProduct(state, /** @type {string} */ (productId));
+  if (product === undefined || product.archived !== true) fail(messages.noRecipeToRestore);
+  const next = deepCopy(state);
+  restoreProduct(next, productId);
+  return finish(next, state);
+}

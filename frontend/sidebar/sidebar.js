@@ -1,0 +1,176 @@
+// The sidebar turns the skeleton (navigation under a header) into the final layout: a fixed bar
+// on the left holding the brand and the navigation, a light top bar with the toggle. On a wide
+// window the bar collapses to a rail of icons (remembered); on a narrow one it slides in as a
+// menu. Presentation only: it changes no data and no area.
+
+export const NARROW_QUERY = "(max-width: 760px)";
+const SVG = "http://www.w3.org/2000/svg";
+
+/** The storage key of the collapsed choice, under the business store's prefix. */
+export function preferenceKey(profile) {
+  return `${profile?.key ?? "quintara"}:sidebar-collapsed`;
+}
+
+/** Only the exact text "true" collapses; anything else, or a storage that refuses, does not. */
+export function readCollapsed(storage, key) {
+  try {
+    return storage.getItem(key) === "true";
+  } catch {
+    return false;
+  }
+}
+
+/** The toggle's accessible name for the window's width and the bar's state. */
+export function toggleLabel({ narrow, opened, collapsed }) {
+  if (narrow) return opened ? "Fechar menu" : "Abrir menu";
+  return collapsed ? "Expandir menu" : "Recolher menu";
+}
+
+function element(document, tag, attributes = {}, text = "") {
+  const node = document.createElement(tag);
+  for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+  if (text) node.textContent = text;
+  return node;
+}
+
+function menuIcon(document) {
+  const svg = document.createElementNS(SVG, "svg");
+  svg.setAttribute("viewBox", "0 0 24 24");
+  svg.setAttribute("aria-hidden", "true");
+  svg.setAttribute("focusable", "false");
+  const path = document.createElementNS(SVG, "path");
+  path.setAttribute("d", "M4 7h16M4 12h16M4 17h16");
+  svg.append(path);
+  return svg;
+}
+
+/** Moves a link's bare text into a label element and names the link by it. */
+function markLink(document, link) {
+  if (link.querySelector(".nav-label")) return;
+  const text = link.textContent.trim();
+  for (const node of [...link.childNodes]) if (node.nodeType === 3) node.remove();
+  link.append(element(document, "span", { class: "nav-label" }, text));
+  link.title = text;
+  link.setAttribute("aria-label", text);
+}
+
+/**
+ * @param {object} deps
+ * @param {Document} deps.document
+ * @param {Window} deps.window         matchMedia and the Element class
+ * @param {object} deps.storage        getItem / setItem for the preference
+ * @param {object} [deps.profile]      `QuintaraProfile`, for the preference key
+ */
+export function startSidebar({ document, window, storage, profile = null }) {
+  const navigation = document.getElementById("navigation");
+  const headerRow = document.querySelector(".header-inner");
+  if (!navigation || !headerRow) return null;
+
+  const key = preferenceKey(profile);
+  const narrowQuery = window.matchMedia(NARROW_QUERY);
+  let collapsed = readCollapsed(storage, key);
+  let opened = false;
+
+  const bar = element(document, "div", { id: "app-sidebar", class: "app-sidebar" });
+  const caption = element(document, "div", { class: "sidebar-caption" });
+  caption.append(element(document, "span", {}, "SEU NEGÓCIO"));
+  caption.append(element(document, "span", { class: "sidebar-caption-short", "aria-hidden": "true" }, "QU"));
+  const closeButton = element(
+    document,
+    "button",
+    { type: "button", class: "sidebar-mobile-close", "aria-label": "Fechar menu lateral" },
+    "×",
+  );
+  caption.append(closeButton);
+  bar.append(caption, navigation);
+  const main = document.getElementById("main");
+  if (main) main.before(bar);
+  else document.body.append(bar);
+
+  const toggle = element(document, "button", { type: "button", class: "sidebar-toggle", "aria-controls": "app-sidebar" });
+  toggle.append(menuIcon(document));
+  headerRow.prepend(toggle);
+  const brand = headerRow.querySelector(".brand");
+  if (brand) {
+    brand.classList.add("sidebar-brand");
+    bar.prepend(brand);
+  }
+  const businessName = headerRow.querySelector(".edition-pill");
+  if (businessName) {
+    businessName.classList.add("top-business-name");
+    toggle.after(businessName);
+  }
+
+  const backdrop = element(document, "button", {
+    type: "button",
+    class: "sidebar-backdrop",
+    "aria-label": "Fechar menu",
+    tabindex: "-1",
+  });
+  backdrop.hidden = true;
+  document.body.append(backdrop);
+
+  const markLinks = () => navigation.querySelectorAll("a").forEach((link) => markLink(document, link));
+
+  function update() {
+    const narrow = narrowQuery.matches;
+    const body = document.body;
+    body.classList.add("has-sidebar");
+    body.classList.toggle("sidebar-collapsed", collapsed);
+    body.classList.toggle("sidebar-mobile-open", narrow && opened);
+    toggle.setAttribute("aria-expanded", String(narrow ? opened : !collapsed));
+    const label = toggleLabel({ narrow, opened, collapsed });
+    toggle.setAttribute("aria-label", label);
+    toggle.title = label;
+    backdrop.hidden = !(narrow && opened);
+    bar.inert = narrow && !opened;
+  }
+
+  function closeMenu(returnFocus) {
+    opened = false;
+    update();
+    if (returnFocus) toggle.focus();
+  }
+
+  toggle.addEventListener("click", () => {
+    if (narrowQuery.matches) {
+      opened = !opened;
+      update();
+      if (opened) navigation.querySelector("[aria-current='page']")?.focus();
+      return;
+    }
+    collapsed = !collapsed;
+    try {
+      storage.setItem(key, String(collapsed));
+    } catch {
+      // Storage refused: the choice lasts until the page reloads.
+    }
+    update();
+  });
+  closeButton.addEventListener("click", () => closeMenu(true));
+  backdrop.addEventListener("click", () => closeMenu(true));
+  navigation.addEventListener("click", (event) => {
+    if (opened && narrowQuery.matches && event.target.closest?.("a")) closeMenu(false);
+  });
+  document.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape" || !opened || !narrowQuery.matches) return;
+    event.preventDefault();
+    closeMenu(true);
+  });
+  // While the narrow menu is open the focus stays in the bar, or on the toggle that closes it.
+  document.addEventListener("focusin", (event) => {
+    if (!opened || !narrowQuery.matches) return;
+    const target = event.target;
+    if (target === toggle || bar.contains(target)) return;
+    toggle.focus();
+  });
+  narrowQuery.addEventListener("change", () => {
+    opened = false;
+    update();
+  });
+  new window.MutationObserver(markLinks).observe(navigation, { childList: true });
+
+  markLinks();
+  update();
+  return { update, get collapsed() { return collapsed; }, get opened() { return opened; } };
+}

@@ -1,0 +1,16 @@
+// The host's check of a backup text before it asks where to save it: size, JSON, kind. The rest
+// of the backup is the page's to validate.
+#pragma once
+
+#include <string_view>
+
+#include "../result.h"
+
+namespace quintara::commands {
+
+// Fails with the page's text of the first check that fails, in this order: more than
+// kMaxBackupBytes, not one complete JSON value, not a record whose `kind` is kBackupKind.
+// Streams the text: memory use does not grow with the size of the backup.
+Status check_backup(std::string_view content);
+
+}  // namespace quintara::commands

@@ -1,0 +1,22 @@
+// The two commands' bodies. `run` (command_table.cpp) wraps each call and catches what escapes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "call.h"
+#include "command_table.h"
+
+namespace quintara::commands {
+
+// save_backup: check the text off the UI thread, ask where to save it, write it on a thread of its
+// own; answers true (written), false (cancelled) or a failure text.
+void save_backup(Environment& env, std::string content, std::shared_ptr<Call> call);
+
+// confirm_restore: ask the question in the system's message box; true only for Yes.
+void confirm_restore(Environment& env, std::string message, std::shared_ptr<Call> call);
+
+// What a save answers when it fails inside: the write's failure text with `description`.
+std::string backup_not_saved(const std::string& description);
+
+}  // namespace quintara::commands

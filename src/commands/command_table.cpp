@@ -1,0 +1,69 @@
+#include "command_table.h"
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "backup_commands.h"
+#include "call.h"
+#include "messages.h"
+#include "worker.h"
+
+namespace quintara::commands {
+namespace {
+
+struct Command {
+  std::string_view name;
+  std::string_view argument;
+  void (*body)(Environment&, std::string, std::shared_ptr<Call>);
+  // What the page gets when the call fails inside, given the system's description of why.
+  Answer (*failed_inside)(const std::string& description);
+};
+
+Answer save_failed(const std::string& description) {
+  return {false, backup_not_saved(description)};
+}
+// The question was not answered Yes.
+Answer question_failed(const std::string&) { return {true, "false"}; }
+
+constexpr Command kCommands[] = {
+    {"save_backup", "content", save_backup, save_failed},
+    {"confirm_restore", "message", confirm_restore, question_failed},
+};
+
+const Command* find(std::string_view name) {
+  for (const auto& command : kCommands) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string_view> argument_name(std::string_view command) {
+  const Command* found = find(command);
+  if (found == nullptr) return std::nullopt;
+  return found->argument;
+}
+
+void run(Environment& env, std::string_view command, std::string argument, Reply reply) {
+  const Command* found = find(command);
+  if (found == nullptr) return reply({false, std::string(kUnknownCommand)});
+  // A call dropped unanswered (a lost dialog callback) is answered like a failed write.
+  std::shared_ptr<Call> call;
+  try {
+    call = std::make_shared<Call>(reply, env.post_to_main,
+                                  found->failed_inside(std::generic_category().message(EIO)));
+  } catch (...) {
+    return reply(found->failed_inside(describe_current_exception()));
+  }
+  try {
+    found->body(env, std::move(argument), call);
+  } catch (...) {
+    call->answer(found->failed_inside(describe_current_exception()));
+  }
+}
+
+}  // namespace quintara::commands

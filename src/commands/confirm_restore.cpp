@@ -1,0 +1,16 @@
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "backup_commands.h"
+#include "messages.h"
+
+namespace quintara::commands {
+
+void confirm_restore(Environment& env, std::string message, std::shared_ptr<Call> call) {
+  if (message.size() > kMaxQuestionBytes) return call->fail(std::string(kInvalidQuestion));
+  env.dialogs.ask_yes_no(std::string(kQuestionTitle), message,
+                         [call](bool yes) { call->succeed(yes); });
+}
+
+}  // namespace quintara::commands

@@ -1,0 +1,30 @@
+#include "webext_setup.h"
+
+#include <string>
+#include <system_error>
+
+namespace quintara::shell {
+
+void configure_page_storage(WebKitWebContext* context, const std::filesystem::path& data_folder,
+                            const std::filesystem::path& extensions_dir) {
+  const std::filesystem::path storage = data_folder / "storage";
+  // A folder that cannot be made shows up at the page's first storage call, as a thrown error
+  // it can report, rather than as a window that never opens.
+  std::error_code ignored;
+  std::filesystem::create_directories(storage, ignored);
+  std::filesystem::permissions(storage, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ignored);
+
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_add_path_to_sandbox(context, storage.c_str(), FALSE);
+  webkit_web_context_set_web_extensions_directory(context, extensions_dir.c_str());
+
+  GVariantBuilder data;
+  g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
+  const std::string database = (storage / "quintara.sqlite").string();
+  g_variant_builder_add(&data, "{sv}", "database", g_variant_new_string(database.c_str()));
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                  g_variant_builder_end(&data));
+}
+
+}  // namespace quintara::shell

@@ -1,0 +1,103 @@
+// The page's durable key-value store: one SQLite database, one row per key. Toolkit-free, so that
+// it is tested without a display; the web process extension only converts strings around it.
+//
+// Durability: write-ahead log with synchronous=FULL, one transaction per call, so a call that
+// returned is on disk even if every process of the application is killed right after it.
+// Several processes (two windows of the program) may open the same file; each call sees what the
+// others committed before it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quintara::webext {
+
+enum class StoreFailure {
+  // The disk or the database's page limit is full, or a value is larger than SQLite can hold:
+  // the page sees it as its storage quota being exceeded.
+  full,
+  // Anything else: the file cannot be opened, is locked for too long, is damaged.
+  other,
+};
+
+struct StoreError {
+  StoreFailure kind = StoreFailure::other;
+  // SQLite's own description, for whoever diagnoses the failure.
+  std::string message;
+};
+
+template <typename T>
+class StoreResult {
+ public:
+  StoreResult(T value) : data_(std::move(value)) {}           // NOLINT(google-explicit-constructor)
+  StoreResult(StoreError error) : data_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return std::holds_alternative<T>(data_); }
+  const T& value() const { return std::get<T>(data_); }
+  T& value() { return std::get<T>(data_); }
+  const StoreError& error() const { return std::get<StoreError>(data_); }
+
+ private:
+  std::variant<T, StoreError> data_;
+};
+
+struct Done {};
+using StoreStatus = StoreResult<Done>;
+
+struct StoreOptions {
+  std::filesystem::path path;
+  // How long a call waits while another process holds the write lock.
+  std::chrono::milliseconds busy_timeout{10000};
+  // After a checkpoint the log is cut back to this size, so one large write does not leave a
+  // log of its size on disk for good.
+  std::int64_t journal_size_limit = 4 * 1024 * 1024;
+  // Caps the database's size in pages; none in the application (the disk is the limit).
+  std::optional<std::uint32_t> max_page_count;
+};
+
+class KvStore {
+ public:
+  // Opens or creates the database file; its folder must exist.
+  static StoreResult<std::unique_ptr<KvStore>> open(const StoreOptions& options);
+
+  ~KvStore();
+  KvStore(const KvStore&) = delete;
+  KvStore& operator=(const KvStore&) = delete;
+
+  // Keys and values are byte strings (the page's texts as UTF-8); embedded NULs are kept.
+  StoreResult<std::optional<std::string>> get(std::string_view key);
+  StoreStatus put(std::string_view key, std::string_view value);
+  // Removing an absent key is no error.
+  StoreStatus remove(std::string_view key);
+  // Every key, in byte order.
+  StoreResult<std::vector<std::string>> keys();
+
+ private:
+  struct StatementDeleter {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+  explicit KvStore(sqlite3* db) : db_(db) {}
+  StoreError error_from(int code) const;
+  StoreStatus prepare_statements();
+  StoreStatus run_write(sqlite3_stmt* statement);
+
+  sqlite3* db_;
+  Statement get_;
+  Statement put_;
+  Statement remove_;
+  Statement keys_;
+};
+
+}  // namespace quintara::webext

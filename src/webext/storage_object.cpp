@@ -1,0 +1,155 @@
+#include "storage_object.h"
+
+#include <string>
+#include <string_view>
+
+#include "value_crossing.h"
+
+namespace quintara::webext {
+namespace {
+
+constexpr const char* kGlobalName = "quintaraStorage";
+
+enum class Access { read, write };
+
+void throw_store_error(JSCContext* context, const StoreError& error, Access access) {
+  if (error.kind == StoreFailure::full) {
+    jsc_context_throw_with_name(context, "QuotaExceededError",
+                                "Não há espaço para salvar os dados neste computador. Libere "
+                                "espaço em disco e tente novamente.");
+    return;
+  }
+  const std::string message = (access == Access::write
+                                   ? "Não foi possível salvar os dados neste computador ("
+                                   : "Não foi possível ler os dados salvos neste computador (") +
+                              error.message + ").";
+  jsc_context_throw_with_name(context, "StorageError", message.c_str());
+}
+
+// Throws like localStorage does when a method is called with too few arguments.
+bool has_arguments(JSCContext* context, GPtrArray* args, guint needed, const char* method) {
+  if (args->len >= needed) return true;
+  const std::string message = std::string(kGlobalName) + "." + method + " precisa de " +
+                              std::to_string(needed) +
+                              (needed == 1 ? " argumento." : " argumentos.");
+  jsc_context_throw_with_name(context, "TypeError", message.c_str());
+  return false;
+}
+
+JSCValue* argument(GPtrArray* args, guint index) {
+  return static_cast<JSCValue*>(g_ptr_array_index(args, index));
+}
+
+KvStore* store_for(JSCContext* context, gpointer data, Access access) {
+  auto store = static_cast<StoreSource*>(data)->acquire();
+  if (store.ok()) return store.value();
+  throw_store_error(context, store.error(), access);
+  return nullptr;
+}
+
+JSCValue* get_item(GPtrArray* args, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  if (!has_arguments(context, args, 1, "getItem")) return nullptr;
+  auto key = text_from_page(context, argument(args, 0));
+  if (!key) return nullptr;
+  KvStore* store = store_for(context, data, Access::read);
+  if (store == nullptr) return nullptr;
+  auto value = store->get(key->view());
+  if (!value.ok()) {
+    throw_store_error(context, value.error(), Access::read);
+    return nullptr;
+  }
+  if (!value.value()) return jsc_value_new_null(context);
+  return text_to_page(context, *value.value());
+}
+
+void set_item(GPtrArray* args, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  if (!has_arguments(context, args, 2, "setItem")) return;
+  auto key = text_from_page(context, argument(args, 0));
+  if (!key) return;
+  auto value = text_from_page(context, argument(args, 1));
+  if (!value) return;
+  KvStore* store = store_for(context, data, Access::write);
+  if (store == nullptr) return;
+  auto done = store->put(key->view(), value->view());
+  if (!done.ok()) throw_store_error(context, done.error(), Access::write);
+}
+
+void remove_item(GPtrArray* args, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  if (!has_arguments(context, args, 1, "removeItem")) return;
+  auto key = text_from_page(context, argument(args, 0));
+  if (!key) return;
+  KvStore* store = store_for(context, data, Access::write);
+  if (store == nullptr) return;
+  auto done = store->remove(key->view());
+  if (!done.ok()) throw_store_error(context, done.error(), Access::write);
+}
+
+JSCValue* keys(GPtrArray*, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  KvStore* store = store_for(context, data, Access::read);
+  if (store == nullptr) return nullptr;
+  auto all = store->keys();
+  if (!all.ok()) {
+    throw_store_error(context, all.error(), Access::read);
+    return nullptr;
+  }
+  GPtrArray* items = g_ptr_array_new_full(all.value().size(), g_object_unref);
+  for (const std::string& key : all.value()) g_ptr_array_add(items, text_to_page(context, key));
+  JSCValue* array = jsc_value_new_array_from_garray(context, items);
+  g_ptr_array_unref(items);
+  return array;
+}
+
+void define_method(JSCValue* object, const char* name, GCallback callback, GType return_type,
+                   StoreSource& source) {
+  JSCValue* function = jsc_value_new_function_variadic(jsc_value_get_context(object), name,
+                                                       callback, &source, nullptr, return_type);
+  // No flags: neither writable, nor enumerable, nor configurable.
+  jsc_value_object_define_property_data(object, name, JSCValuePropertyFlags{}, function);
+  g_object_unref(function);
+}
+
+}  // namespace
+
+StoreResult<KvStore*> StoreSource::acquire() {
+  if (store_) return store_.get();
+  // An empty path would make SQLite open a private temporary database: data that looks saved
+  // and is gone at exit. Refuse instead.
+  if (options_.path.empty()) {
+    return StoreError{StoreFailure::other, "o caminho do banco de dados não foi configurado"};
+  }
+  auto opened = KvStore::open(options_);
+  if (!opened.ok()) return opened.error();
+  store_ = std::move(opened.value());
+  return store_.get();
+}
+
+void define_page_storage(JSCContext* context, StoreSource& source) {
+  JSCValue* storage = jsc_value_new_object(context, nullptr, nullptr);
+  define_method(storage, "getItem", G_CALLBACK(get_item), JSC_TYPE_VALUE, source);
+  define_method(storage, "setItem", G_CALLBACK(set_item), G_TYPE_NONE, source);
+  define_method(storage, "removeItem", G_CALLBACK(remove_item), G_TYPE_NONE, source);
+  define_method(storage, "keys", G_CALLBACK(keys), JSC_TYPE_VALUE, source);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_define_property_data(global, kGlobalName, JSC_VALUE_PROPERTY_ENUMERABLE,
+                                        storage);
+  g_object_unref(global);
+  g_object_unref(storage);
+}
+
+bool is_application_page(const char* uri) {
+  if (uri == nullptr) return false;
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return false;
+  const char* host = g_uri_get_host(parsed);
+  const bool ours = g_strcmp0(g_uri_get_scheme(parsed), "quintara") == 0 && host != nullptr &&
+                    g_ascii_strcasecmp(host, "localhost") == 0 && g_uri_get_port(parsed) == -1 &&
+                    g_uri_get_userinfo(parsed) == nullptr;
+  g_uri_unref(parsed);
+  return ours;
+}
+
+}  // namespace quintara::webext

@@ -1,0 +1,389 @@
+// The native backup commands, run through the command table with fake dialogs and a test-owned
+// UI thread (this one): checks, answers, files written, and exactly one answer per call.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "commands/backup_check.h"
+#include "commands/backup_file.h"
+#include "commands/command_table.h"
+#include "commands/messages.h"
+
+namespace quintara::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using SavePathDone = std::function<void(std::optional<fs::path>)>;
+
+constexpr const char* kBackup = R"({
+  "kind": "quintara-multi-backup",
+  "version": 1,
+  "exportedAt": "2024-05-01T12:00:00.000Z",
+  "activeId": "business-1",
+  "businesses": [{"id": "business-1", "state": {"settings": {"name": "Doçaria São João"}}}]
+})";
+
+std::string not_saved(int error) {
+  return "Não foi possível salvar o backup: " + std::generic_category().message(error);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A multi-byte text of `count` copies of "ã" (two bytes each in UTF-8).
+std::string a_tildes(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "ã";
+  return text;
+}
+
+class FakeDialogs : public Dialogs {
+ public:
+  void ask_save_path(const SaveDialogOptions& options, SavePathDone done) override {
+    if (fail_next) throw std::runtime_error("no display");
+    save_options.push_back(options);
+    if (drop_next) return;
+    saves.push_back(std::move(done));
+  }
+  void ask_yes_no(const std::string& title, const std::string& text,
+                  std::function<void(bool)> done) override {
+    question_titles.push_back(title);
+    question_texts.push_back(text);
+    if (drop_next) return;
+    questions.push_back(std::move(done));
+  }
+
+  std::vector<SaveDialogOptions> save_options;
+  std::vector<SavePathDone> saves;
+  std::vector<std::string> question_titles, question_texts;
+  std::vector<std::function<void(bool)>> questions;
+  bool drop_next = false;
+  bool fail_next = false;
+};
+
+// The answers one call got, and whether each came on the UI thread.
+struct Answers {
+  std::vector<Answer> received;
+  bool off_ui_thread = false;
+};
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("commands-test-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    // Calls still waiting in a dialog are dropped now, while the UI queue still exists.
+    dialogs_.saves.clear();
+    dialogs_.questions.clear();
+    drain();
+    fs::remove_all(folder_);
+  }
+
+  // Starts a call and returns where its answers land (kept alive by the fixture).
+  Answers& start(std::string_view command, std::string argument) {
+    auto& answers = calls_.emplace_back();
+    run(env_, command, std::move(argument), [this, &answers](Answer answer) {
+      answers.off_ui_thread |= std::this_thread::get_id() != ui_thread_;
+      answers.received.push_back(std::move(answer));
+    });
+    return answers;
+  }
+
+  // Plays the UI thread: runs posted tasks until `ready` holds. The deadline only keeps a broken
+  // build from hanging the suite.
+  void pump_until(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ready()) {
+      std::unique_lock lock(mutex_);
+      if (!posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) {
+        FAIL() << "nothing was posted to the UI thread";
+      }
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+  }
+
+  // Runs a call to its answer and returns it, checking it was the only one and came on this thread.
+  Answer settle(Answers& answers) {
+    pump_until([&] { return !answers.received.empty(); });
+    drain();
+    EXPECT_EQ(answers.received.size(), 1u);
+    EXPECT_FALSE(answers.off_ui_thread);
+    return answers.received.empty() ? Answer{false, "<none>"} : answers.received.front();
+  }
+
+  void wait_for_dialogs(std::size_t saves) {
+    pump_until([&] { return dialogs_.save_options.size() >= saves; });
+  }
+
+  // Lets any straggling task (a second answer that must not come) run.
+  void drain() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::unique_lock lock(mutex_);
+    while (!tasks_.empty()) {
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  FakeDialogs dialogs_;
+  fs::path folder_;
+  std::thread::id ui_thread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> tasks_;
+  std::deque<Answers> calls_;
+  Environment env_{dialogs_, [this](std::function<void()> task) {
+                     std::lock_guard lock(mutex_);
+                     tasks_.push_back(std::move(task));
+                     posted_.notify_one();
+                   }};
+};
+
+TEST(CommandTable, NamesTheOneTextArgumentOfEachCommand) {
+  EXPECT_EQ(argument_name("save_backup"), "content");
+  EXPECT_EQ(argument_name("confirm_restore"), "message");
+  for (const char* other : {"", "Save_backup", "save_backup ", "open_file"}) {
+    EXPECT_EQ(argument_name(other), std::nullopt) << other;
+  }
+}
+
+struct CheckCase {
+  const char* name;
+  std::string text;
+  const char* failure;  // nullptr: the text may be saved
+};
+
+TEST(BackupCheck, ChecksJsonThenKindOnly) {
+  const std::string kind = R"("kind":"quintara-multi-backup")";
+  const std::vector<CheckCase> cases = {
+      {"the page's backup", kBackup, nullptr},
+      {"white space around it", " \n\t{" + kind + "}\r\n ", nullptr},
+      {"bad version and businesses", "{" + kind + R"(,"version":"x","businesses":7})", nullptr},
+      {"the last of two kinds", R"({"kind":"x",)" + kind + "}", nullptr},
+      {"a deep nesting", "{" + kind + R"(,"d":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}",
+       nullptr},
+      {"an empty record", "{}", kBackupUnknownFormat.data()},
+      {"a list", "[{" + kind + "}]", kBackupUnknownFormat.data()},
+      {"a kind with a space", R"({"kind":"quintara-multi-backup "})", kBackupUnknownFormat.data()},
+      {"a kind that is not a text", R"({"kind":["quintara-multi-backup"]})",
+       kBackupUnknownFormat.data()},
+      {"a kind replaced later", "{" + kind + R"(,"kind":null})", kBackupUnknownFormat.data()},
+      {"a kind only inside", R"({"a":{)" + kind + "}}", kBackupUnknownFormat.data()},
+      {"a bare text", R"("quintara-multi-backup")", kBackupUnknownFormat.data()},
+      {"a cut text", std::string(kBackup).substr(0, 60), kBackupNotJson.data()},
+      {"an empty text", "", kBackupNotJson.data()},
+      {"two values", "{" + kind + "} {}", kBackupNotJson.data()},
+      {"something after it", "{" + kind + "}x", kBackupNotJson.data()},
+      {"a byte-order mark", "\xEF\xBB\xBF{" + kind + "}", kBackupNotJson.data()},
+      {"a broken UTF-8 text", "{" + kind + R"(,"n":"\xC3"})", kBackupNotJson.data()},
+  };
+  for (const auto& c : cases) {
+    const auto result = check_backup(c.text);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(result.ok()) << c.name << ": " << (result.ok() ? "" : result.error());
+    } else {
+      ASSERT_FALSE(result.ok()) << c.name;
+      EXPECT_EQ(result.error(), c.failure) << c.name;
+    }
+  }
+}
+
+TEST(BackupCheck, TakesExactly100MBAndRefusesOneByteMoreBeforeReadingIt) {
+  std::string text = R"({"kind":"quintara-multi-backup"})";
+  text.resize(kMaxBackupBytes, ' ');
+  EXPECT_TRUE(check_backup(text).ok());
+
+  // One byte more, and not JSON at all: the size decides first.
+  const std::string over(kMaxBackupBytes + 1, 'x');
+  const auto result = check_backup(over);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), kBackupTooLarge);
+}
+
+TEST(BackupFile, AddsTheDefaultExtensionOnlyToANameWithoutOne) {
+  const std::vector<std::pair<fs::path, fs::path>> cases = {
+      {"/home/ana/Backup", "/home/ana/Backup.json"},
+      {"/home/ana/Backup.json", "/home/ana/Backup.json"},
+      {"/home/ana/Backup.txt", "/home/ana/Backup.txt"},
+      {"/home/ana/backup.maio", "/home/ana/backup.maio"},
+      {"/home/ana/.backup", "/home/ana/.backup.json"},
+  };
+  for (const auto& [chosen, expected] : cases) {
+    EXPECT_EQ(with_default_extension(chosen, "json"), expected) << chosen;
+  }
+}
+
+TEST_F(CommandsTest, RefusesABadBackupWithItsTextAndShowsNoDialog) {
+  const std::vector<std::pair<std::string, std::string_view>> cases = {
+      {std::string(kMaxBackupBytes + 1, ' '), kBackupTooLarge},
+      {R"({"kind": "quintara-multi-backup")", kBackupNotJson},
+      {"[]", kBackupUnknownFormat},
+  };
+  for (const auto& [text, failure] : cases) {
+    const auto answer = settle(start("save_backup", text));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.value, failure);
+  }
+  EXPECT_TRUE(dialogs_.save_options.empty());
+}
+
+TEST_F(CommandsTest, AsksWhereToSaveWithTheBackupDialog) {
+  start("save_backup", kBackup);
+  wait_for_dialogs(1);
+  const auto& options = dialogs_.save_options.front();
+  EXPECT_EQ(options.title, "Salvar backup de todos os negócios");
+  EXPECT_EQ(options.filter_name, "Backup JSON");
+  EXPECT_EQ(options.extension, "json");
+  EXPECT_EQ(options.proposed_name, "Quintara-backup.json");
+}
+
+TEST_F(CommandsTest, WritesTheTextByteForByteOverAnExistingFile) {
+  const fs::path target = folder_ / "Quintara-backup.json";
+  write_text(target, std::string(4096, '#'));
+  auto& answers = start("save_backup", kBackup);
+  wait_for_dialogs(1);
+  dialogs_.saves.front()(target);
+  const auto answer = settle(answers);
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, "true");
+  EXPECT_EQ(read_file(target), kBackup);
+}
+
+TEST_F(CommandsTest, CancellingAnswersFalseAndLeavesTheFileAlone) {
+  const fs::path target = folder_ / "Quintara-backup.json";
+  write_text(target, "older backup");
+  auto& answers = start("save_backup", kBackup);
+  wait_for_dialogs(1);
+  dialogs_.saves.front()(std::nullopt);
+  const auto answer = settle(answers);
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, "false");
+  EXPECT_EQ(read_file(target), "older backup");
+}
+
+TEST_F(CommandsTest, AFailedWriteAnswersWithTheSystemsDescription) {
+  write_text(folder_ / "plain-file", "x");
+  fs::create_directories(folder_ / "a-folder");
+  const std::vector<std::pair<fs::path, int>> cases = {
+      {folder_ / "plain-file" / "Quintara-backup.json", ENOTDIR},
+      {folder_ / "missing" / "Quintara-backup.json", ENOENT},
+      {folder_ / "a-folder", EISDIR},
+  };
+  for (const auto& [target, error] : cases) {
+    auto& answers = start("save_backup", kBackup);
+    wait_for_dialogs(dialogs_.save_options.size() + 1);
+    dialogs_.saves.back()(target);
+    const auto answer = settle(answers);
+    EXPECT_FALSE(answer.ok) << target;
+    EXPECT_EQ(answer.value, not_saved(error)) << target;
+  }
+}
+
+TEST_F(CommandsTest, AReadOnlyFolderRefusesTheFileEvenToRoot) {
+  // sysfs lets nobody create files, root included; the usual read-only folder tricks do not stop
+  // root.
+  if (!fs::is_directory("/sys/kernel")) GTEST_SKIP() << "no sysfs here";
+  auto& answers = start("save_backup", kBackup);
+  wait_for_dialogs(1);
+  dialogs_.saves.front()(fs::path("/sys/kernel/Quintara-backup.json"));
+  const auto answer = settle(answers);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value.rfind("Não foi possível salvar o backup: ", 0), 0u) << answer.value;
+  EXPECT_GT(answer.value.size(), std::string("Não foi possível salvar o backup: ").size());
+}
+
+TEST_F(CommandsTest, OverlappingSavesEachWriteTheirOwnFile) {
+  const std::string second = R"({"kind":"quintara-multi-backup","n":2})";
+  auto& first_answers = start("save_backup", kBackup);
+  wait_for_dialogs(1);
+  auto& second_answers = start("save_backup", second);
+  wait_for_dialogs(2);
+  dialogs_.saves[1](folder_ / "second.json");
+  EXPECT_EQ(settle(second_answers).value, "true");
+  EXPECT_TRUE(first_answers.received.empty());
+  dialogs_.saves[0](folder_ / "first.json");
+  EXPECT_EQ(settle(first_answers).value, "true");
+  EXPECT_EQ(read_file(folder_ / "first.json"), kBackup);
+  EXPECT_EQ(read_file(folder_ / "second.json"), second);
+}
+
+TEST_F(CommandsTest, AnswersOnceWhenTheDialogFailsOrIsLost) {
+  dialogs_.fail_next = true;
+  auto answer = settle(start("save_backup", kBackup));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, not_saved(EIO));
+
+  dialogs_.fail_next = false;
+  dialogs_.drop_next = true;
+  answer = settle(start("save_backup", kBackup));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, not_saved(EIO));
+
+  answer = settle(start("confirm_restore", "Restaurar?"));
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, "false");
+}
+
+TEST_F(CommandsTest, ConfirmRestoreAsksAndAnswersTheButtonChosen) {
+  for (const bool yes : {true, false}) {
+    auto& answers = start("confirm_restore", "Restaurar <b>tudo</b> & \"agora\"?");
+    ASSERT_EQ(dialogs_.questions.size(), 1u);
+    EXPECT_EQ(dialogs_.question_titles.back(), "Restaurar backup — Quintara");
+    EXPECT_EQ(dialogs_.question_texts.back(), "Restaurar <b>tudo</b> & \"agora\"?");
+    std::exchange(dialogs_.questions, {}).front()(yes);
+    const auto answer = settle(answers);
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.value, yes ? "true" : "false");
+  }
+}
+
+TEST_F(CommandsTest, ConfirmRestoreCountsTheLimitInBytes) {
+  for (const auto& fits : {std::string(10000, 'a'), a_tildes(5000)}) {
+    start("confirm_restore", fits);
+  }
+  EXPECT_EQ(dialogs_.questions.size(), 2u);
+
+  const auto answer = settle(start("confirm_restore", a_tildes(5001)));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, "Mensagem inválida.");
+  EXPECT_EQ(dialogs_.questions.size(), 2u);
+}
+
+TEST_F(CommandsTest, ANameOutsideTheTableIsStillAnswered) {
+  const auto answer = settle(start("open_file", "x"));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, kUnknownCommand);
+}
+
+}  // namespace
+}  // namespace quintara::commands

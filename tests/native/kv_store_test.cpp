@@ -1,0 +1,177 @@
+#include "webext/kv_store.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quintara::webext {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTenMiB(10 * 1024 * 1024, 'x');
+
+// A fresh folder per test, removed afterwards.
+class KvStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quintara-kv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  StoreOptions options() const {
+    StoreOptions result;
+    result.path = folder_ / "quintara.sqlite";
+    return result;
+  }
+
+  std::unique_ptr<KvStore> open(const StoreOptions& with) {
+    auto opened = KvStore::open(with);
+    EXPECT_TRUE(opened.ok()) << opened.error().message;
+    return opened.ok() ? std::move(opened.value()) : nullptr;
+  }
+  std::unique_ptr<KvStore> open() { return open(options()); }
+
+  std::uintmax_t wal_size() const {
+    std::error_code missing;
+    const auto size = fs::file_size(folder_ / "quintara.sqlite-wal", missing);
+    return missing ? 0 : size;
+  }
+
+  fs::path folder_;
+};
+
+std::optional<std::string> get(KvStore& store, std::string_view key) {
+  auto value = store.get(key);
+  EXPECT_TRUE(value.ok()) << value.error().message;
+  return value.ok() ? value.value() : std::nullopt;
+}
+
+TEST_F(KvStoreTest, KeepsEveryKindOfTextByteForByte) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"quintara-comercial-v1", R"({"version":3,"settings":{"business":"Meu negócio"}})"},
+      {"empty", ""},
+      {"acentos", "Pão de queijo, café e açúcar"},
+      {"emoji 😀", "bolo 🎂 e 🇧🇷"},
+      {std::string("nul\0key", 7), std::string("a\0b\0", 4)},
+      {"", "a value under the empty key"},
+      {"large", kTenMiB},
+  };
+  auto store = open();
+  for (const auto& [key, value] : cases) ASSERT_TRUE(store->put(key, value).ok()) << key;
+  for (const auto& [key, value] : cases) EXPECT_EQ(get(*store, key), value) << key;
+
+  store.reset();
+  auto reopened = open();
+  for (const auto& [key, value] : cases) EXPECT_EQ(get(*reopened, key), value) << key;
+}
+
+TEST_F(KvStoreTest, ReplacesRemovesAndListsKeysInByteOrder) {
+  auto store = open();
+  EXPECT_EQ(get(*store, "absent"), std::nullopt);
+  EXPECT_TRUE(store->remove("absent").ok());
+
+  ASSERT_TRUE(store->put("b", "1").ok());
+  ASSERT_TRUE(store->put("a", "2").ok());
+  ASSERT_TRUE(store->put("é", "3").ok());
+  ASSERT_TRUE(store->put("b", "replaced").ok());
+  EXPECT_EQ(get(*store, "b"), "replaced");
+  EXPECT_EQ(store->keys().value(), (std::vector<std::string>{"a", "b", "é"}));
+
+  ASSERT_TRUE(store->remove("a").ok());
+  EXPECT_EQ(get(*store, "a"), std::nullopt);
+  EXPECT_EQ(store->keys().value(), (std::vector<std::string>{"b", "é"}));
+}
+
+TEST_F(KvStoreTest, TwoConnectionsSeeEachOthersWritesAtTheNextCall) {
+  auto first = open();
+  auto second = open();
+  ASSERT_TRUE(first->put("k", "from first").ok());
+  EXPECT_EQ(get(*second, "k"), "from first");
+  ASSERT_TRUE(second->put("k", "from second").ok());
+  EXPECT_EQ(get(*first, "k"), "from second");
+  ASSERT_TRUE(first->remove("k").ok());
+  EXPECT_EQ(second->keys().value(), std::vector<std::string>{});
+}
+
+TEST_F(KvStoreTest, AFullDatabaseRefusesTheWriteAsFullAndKeepsTheOldValue) {
+  auto with = options();
+  with.max_page_count = 64;  // 256 KiB of 4 KiB pages
+  auto store = open(with);
+  ASSERT_TRUE(store->put("k", "old").ok());
+
+  const auto refused = store->put("k", std::string(1024 * 1024, 'y'));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, StoreFailure::full);
+  EXPECT_FALSE(refused.error().message.empty());
+  EXPECT_EQ(get(*store, "k"), "old");
+
+  ASSERT_TRUE(store->put("k", "new").ok());
+  EXPECT_EQ(get(*store, "k"), "new");
+}
+
+TEST_F(KvStoreTest, AWriteLockHeldTooLongFailsAsAnOrdinaryFailure) {
+  auto with = options();
+  with.busy_timeout = std::chrono::milliseconds(50);
+  auto store = open(with);
+  auto holder = open(with);
+  // The holder takes the write lock through its own connection, as another window would.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(with.path.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  const auto refused = store->put("k", "v");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, StoreFailure::other);
+  EXPECT_EQ(refused.error().message, "database is locked");
+
+  sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+  EXPECT_TRUE(store->put("k", "v").ok());
+}
+
+TEST_F(KvStoreTest, AFolderThatDoesNotExistFailsToOpenWithSqlitesReason) {
+  auto with = options();
+  with.path = folder_ / "missing" / "quintara.sqlite";
+  const auto opened = KvStore::open(with);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().kind, StoreFailure::other);
+  EXPECT_EQ(opened.error().message, "unable to open database file");
+}
+
+TEST_F(KvStoreTest, UsesAWriteAheadLog) {
+  auto store = open();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(options().path.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &statement, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal");
+  sqlite3_finalize(statement);
+  sqlite3_close(raw);
+}
+
+TEST_F(KvStoreTest, TheLogIsCutBackAfterEveryLargeWrite) {
+  auto with = options();
+  with.journal_size_limit = -1;  // SQLite's default: the log keeps its largest size for good
+  auto unbounded = open(with);
+  ASSERT_TRUE(unbounded->put("large", kTenMiB).ok());
+  ASSERT_TRUE(unbounded->put("small", "1").ok());
+  ASSERT_GT(wal_size(), kTenMiB.size());
+  unbounded.reset();
+
+  auto store = open();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(store->put("large" + std::to_string(round), kTenMiB).ok());
+    EXPECT_LE(wal_size(), static_cast<std::uintmax_t>(options().journal_size_limit)) << round;
+  }
+  EXPECT_EQ(get(*store, "large2"), kTenMiB);
+}
+
+}  // namespace
+}  // namespace quintara::webext

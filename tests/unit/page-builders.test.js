@@ -1,0 +1,135 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  button,
+  cash,
+  day,
+  edit,
+  empty,
+  esc,
+  field,
+  formFoot,
+  heading,
+  icon,
+  kpi,
+  percent,
+} from "../../frontend/app/builders.js";
+
+const NBSP = "\u00a0";
+
+test("esc replaces the five markup characters and turns null and undefined into empty text", () => {
+  const cases = [
+    [`<b>x</b>`, "&lt;b&gt;x&lt;/b&gt;"],
+    ["A&B", "A&amp;B"],
+    [`"quoted" 'single'`, "&quot;quoted&quot; &#39;single&#39;"],
+    [null, ""],
+    [undefined, ""],
+    [0, "0"],
+    ["&amp;", "&amp;amp;"],
+  ];
+  for (const [value, expected] of cases) assert.equal(esc(value), expected, String(value));
+});
+
+test("cash formats reais the pt-BR way and shows a dash for null", () => {
+  const cases = [
+    [0, `R$${NBSP}0,00`],
+    [1234.56, `R$${NBSP}1.234,56`],
+    [-10, `-R$${NBSP}10,00`],
+    [1000000, `R$${NBSP}1.000.000,00`],
+    [0.005, `R$${NBSP}0,01`],
+    [null, "—"],
+    [undefined, "—"],
+  ];
+  for (const [amount, expected] of cases) assert.equal(cash(amount), expected, String(amount));
+});
+
+test("percent shows one decimal and no space before the sign", () => {
+  const cases = [
+    [0.1, "10,0%"],
+    [0.125, "12,5%"],
+    [0, "0,0%"],
+    [-0.05, "-5,0%"],
+    [null, "—"],
+  ];
+  for (const [fraction, expected] of cases) assert.equal(percent(fraction), expected, String(fraction));
+});
+
+test("day writes dd/mm/yyyy and a dash for an empty or unreadable text", () => {
+  const cases = [
+    ["2024-03-05", "05/03/2024"],
+    ["2024-02-29", "29/02/2024"],
+    ["2023-12-31", "31/12/2023"],
+    ["", "—"],
+    [null, "—"],
+    ["not a day", "—"],
+  ];
+  for (const [text, expected] of cases) assert.equal(day(text), expected, String(text));
+});
+
+test("icon uses the sprite symbol and is hidden from assistive technology", () => {
+  assert.equal(
+    icon("cart"),
+    '<svg class="icon" aria-hidden="true" focusable="false"><use href="#i-cart"></use></svg>',
+  );
+});
+
+test("button carries its action, the primary class on request, the icon before the text, and an escaped id", () => {
+  assert.equal(
+    button("Nova venda", "sale"),
+    `<button type="button" class="button" data-action="sale">${icon("plus")}<span>Nova venda</span></button>`,
+  );
+  const primary = button("Abrir", "business-use", true, "check", `b"1<`);
+  assert.match(primary, /class="button primary"/);
+  assert.match(primary, /data-id="b&quot;1&lt;"/);
+  assert.ok(primary.indexOf("#i-check") < primary.indexOf("Abrir"));
+  assert.doesNotMatch(button("X", "x", false, "plus", ""), /data-id/);
+});
+
+test("edit is an icon button named by its escaped label", () => {
+  const markup = edit("edit-product", "product-1", "Editar <b>x</b> & A&B");
+  assert.match(markup, /^<button type="button" class="icon-button" data-action="edit-product" data-id="product-1"/);
+  assert.match(markup, /aria-label="Editar &lt;b&gt;x&lt;\/b&gt; &amp; A&amp;B"/);
+  assert.match(markup, /#i-edit/);
+});
+
+test("empty sets the title in bold over its line", () => {
+  assert.equal(empty("Nada aqui", "Cadastre algo."), '<div class="empty"><strong>Nada aqui</strong><span>Cadastre algo.</span></div>');
+});
+
+test("heading has the default Nova venda button, a chosen one, or none", () => {
+  const standard = heading("VISÃO GERAL", "Seu <em>negócio</em>", "Sub");
+  assert.match(standard, /<p class="kicker">VISÃO GERAL<\/p><h1>Seu <em>negócio<\/em><\/h1><p class="subtitle">Sub<\/p>/);
+  assert.match(standard, /<div class="actions"><button type="button" class="button primary" data-action="sale">.*Nova venda/);
+  assert.match(heading("K", "T", "S", "settings-edit", "Editar custos"), /data-action="settings-edit">.*Editar custos/);
+  assert.doesNotMatch(heading("K", "T", "S", ""), /actions|button/);
+});
+
+test("kpi takes its icon from the profile's table when the label is there, else the given one", () => {
+  const icons = { "Entradas no período": "income" };
+  const named = kpi("Entradas no período", "R$ 1,00", "Nota", "tag", "accent", icons);
+  assert.match(named, /^<article class="kpi accent">/);
+  assert.match(named, /kpi-icon kpi-icon-income.*#i-income/);
+  assert.match(named, /<strong class="kpi-value">R\$ 1,00<\/strong><small class="kpi-note">Nota<\/small>/);
+  const own = kpi("Produtos abaixo da meta", "0", "Meta", "tag", "", icons);
+  assert.match(own, /^<article class="kpi">/);
+  assert.match(own, /#i-tag/);
+  assert.match(kpi("toString", "0", "n", "tag", "", icons), /#i-tag/);
+});
+
+test("field escapes the value and passes the constraint text through", () => {
+  const markup = field("Nome", "business", `A&B "<b>x</b>"`, "text", "required maxlength=\"100\"");
+  assert.equal(
+    markup,
+    '<div class="field"><label for="f-business">Nome</label>' +
+      '<input id="f-business" name="business" type="text" value="A&amp;B &quot;&lt;b&gt;x&lt;/b&gt;&quot;" required maxlength="100"></div>',
+  );
+  assert.match(field("Valor", "value", 0, "number"), /type="number" value="0">/);
+  assert.match(field("Nota", "note"), /type="text" value="">/);
+});
+
+test("formFoot gives the empty error line, Cancelar closing the dialog and the submit button", () => {
+  const markup = formFoot("Salvar custos");
+  assert.match(markup, /^<p id="form-error" class="form-error" role="alert"><\/p>/);
+  assert.match(markup, /<button type="button" class="button" data-action="close">Cancelar<\/button>/);
+  assert.match(markup, /<button type="submit" class="button primary">Salvar custos<\/button><\/div>$/);
+});

@@ -1,0 +1,184 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+
+import {
+  FILE_TOO_LARGE,
+  SAVE_FAILED,
+  decodeBackup,
+  exportBackup,
+  onImportFile,
+  restorePlan,
+} from "../../frontend/app/screens/backup.js";
+import { makeContext, makeState, rules } from "./screens-fixtures.js";
+
+const VERSION_MESSAGE = "Este backup exige a versão atualizada do Quintara.";
+const INVALID_BACKUP = "Este arquivo não é um backup válido de todos os negócios.";
+
+function fullBackup(names = ["Padaria", "Doceria", "Café"]) {
+  return {
+    kind: "quintara-multi-backup",
+    version: 1,
+    exportedAt: "2024-03-01T12:00:00.000Z",
+    activeId: "business-2",
+    businesses: names.map((name, i) => ({
+      id: i === 0 ? "primary" : `business-${i + 1}`,
+      state: makeState({ settings: { business: name } }),
+    })),
+  };
+}
+
+/** A chosen file: its size and bytes. */
+function fileOf(text, size) {
+  const bytes = typeof text === "string" ? new TextEncoder().encode(text) : text;
+  return { size: size ?? bytes.length, arrayBuffer: async () => bytes.buffer.slice(0) };
+}
+
+function bridgeAnswering(answer) {
+  const bridge = { questions: [], async confirmRestore(question) { bridge.questions.push(question); return answer; } };
+  return bridge;
+}
+
+test("a backup file may begin with a byte-order mark; broken UTF-8 is refused", () => {
+  const text = JSON.stringify({ a: "ção" });
+  const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]);
+  assert.deepEqual(decodeBackup(bytes), { a: "ção" });
+  assert.throws(() => decodeBackup(new Uint8Array([0x7b, 0xff, 0x7d])), TypeError);
+  assert.throws(() => decodeBackup(new TextEncoder().encode("{")), SyntaxError);
+});
+
+test("a full backup asks with the names in file order and the count", () => {
+  const plan = restorePlan(rules, fullBackup(), makeState());
+  assert.equal(plan.kind, "all");
+  assert.equal(
+    plan.question,
+    "Restaurar todos os negócios deste backup (Padaria, Doceria, Café) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
+  );
+});
+
+test("a single-business backup asks naming both businesses", () => {
+  const plan = restorePlan(rules, makeState({ settings: { business: "Antiga" } }), makeState());
+  assert.equal(plan.kind, "single");
+  assert.equal(
+    plan.question,
+    "Este é um backup antigo, de um único negócio. Restaurar “Antiga” substituirá somente o negócio atual “Padaria”. Os outros negócios serão preservados. Deseja restaurar?",
+  );
+});
+
+test("values that are not a full backup are judged as a single business", () => {
+  const cases = [
+    ["a JSON list", [], VERSION_MESSAGE],
+    ["a number", 3, VERSION_MESSAGE],
+    ["null", null, VERSION_MESSAGE],
+    ["a full backup of version 2", { ...fullBackup(), version: 2 }, INVALID_BACKUP],
+    ["a state of version 4", { ...makeState(), version: 4 }, VERSION_MESSAGE],
+  ];
+  for (const [name, value, message] of cases) {
+    assert.throws(() => restorePlan(rules, value, makeState()), { message }, name);
+  }
+});
+
+test("saving a backup toasts only a saved answer, and names a failure", async () => {
+  const store = { exportAll: () => ({ kind: "quintara-multi-backup", n: 1 }) };
+  const cases = [
+    ["saved", async () => true, [{ message: "Backup de todos os negócios salvo.", error: false }]],
+    ["cancelled", async () => false, []],
+    ["native failure text", async () => Promise.reject("Falha nativa"), [{ message: SAVE_FAILED, error: true }]],
+    [
+      "outside the desktop window",
+      async () => Promise.reject(new Error("Abra esta versão pelo aplicativo Windows.")),
+      [{ message: "Abra esta versão pelo aplicativo Windows.", error: true }],
+    ],
+  ];
+  for (const [name, saveBackup, toasts] of cases) {
+    const ctx = makeContext(makeState(), { businessStore: store });
+    const texts = [];
+    await exportBackup(ctx, { saveBackup: (text) => (texts.push(text), saveBackup()) });
+    assert.deepEqual(ctx.calls.toasts, toasts, name);
+    assert.equal(texts[0], '{\n  "kind": "quintara-multi-backup",\n  "n": 1\n}', name);
+  }
+  const failing = makeContext(makeState(), { businessStore: { exportAll: () => { throw new Error("Registro ilegível."); } } });
+  await exportBackup(failing, { saveBackup: async () => true });
+  assert.deepEqual(failing.calls.toasts, [{ message: "Registro ilegível.", error: true }]);
+});
+
+async function importing(ctx, file, bridge) {
+  const input = { files: file ? [file] : [], value: "C:\\fakepath\\backup.json" };
+  await onImportFile(ctx, input, undefined, bridge);
+  return input;
+}
+
+test("a confirmed full backup replaces all businesses and opens the active one", async () => {
+  const backup = fullBackup();
+  let restored = null;
+  const ctx = makeContext(makeState(), {
+    businessStore: { restoreAll: (value) => ((restored = value), { state: value.businesses[1].state, id: "business-2", key: "k" }) },
+  });
+  const bridge = bridgeAnswering(true);
+  const input = await importing(ctx, fileOf(JSON.stringify(backup, null, 2)), bridge);
+  assert.equal(bridge.questions.length, 1);
+  assert.equal(restored.businesses.length, 3);
+  assert.equal(ctx.calls.opened.length, 1);
+  assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 3 negócio(s).", error: false }]);
+  assert.equal(input.value, "");
+});
+
+test("declining a confirmation changes nothing and shows nothing", async () => {
+  for (const value of [fullBackup(), makeState({ settings: { business: "Antiga" } })]) {
+    const ctx = makeContext(makeState(), { businessStore: { restoreAll: () => assert.fail("restored") } });
+    const input = await importing(ctx, fileOf(JSON.stringify(value)), bridgeAnswering(false));
+    assert.deepEqual([ctx.calls.toasts, ctx.calls.commits, ctx.calls.opened], [[], [], []]);
+    assert.equal(input.value, "");
+  }
+});
+
+test("a confirmed single backup is committed over the current business", async () => {
+  const ctx = makeContext(makeState(), { storageProblem: true });
+  const old = makeState({ settings: { business: "Antiga" } });
+  await importing(ctx, fileOf(JSON.stringify(old)), bridgeAnswering(true));
+  assert.equal(ctx.calls.commits.length, 1);
+  assert.equal(ctx.calls.commits[0].message, "Backup do negócio restaurado.");
+  assert.equal(ctx.storageProblem, false);
+});
+
+test("a refused single restore puts the storage problem back and shows the commit's message", async () => {
+  const ctx = makeContext(makeState(), { storageProblem: true });
+  ctx.commit = () => {
+    throw new Error("Este negócio foi alterado em outra aba.");
+  };
+  await importing(ctx, fileOf(JSON.stringify(makeState())), bridgeAnswering(true));
+  assert.equal(ctx.storageProblem, true);
+  assert.deepEqual(ctx.calls.toasts, [{ message: "Este negócio foi alterado em outra aba.", error: true }]);
+});
+
+test("failures of the restore flow are error toasts, and the selection is always emptied", async () => {
+  const cases = [
+    ["a file over 100 MB", fileOf("{}", 100_000_001), FILE_TOO_LARGE],
+    ["not JSON", fileOf("{oops"), null],
+    ["a JSON list", fileOf("[]"), VERSION_MESSAGE],
+    ["kind with version 2", fileOf(JSON.stringify({ ...fullBackup(), version: 2 })), INVALID_BACKUP],
+    ["confirmation already open", fileOf(JSON.stringify(makeState())), "Já existe uma confirmação de restauração aberta."],
+  ];
+  for (const [name, file, message] of cases) {
+    const ctx = makeContext(makeState());
+    const bridge = { confirmRestore: async () => Promise.reject(new Error("Já existe uma confirmação de restauração aberta.")) };
+    const input = await importing(ctx, file, bridge);
+    assert.equal(ctx.calls.toasts.length, 1, name);
+    assert.equal(ctx.calls.toasts[0].error, true, name);
+    if (message) assert.equal(ctx.calls.toasts[0].message, message, name);
+    assert.equal(input.value, "", name);
+  }
+});
+
+test("a file of exactly 100,000,000 bytes is read", async () => {
+  const ctx = makeContext(makeState());
+  const bridge = bridgeAnswering(false);
+  await importing(ctx, fileOf(JSON.stringify(makeState()), 100_000_000), bridge);
+  assert.equal(bridge.questions.length, 1);
+  assert.deepEqual(ctx.calls.toasts, []);
+});
+
+test("a cancelled chooser does nothing", async () => {
+  const ctx = makeContext(makeState());
+  await importing(ctx, null, bridgeAnswering(true));
+  assert.deepEqual(ctx.calls.toasts, []);
+});

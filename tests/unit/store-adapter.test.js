@@ -1,0 +1,63 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { STORAGE_UNAVAILABLE, createStorageAdapter } from '../../frontend/store/storage-adapter.js';
+import { memoryStorage } from './store-fixtures.js';
+
+/** The web storage's own shape: length and key(index), no keys(). */
+function webStorage(initial) {
+  const inner = memoryStorage(initial);
+  return {
+    getItem: inner.getItem,
+    setItem: inner.setItem,
+    removeItem: inner.removeItem,
+    get length() {
+      return inner.items.size;
+    },
+    key: (index) => [...inner.items.keys()][index] ?? null,
+  };
+}
+
+test('the host’s durable storage is used when present, and localStorage is left alone', () => {
+  const host = memoryStorage({ a: '1' });
+  const local = webStorage({ b: '2' });
+  const adapter = createStorageAdapter({ quintaraStorage: host, localStorage: local });
+  adapter.setItem('c', '3');
+  adapter.removeItem('a');
+  assert.equal(adapter.getItem('c'), '3');
+  assert.equal(adapter.getItem('a'), null);
+  assert.deepEqual(adapter.keys(), ['c']);
+  assert.deepEqual(local.getItem('c'), null);
+});
+
+test('localStorage serves when the host provides nothing, its keys enumerated', () => {
+  const local = webStorage({ a: '1', b: '2' });
+  const adapter = createStorageAdapter({ localStorage: local });
+  adapter.setItem('c', '3');
+  adapter.removeItem('a');
+  assert.deepEqual(adapter.keys(), ['b', 'c']);
+  assert.equal(adapter.getItem('a'), null);
+});
+
+test('an absent key reads as null even from a storage that answers undefined', () => {
+  const host = { getItem: () => undefined, setItem() {}, removeItem() {}, keys: () => [] };
+  assert.equal(createStorageAdapter({ quintaraStorage: host }).getItem('x'), null);
+});
+
+test('failures of the storage reach the caller unchanged', () => {
+  const refusal = new Error('QuotaExceededError');
+  const host = {
+    getItem: () => null,
+    setItem() {
+      throw refusal;
+    },
+    removeItem() {},
+    keys: () => [],
+  };
+  assert.throws(() => createStorageAdapter({ quintaraStorage: host }).setItem('k', 'v'), (error) => error === refusal);
+});
+
+test('no storage at all fails each call, not the making of the adapter', () => {
+  const adapter = createStorageAdapter({});
+  assert.throws(() => adapter.getItem('k'), { message: STORAGE_UNAVAILABLE });
+  assert.throws(() => adapter.keys(), { message: STORAGE_UNAVAILABLE });
+});
