@@ -8,7 +8,7 @@
 
 import { createBusinessStore } from '../frontend/store/business-store.js';
 import { seed, validateState } from '../frontend/domain/state.js';
-import { typicalYear } from './store-typical-days.js';
+import { typicalState } from './state-generator.js';
 
 const ROOT = 'quintara-comercial-v1';
 const runs = Number(process.argv.find((arg) => arg.startsWith('--runs='))?.slice(7) ?? 9);
@@ -20,16 +20,6 @@ function memoryStorage() {
     setItem: (key, value) => void items.set(key, value),
     removeItem: (key) => void items.delete(key),
   };
-}
-
-/** The state generator shared by the benchmarks, when the rules' one is there. */
-async function yearOf(options) {
-  try {
-    const { typicalState } = await import('./state-generator.js');
-    return options.seed === 1 ? typicalState() : typicalYear(options);
-  } catch {
-    return typicalYear(options);
-  }
 }
 
 function median(values) {
@@ -55,8 +45,8 @@ function compare(baseline, subject, count = runs) {
 
 const ms = (value) => `${value.toFixed(1)} ms`;
 
-async function saveCost() {
-  const state = await yearOf({ seed: 1 });
+function saveCost() {
+  const state = typicalState(1);
   const text = JSON.stringify(state);
   const plain = memoryStorage();
   const storage = memoryStorage();
@@ -80,11 +70,10 @@ async function saveCost() {
   );
 }
 
-async function backupCost() {
+function backupCost() {
   const businesses = [];
   for (let n = 0; n < 20; n += 1) {
-    const state = await yearOf({ seed: n + 1, name: `Doceria Sabor de Minas ${n + 1}` });
-    businesses.push({ id: n === 0 ? 'primary' : `business-${n}`, state });
+    businesses.push({ id: n === 0 ? 'primary' : `business-${n}`, state: typicalState(n + 1) });
   }
   const backup = { kind: 'quintara-multi-backup', version: 1, activeId: 'primary', businesses };
   const storage = memoryStorage();
@@ -107,5 +96,5 @@ async function backupCost() {
   );
 }
 
-await saveCost();
-await backupCost();
+saveCost();
+backupCost();

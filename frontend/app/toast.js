@@ -1,6 +1,20 @@
 // The one toast of the page: a polite status that hides itself five seconds after it was
 // last set, so a new message replaces the shown one and restarts the count.
+//
+// The toast is a manual popover so that it shows in the top layer, above an open modal editor:
+// an action started inside a dialog (opening a business from the list, say) reports its failure
+// there. Raising it again on every message keeps it above a dialog opened meanwhile.
 export const TOAST_MS = 5000;
+
+function raise(element) {
+  if (typeof element.showPopover !== "function") return;
+  if (element.matches(":popover-open")) element.hidePopover();
+  element.showPopover();
+}
+
+function lower(element) {
+  if (typeof element.hidePopover === "function" && element.matches(":popover-open")) element.hidePopover();
+}
 
 export function createToast(element, timers) {
   let pending = null;
@@ -8,9 +22,11 @@ export function createToast(element, timers) {
     element.textContent = String(message ?? "");
     element.className = isError ? "error" : "";
     element.hidden = false;
+    raise(element);
     if (pending !== null) timers.clearTimeout(pending);
     pending = timers.setTimeout(() => {
       pending = null;
+      lower(element);
       element.hidden = true;
     }, TOAST_MS);
   };

@@ -4,7 +4,7 @@
 
 import { systemClock } from './clock.js';
 import { validDate, toCentavos, fromCentavos } from './money-and-dates.js';
-import { finish, deepCopy, fail } from './state.js';
+import { finish, deepCopy, fail, ValidationError } from './state.js';
 import {
   isRecord,
   centavoAmount,
@@ -330,7 +330,8 @@ export function voidCreditPayment(state, id, restore = false) {
   payment.voided = restore !== true;
   try {
     return finish(next, state);
-  } catch {
+  } catch (error) {
+    if (!(error instanceof ValidationError)) throw error;
     return fail(messages.paymentRestore);
   }
 }

@@ -74,16 +74,20 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // keeping it as text spares every save a second copy of the whole state.
   let heldText = null;
   let heldCopy = null;
-  let holdsState = false;
+  const holdsState = () => heldText !== null || heldCopy !== null;
 
   function currentState() {
     return heldText !== null ? JSON.parse(heldText) : deepCopy(heldCopy);
   }
 
+  function forget() {
+    heldText = null;
+    heldCopy = null;
+  }
+
   function hold(state, text) {
     heldText = text;
     heldCopy = text === null ? deepCopy(state) : null;
-    holdsState = true;
   }
 
   function registry() {
@@ -116,10 +120,12 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     const { entries, activeId } = registry();
     const entry = entries.find((candidate) => candidate.id === activeId);
     // Point at the business before reading it: when its record is unreadable, a later
-    // save replaces exactly that record and nothing else.
+    // save replaces exactly that record and nothing else. A state held for the business
+    // served before must not outlive the move, or create would store it under this key.
     currentId = entry.id;
     currentKey = entry.key;
     expectedRaw = readText(storage, entry.key);
+    forget();
     return accept(openText(entry, expectedRaw));
   }
 
@@ -187,7 +193,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     const stored = registry();
     if (stored.entries.length >= MAX_BUSINESSES) throw new Error(TOO_MANY);
     if (list().some((row) => sameName.compare(row.name, trimmed) === 0)) throw new Error(NAME_TAKEN);
-    if (!holdsState) throw new Error(NOTHING_OPENED);
+    if (!holdsState()) throw new Error(NOTHING_OPENED);
     // A first business still in its seed state exists only in memory; store it before
     // moving away from it.
     if (expectedRaw === null) save(currentState());
@@ -223,7 +229,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     const text = readText(storage, entry.key);
     if (text !== null) return validateState(JSON.parse(text));
     if (entry.id !== PRIMARY_ID) throw new Error(EXPORT_RECORD_MISSING);
-    return currentId === PRIMARY_ID && holdsState ? currentState() : seed();
+    return currentId === PRIMARY_ID && holdsState() ? currentState() : seed();
   }
 
   function restoreAll(backup) {

@@ -24,7 +24,7 @@ void configure_page_storage(WebKitWebContext* context, const std::filesystem::pa
   const std::string database = (storage / "quintara.sqlite").string();
   g_variant_builder_add(&data, "{sv}", "database", g_variant_new_string(database.c_str()));
   webkit_web_context_set_web_extensions_initialization_user_data(context,
-                                                                  g_variant_builder_end(&data));
+                                                                 g_variant_builder_end(&data));
 }
 
 }  // namespace quintara::shell

@@ -103,8 +103,8 @@ StoreStatus KvStore::prepare_statements() {
   };
   for (const auto& [slot, sql] : statements) {
     sqlite3_stmt* statement = nullptr;
-    const int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                                        nullptr);
+    const int code =
+        sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (code != SQLITE_OK) return error_from(code);
     slot->reset(statement);
   }

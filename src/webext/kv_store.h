@@ -60,7 +60,7 @@ struct StoreOptions {
   std::chrono::milliseconds busy_timeout{10000};
   // After a checkpoint the log is cut back to this size, so one large write does not leave a
   // log of its size on disk for good.
-  std::int64_t journal_size_limit = 4 * 1024 * 1024;
+  std::int64_t journal_size_limit = std::int64_t{4} << 20;
   // Caps the database's size in pages; none in the application (the disk is the limit).
   std::optional<std::uint32_t> max_page_count;
 };

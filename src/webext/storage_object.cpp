@@ -19,10 +19,10 @@ void throw_store_error(JSCContext* context, const StoreError& error, Access acce
                                 "espaço em disco e tente novamente.");
     return;
   }
-  const std::string message = (access == Access::write
-                                   ? "Não foi possível salvar os dados neste computador ("
-                                   : "Não foi possível ler os dados salvos neste computador (") +
-                              error.message + ").";
+  const std::string message =
+      (access == Access::write ? "Não foi possível salvar os dados neste computador ("
+                               : "Não foi possível ler os dados salvos neste computador (") +
+      error.message + ").";
   jsc_context_throw_with_name(context, "StorageError", message.c_str());
 }
 

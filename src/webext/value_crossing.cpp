@@ -46,8 +46,7 @@ std::optional<PageText> text_from_page(JSCContext* context, JSCValue* value) {
   PageText result(bytes);
   // JavaScriptCore stops converting at a lone surrogate, so the UTF-8 text is then shorter
   // than the page's string.
-  if (jsc_value_is_string(text.get()) &&
-      utf16_length(result.view()) != page_length(text.get())) {
+  if (jsc_value_is_string(text.get()) && utf16_length(result.view()) != page_length(text.get())) {
     jsc_context_throw_with_name(context, "InvalidCharacterError",
                                 "O texto tem um caractere inválido (metade isolada de um par "
                                 "UTF-16) e foi recusado.");

@@ -23,12 +23,14 @@ const probeEntry = `
 import { startPage } from "./controller.js";
 import { createStorageAdapter } from "../store/storage-adapter.js";
 import { button, esc } from "./builders.js";
+import { contextMembers } from "./context.js";
 
 let renders = 0;
 const probe = (name) => ({
   render(ctx) {
     renders += 1;
-    return '<h1 id="probe" data-renders="' + renders + '">' + name + '</h1>' +
+    const missing = contextMembers.filter((member) => !(member in ctx)).join(" ");
+    return '<h1 id="probe" data-renders="' + renders + '" data-missing="' + missing + '">' + name + '</h1>' +
       '<p id="business">' + esc(ctx.state.settings.business) + '</p>' +
       (name === "dashboard" || name === "sales" ? ctx.periodHTML() : "") +
       button("Renomear", "rename", true, "edit", "Padaria") +
@@ -55,7 +57,7 @@ startPage({
       "edit-name"(ctx) {
         ctx.show("Nome do negócio",
           '<form class="form-grid">' + ctx.field("Nome", "business", ctx.state.settings.business, "text", "required maxlength=\\"100\\"") +
-          ctx.formFoot("Salvar nome") + "</form>");
+          ctx.formFoot("Salvar nome") + "</form>" + button("Falhar aqui", "fail"));
         ctx.onSubmit((form) => {
           ctx.commit(renamed(ctx, form.elements.business.value), "Nome salvo.");
           ctx.closeDialog();
@@ -144,8 +146,9 @@ describe("navigation", () => {
     assert.equal(await page.evaluate(() => location.hash), "#relatorios");
   });
 
-  test("a fragment naming an area opens it at start", async () => {
+  test("a fragment naming an area opens it at start, with every documented member in the screens' context", async () => {
     const { page } = await openProbe({ fragment: "#products" });
+    assert.equal(await page.locator("#probe").getAttribute("data-missing"), "");
     assert.equal(await page.locator("#probe").innerText(), "products");
     assert.equal(await navCurrent(page), "Produtos");
   });
@@ -295,8 +298,22 @@ describe("editor dialog, action table and toast", () => {
     assert.deepEqual(await toast(page), { text: "A operação falhou.", hidden: false, className: "error" });
   });
 
+  test("a toast raised from inside the editor dialog shows above it", async () => {
+    const { page } = await openProbe();
+    await page.getByRole("button", { name: "Editar" }).click();
+    await page.getByRole("button", { name: "Falhar aqui" }).click();
+    const onTop = await page.locator("#toast").evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === el;
+    });
+    assert.equal(onTop, true);
+    assert.equal(await page.locator("#editor").evaluate((d) => d.open), true);
+  });
+
   test("a second toast within five seconds replaces the first and stays five full seconds", async () => {
     const { page } = await openProbe();
+    // Frozen time: only runFor moves the toast's timer.
+    await page.clock.pauseAt(new Date(NOW.getTime() + 3_600_000));
     await page.getByRole("button", { name: "Falhar" }).click();
     await page.clock.runFor(3000);
     await page.getByRole("button", { name: "Renomear" }).click();
@@ -400,5 +417,27 @@ describe("the period selector", () => {
     await page.locator("#navigation a[href='#sales']").click();
     await page.waitForFunction(() => document.querySelector("#probe")?.textContent === "sales");
     assert.equal(await title(page), "01/03/2024 a 15/03/2024");
+  });
+});
+
+describe("layout by window width", () => {
+  test("the dashboard's KPI row and panels follow the width breakpoints", async () => {
+    const { page } = await browser.openPage({ width: 1366 });
+    await page.locator(".kpis").waitFor();
+    const columns = (selector) =>
+      page.locator(selector).evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(" ").length);
+    const cases = [
+      [1366, 5, 2],
+      [1200, 3, 2],
+      [1100, 3, 1],
+      [761, 3, 1],
+      [760, 2, 1],
+    ];
+    for (const [width, kpis, panels] of cases) {
+      await page.setViewportSize({ width, height: 900 });
+      assert.equal(await columns(".kpis"), kpis, `KPI columns at ${width}`);
+      assert.equal(await columns(".dashboard-grid"), panels, `panel columns at ${width}`);
+      assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), width, `no sideways scroll at ${width}`);
+    }
   });
 });

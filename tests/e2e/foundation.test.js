@@ -60,24 +60,20 @@ describe('one running window', () => {
       'return { href: location.href, width: innerWidth, height: innerHeight, secure: isSecureContext };',
     );
     assert.deepEqual(page, { href: indexAddress, width: 1366, height: 900, secure: true });
-    const pid = app.pid();
-    const { execFileSync } = await import('node:child_process');
-    const names = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), 'getwindowname', '%@'], {
-      env: { ...process.env, DISPLAY: e2e.display },
-      timeout: 5_000,
-    });
-    assert.equal(names.toString().trim(), windowTitle);
+    assert.deepEqual(await e2e.windowNames(app.pid()), [windowTitle]);
   });
 
-  test('cannot be made smaller than 900 × 640', async () => {
-    await app.session.send('POST', '/window/rect', { width: 500, height: 400 }).catch(() => {});
-    const size = await waitFor(
-      () => app.session.executeScript('return [innerWidth, innerHeight];'),
-      2_000,
-      'the window size',
-    );
-    assert.ok(size[0] >= 900 && size[1] >= 640, `window is ${size}`);
-    await app.session.send('POST', '/window/rect', { width: 1366, height: 900 }).catch(() => {});
+  test('can be resized, but not below 900 × 640', async () => {
+    const resize = async (width, height) => {
+      await app.session.send('POST', '/window/rect', { width, height });
+      return app.session.executeScript('return [innerWidth, innerHeight];');
+    };
+    try {
+      assert.deepEqual(await resize(1000, 700), [1000, 700]);
+      assert.deepEqual(await resize(500, 400), [900, 640]);
+    } finally {
+      await resize(1366, 900);
+    }
   });
 
   test('gives each style element a fresh 64-bit nonce on every load', async () => {
@@ -214,8 +210,10 @@ describe('one running window', () => {
       [`${outside.origin}/clicked`],
     );
     const link = await app.session.find('#outside-link');
-    // A refused navigation can keep the driver waiting until its page-load timeout.
+    // A refused navigation keeps the driver waiting until its page-load timeout: keep it short.
+    await app.session.setTimeouts({ pageLoad: 1_000 });
     await link.click().catch(() => {});
+    await app.session.setTimeouts({ pageLoad: e2e.limits.pageLoad });
     await sleep(150);
     const page = await app.session.executeScript(
       `document.getElementById('outside-link')?.remove();
@@ -285,6 +283,7 @@ describe('the process', () => {
   test('ends with status 0 when its window is closed', async () => {
     const run = await e2e.runDirect();
     await run.waitForWindow();
+    assert.ok((await run.mappedWindows()).length >= 1, 'the window was not seen being shown');
     await run.closeWindow();
     const { code, signal } = await run.ended();
     assert.deepEqual({ code, signal }, { code: 0, signal: null });

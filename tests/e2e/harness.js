@@ -32,7 +32,8 @@ const limits = {
   display: 10_000,
   driver: 10_000,
   session: 30_000,
-  pageLoad: 5_000,
+  // Short: a navigation the application refuses keeps the driver waiting this long.
+  pageLoad: 10_000,
   script: 10_000,
   window: 15_000,
   exit: 15_000,
@@ -218,6 +219,16 @@ export function createRunner() {
     return found.stdout.split('\n').filter(Boolean).map(Number);
   }
 
+  /** Titles of the visible top-level windows of pid. */
+  async function windowNames(pid) {
+    const names = [];
+    for (const id of await windowsOf(pid)) {
+      const named = await run('xdotool', ['getwindowname', String(id)], { env: environment('') });
+      names.push(named.stdout.replace(/\n$/, ''));
+    }
+    return names;
+  }
+
   async function waitForWindow(pid) {
     const [id] = await waitFor(async () => {
       const ids = await windowsOf(pid);
@@ -306,13 +317,24 @@ export function createRunner() {
         await app.closeWindow();
         return launch({ dataHome, args, env, program });
       },
-      /** Ends the session (which ends the application) and the driver; never throws. */
+      /** Deletes the WebDriver session, which closes the application; waits for it to end. */
+      async deleteSession() {
+        const pid = app.pid();
+        const id = session?.id;
+        session = null;
+        if (id) {
+          // The driver ends the session and its browser even when closing the window answers
+          // "no such window" (the application hides its window while storage is flushed).
+          await command(base, 'DELETE', `/session/${id}`, undefined, limits.exit).catch((error) => {
+            if (error.error !== 'no such window') throw error;
+          });
+        }
+        if (pid) await waitFor(() => !processAlive(pid), limits.exit, `process ${pid} to end`);
+      },
+      /** Ends the session and the driver, by force where needed; never throws. */
       async end() {
         state.children.delete(app);
-        if (session) {
-          await command(base, 'DELETE', `/session/${session.id}`, undefined, 5_000).catch(() => {});
-          session = null;
-        }
+        await app.deleteSession().catch(() => {});
         killGroup(driver);
       },
     };
@@ -402,6 +424,8 @@ export function createRunner() {
     launch,
     runDirect,
     tempFolder,
+    windowNames,
+    limits,
     get display() {
       return state.display;
     },

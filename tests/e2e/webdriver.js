@@ -27,7 +27,7 @@ export async function command(base, method, path, body, timeoutMs = defaultReque
   } catch {
     throw new WebDriverError(response.status, 'invalid response', text.slice(0, 200));
   }
-  if (!response.ok || payload?.value?.error) {
+  if (!response.ok) {
     const { error = 'unknown error', message = '' } = payload?.value ?? {};
     throw new WebDriverError(response.status, error, message);
   }

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTenMiB(10 * 1024 * 1024, 'x');
+const std::string kTenMiB(std::size_t{10} << 20, 'x');
 
 // A fresh folder per test, removed afterwards.
 class KvStoreTest : public ::testing::Test {
@@ -105,7 +105,7 @@ TEST_F(KvStoreTest, AFullDatabaseRefusesTheWriteAsFullAndKeepsTheOldValue) {
   auto store = open(with);
   ASSERT_TRUE(store->put("k", "old").ok());
 
-  const auto refused = store->put("k", std::string(1024 * 1024, 'y'));
+  const auto refused = store->put("k", std::string(std::size_t{1} << 20, 'y'));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().kind, StoreFailure::full);
   EXPECT_FALSE(refused.error().message.empty());
@@ -119,8 +119,7 @@ TEST_F(KvStoreTest, AWriteLockHeldTooLongFailsAsAnOrdinaryFailure) {
   auto with = options();
   with.busy_timeout = std::chrono::milliseconds(50);
   auto store = open(with);
-  auto holder = open(with);
-  // The holder takes the write lock through its own connection, as another window would.
+  // Another connection takes the write lock, as another window's write would.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(with.path.c_str(), &raw), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -156,21 +155,25 @@ TEST_F(KvStoreTest, UsesAWriteAheadLog) {
   sqlite3_close(raw);
 }
 
-TEST_F(KvStoreTest, TheLogIsCutBackAfterEveryLargeWrite) {
-  auto with = options();
-  with.journal_size_limit = -1;  // SQLite's default: the log keeps its largest size for good
-  auto unbounded = open(with);
-  ASSERT_TRUE(unbounded->put("large", kTenMiB).ok());
-  ASSERT_TRUE(unbounded->put("small", "1").ok());
-  ASSERT_GT(wal_size(), kTenMiB.size());
-  unbounded.reset();
-
-  auto store = open();
-  for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(store->put("large" + std::to_string(round), kTenMiB).ok());
-    EXPECT_LE(wal_size(), static_cast<std::uintmax_t>(options().journal_size_limit)) << round;
+// The log holds a whole transaction, so one large write makes it large; the next writes after
+// its checkpoint start the log over and cut it back to the limit instead of keeping its size.
+TEST_F(KvStoreTest, TheLogIsCutBackAfterALargeWrite) {
+  const std::int64_t unbounded = -1;  // SQLite's default
+  const std::int64_t one_mib = std::int64_t{1} << 20;
+  const std::string large(2 * one_mib, 'x');
+  for (const std::int64_t limit : {unbounded, one_mib}) {
+    auto with = options();
+    with.journal_size_limit = limit;
+    auto store = open(with);
+    ASSERT_TRUE(store->put("large", large).ok());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(store->put("small", std::to_string(i)).ok());
+    if (limit == unbounded) {
+      EXPECT_GT(wal_size(), large.size());
+    } else {
+      EXPECT_LE(wal_size(), static_cast<std::uintmax_t>(limit));
+    }
+    EXPECT_EQ(get(*store, "large"), large);
   }
-  EXPECT_EQ(get(*store, "large2"), kTenMiB);
 }
 
 }  // namespace

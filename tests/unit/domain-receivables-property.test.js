@@ -60,6 +60,14 @@ function amount(r, max = 60) {
 
 const ids = (list = []) => list.map((record) => record.id);
 
+/** Product and origin pairs that can be sold, while the units last. */
+const SELLABLE = [
+  ['p-refri', 'stock'],
+  ['p-refri', 'shelf'],
+  ['p-torta', 'production'],
+  ['p-bala', 'stock'],
+];
+
 /** One random operation: its name and a function of the state. */
 function operation(r, state, clock) {
   const customerIds = ids(state.customers);
@@ -71,11 +79,10 @@ function operation(r, state, clock) {
     const credit = customerIds.length > 0 && r.chance(0.5);
     const items = manual
       ? []
-      : Array.from({ length: 1 + r.int(3) }, () => ({
-          productId: r.pick(['p-refri', 'p-torta', 'p-bala']),
-          quantity: 1 + r.int(4),
-          origin: r.pick(['stock', 'shelf', 'production']),
-        }));
+      : Array.from({ length: 1 + r.int(3) }, () => {
+          const [productId, origin] = r.chance(0.95) ? r.pick(SELLABLE) : ['p-bala', 'production'];
+          return { productId, quantity: 1 + r.int(4), origin };
+        });
     return {
       items,
       ...(manual ? { manual: true, description: 'Serviço' } : {}),
@@ -86,8 +93,24 @@ function operation(r, state, clock) {
       ...(credit ? { isCredit: true, customerId: anyCustomer() } : r.chance(0.2) ? { isCredit: false } : {}),
     };
   };
+  const receive = ['receiveCredit', () => {
+    const debtors = [...new Set(state.sales.filter((sale) => sale.isCredit).map((sale) => sale.customerId))];
+    const customerId = debtors.length && r.chance(0.8) ? r.pick(debtors) : anyCustomer();
+    // Mostly within what the customer owes, so that payments are taken and not only refused.
+    const owed = toCentavos(customerBalance(state, customerId));
+    const paid = owed > 0 && r.chance(0.8) ? (1 + r.int(owed)) / 100 : amount(r, 40);
+    return receiveCredit(state, { customerId, date: r.pick(DAYS), amount: paid, method: r.pick(['cash', 'pix', 'card']) }, clock);
+  }];
+  const voidOrRestore = ['voidCreditPayment', () => {
+    const id = state.creditPayments?.length ? r.pick(ids(state.creditPayments)) : 'receipt-x';
+    return voidCreditPayment(state, id, r.chance(0.4));
+  }];
+  const book = ['bookOrder', () => bookOrder(state, orderInput(), clock)];
+  // Operations listed more than once come up more often.
   const choices = [
-    ['bookOrder', () => bookOrder(state, orderInput(), clock)],
+    book,
+    book,
+    book,
     ['editSale', () => editSale(state, anySale(), orderInput(), clock)],
     ['deleteSale', () => deleteSale(state, anySale())],
     ['restoreLastSale', () => restoreLastSale(state)],
@@ -98,8 +121,10 @@ function operation(r, state, clock) {
     ['saveCustomer', () => saveCustomer(state, { name: r.pick(['Ana', 'Bia', ' ', 'Caio']) }, undefined, clock)],
     ['deleteCustomer', () => deleteCustomer(state, anyCustomer())],
     ['restoreCustomer', () => restoreCustomer(state, r.chance(0.5) ? undefined : anyCustomer())],
-    ['receiveCredit', () => receiveCredit(state, { customerId: anyCustomer(), date: r.pick(DAYS), amount: amount(r, 40), method: r.pick(['cash', 'pix', 'card']) }, clock)],
-    ['voidCreditPayment', () => voidCreditPayment(state, state.creditPayments?.length ? r.pick(ids(state.creditPayments)) : 'receipt-x', r.chance(0.4))],
+    receive,
+    receive,
+    voidOrRestore,
+    voidOrRestore,
     ['restockProducts', () => restockProducts(state, [{ productId: r.pick(['p-refri', 'p-bala', 'p-torta']), quantity: 1 + r.int(10), total: amount(r) }], r.chance(0.5) ? { amount: amount(r, 5), date: r.pick(DAYS) } : null, clock)],
   ];
   return r.pick(choices);
@@ -144,6 +169,6 @@ test('random sequences either fail cleanly or give valid, coherent states', () =
   }
   // The sequences must exercise the operations, not only their refusals.
   for (const name of ['bookOrder', 'editSale', 'deleteSale', 'receiveCredit', 'voidCreditPayment', 'saveCash', 'restockProducts']) {
-    assert.ok((tally.get(name) ?? 0) > 5, `${name} succeeded only ${tally.get(name) ?? 0} times`);
+    assert.ok((tally.get(name) ?? 0) > 10, `${name} succeeded only ${tally.get(name) ?? 0} times`);
   }
 });

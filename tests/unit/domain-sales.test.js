@@ -427,3 +427,16 @@ describe('default delivery fee', () => {
     assertRefused(shop(), () => setDefaultDeliveryFee(shop(), -1), messages.deliveryFee);
   });
 });
+
+describe('receivableRules', () => {
+  test('publishes every member, bound to the real clock', async () => {
+    const { receivableRules } = await import('../../frontend/domain/receivable-rules.js');
+    const { systemClock } = await import('../../frontend/domain/clock.js');
+    const members = ['bookOrder', 'editSale', 'deleteSale', 'restoreLastSale', 'setPaymentMethod', 'bookSale', 'saleItemSnapshot', 'saleItems', 'saleCost', 'saleMargin', 'saleExtras', 'defaultDeliveryFee', 'setDefaultDeliveryFee', 'saveCash', 'deleteCash', 'restoreLastCash', 'daily', 'cashReport', 'saveCustomer', 'deleteCustomer', 'restoreCustomer', 'receiveCredit', 'voidCreditPayment', 'creditSales', 'creditPayments', 'creditPaid', 'creditDue', 'customerBalance', 'creditSummary', 'restockProducts'];
+    assert.deepEqual(Object.keys(receivableRules).sort(), [...members].sort());
+    assert.ok(Object.isFrozen(receivableRules));
+    const today = systemClock.today();
+    const next = receivableRules.bookOrder(shop(), order({ date: today }), { today: () => '2000-01-01', id: () => 'x' });
+    assert.match(next.sales[0].id, /^order-[0-9a-f-]{36}$/);
+  });
+});

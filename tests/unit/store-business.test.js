@@ -6,6 +6,7 @@ import {
   NAME_TAKEN,
   NOTHING_OPENED,
   NOT_FOUND,
+  RECORD_MISSING,
   SAVE_CONFLICT,
   TOO_MANY,
   emptyBusiness,
@@ -299,4 +300,16 @@ test('a create on a never-saved first business that fails after storing it keeps
     assert.equal(store.currentId, 'primary');
     store.save(named('Doceria'));
   }
+});
+
+test('a load that fails after another business was open forgets that business’s state', () => {
+  const storage = storageWith({ primary: 'Doceria', 'business-b': 'Brechó' });
+  const store = makeStore(storage);
+  store.load();
+  const other = makeStore(storage);
+  other.activate('business-b');
+  storage.removeItem(keyOf('business-b'));
+  assert.throws(() => store.load(), { message: RECORD_MISSING });
+  assert.throws(() => store.create('Nova'), { message: NOTHING_OPENED });
+  assert.equal(storage.getItem(keyOf('business-b')), null);
 });

@@ -1,0 +1,80 @@
+// QuintaraDesktop: saving a backup through the host, the restore confirmation, and whether either
+// is under way (the update refuses to start while one is).
+
+import { invoke } from './invoke.js';
+import { buildRestoreConfirmation, maxMessageLength } from './restore-confirmation.js';
+
+export const messages = Object.freeze({
+  confirmationOpen: 'Já existe uma confirmação de restauração aberta.',
+  cannotOpen: 'Não foi possível abrir a confirmação de restauração.',
+  invalidMessage: 'Mensagem inválida.',
+});
+
+/**
+ * @param {{document?: () => Document | undefined}} [page] where the page document comes from
+ *   (the global one by default)
+ */
+export function createDesktopBridge({ document = () => globalThis.document } = {}) {
+  let savingBackups = 0;
+  /** @type {HTMLDialogElement | null} */
+  let restoreConfirmation = null;
+
+  /**
+   * Saves a backup text through the native save_backup; the answer comes back unchanged: true
+   * (saved), false (cancelled), or the command's failure text as the rejection.
+   * @param {string} content
+   */
+  async function saveBackup(content) {
+    savingBackups += 1;
+    try {
+      return await invoke('save_backup', { content });
+    } finally {
+      savingBackups -= 1;
+    }
+  }
+
+  function isBusy() {
+    return restoreConfirmation !== null || savingBackups > 0;
+  }
+
+  /**
+   * Asks the user to confirm a restore; resolves true for "Confirmar", false otherwise.
+   * @param {string} message
+   * @returns {Promise<boolean>}
+   */
+  async function confirmRestore(message) {
+    if (restoreConfirmation) throw new Error(messages.confirmationOpen);
+    const page = document();
+    if (!page) throw new Error(messages.cannotOpen);
+    if (typeof message !== 'string' || message.length > maxMessageLength) {
+      throw new Error(messages.invalidMessage);
+    }
+    const { dialog, cancel } = buildRestoreConfirmation(page, message);
+    return new Promise((resolve, reject) => {
+      dialog.addEventListener(
+        'close',
+        () => {
+          const confirmed = dialog.returnValue === 'confirm';
+          dialog.remove();
+          restoreConfirmation = null;
+          resolve(confirmed);
+        },
+        { once: true },
+      );
+      restoreConfirmation = dialog;
+      try {
+        page.body.append(dialog);
+        dialog.returnValue = '';
+        dialog.showModal();
+        cancel.focus({ preventScroll: true });
+      } catch (error) {
+        dialog.remove();
+        restoreConfirmation = null;
+        const cause = typeof error?.message === 'string' ? error.message : '';
+        reject(new Error(`${messages.cannotOpen} ${cause}`));
+      }
+    });
+  }
+
+  return Object.freeze({ saveBackup, isBusy, confirmRestore });
+}

@@ -1,0 +1,101 @@
+import { afterEach, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createDesktopBridge } from '../../frontend/desktop-bridge/desktop-bridge.js';
+
+// The bridge looks the shell up on the global object at every call, so the tests put a fake there.
+function installShell(invoke) {
+  const calls = [];
+  globalThis.quintaraShell = {
+    invoke(command, args) {
+      calls.push({ command, args });
+      return invoke(command, args);
+    },
+  };
+  return calls;
+}
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+afterEach(() => {
+  delete globalThis.quintaraShell;
+});
+
+test('saveBackup calls save_backup with the text and gives its answer unchanged', async () => {
+  for (const answer of [true, false]) {
+    const calls = installShell(async () => answer);
+    const bridge = createDesktopBridge();
+    assert.equal(await bridge.saveBackup('{"kind":"quintara-multi-backup"}'), answer);
+    assert.deepEqual(calls, [
+      { command: 'save_backup', args: { content: '{"kind":"quintara-multi-backup"}' } },
+    ]);
+  }
+});
+
+test('a failed save rejects with the bare failure text and is no longer counted', async () => {
+  installShell(() => Promise.reject('Backup JSON inválido.'));
+  const bridge = createDesktopBridge();
+  await assert.rejects(bridge.saveBackup('{'), (failure) => failure === 'Backup JSON inválido.');
+  assert.equal(bridge.isBusy(), false);
+});
+
+test('isBusy holds from each save until its own answer', async () => {
+  const answers = [deferred(), deferred()];
+  let next = 0;
+  installShell(() => answers[next++].promise);
+  const bridge = createDesktopBridge();
+  assert.equal(bridge.isBusy(), false);
+  const first = bridge.saveBackup('a');
+  const second = bridge.saveBackup('b');
+  assert.equal(bridge.isBusy(), true);
+  answers[0].resolve(false);
+  await first;
+  assert.equal(bridge.isBusy(), true);
+  answers[1].reject('Não foi possível salvar o backup: Permission denied');
+  await assert.rejects(second);
+  assert.equal(bridge.isBusy(), false);
+});
+
+test('outside the desktop window saveBackup fails at once and leaves nothing counted', async () => {
+  const bridge = createDesktopBridge();
+  await assert.rejects(bridge.saveBackup('x'), {
+    constructor: Error,
+    message: 'Abra esta versão pelo aplicativo Windows.',
+  });
+  assert.equal(bridge.isBusy(), false);
+});
+
+test('the shell is looked up at every call, not when the bridge is made', async () => {
+  const bridge = createDesktopBridge();
+  installShell(async () => true);
+  assert.equal(await bridge.saveBackup('x'), true);
+  delete globalThis.quintaraShell;
+  await assert.rejects(bridge.saveBackup('x'), { message: 'Abra esta versão pelo aplicativo Windows.' });
+});
+
+test('confirmRestore without a page document fails before looking at the message', async () => {
+  const bridge = createDesktopBridge({ document: () => undefined });
+  for (const message of ['Restaurar?', 42]) {
+    await assert.rejects(bridge.confirmRestore(message), {
+      constructor: Error,
+      message: 'Não foi possível abrir a confirmação de restauração.',
+    });
+  }
+  assert.equal(bridge.isBusy(), false);
+});
+
+test('the bridge is frozen: members cannot be replaced, removed or added', () => {
+  const bridge = createDesktopBridge();
+  assert.ok(Object.isFrozen(bridge));
+  assert.deepEqual(Object.keys(bridge), ['saveBackup', 'isBusy', 'confirmRestore']);
+  assert.throws(() => {
+    bridge.saveBackup = () => true;
+  }, TypeError);
+});
