@@ -4,7 +4,7 @@
 // fails. Once for one business alone, once for four similar businesses sharing the
 // storage. Also the cost of a save in the real storage, against JSON.stringify + setItem.
 //
-//   node bench/store-capacity.bench.js
+//   node bench/store-capacity.bench.js [--businesses=1,4]   (both by default)
 
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,6 +13,9 @@ import { launchChromium } from '../tests/browser/harness.js';
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const ORIGIN = 'http://quintara-bench.localhost';
+const counts = (process.argv.find((arg) => arg.startsWith('--businesses='))?.slice(13) ?? '1,4')
+  .split(',')
+  .map(Number);
 
 // The rules object exactly as the page document publishes it, plus what the bench drives.
 const pageScript = await build({
@@ -40,10 +43,12 @@ function fillStorage(count) {
   const storage = StoreBench.createStorageAdapter();
   const names = ['Doceria Sabor de Minas', 'Confeitaria Açúcar & Afeto', 'Salgaderia São Jorge', 'Empório do Pão de Queijo'];
   const businesses = names.slice(0, count).map((name, n) => StoreBench.typicalBusiness({ name, seed: n + 1 }));
+  // Each business is stored before the next is added, as a page would have done.
   const stores = businesses.map((business, n) => {
     const store = Quintara.createBusinessStore(storage, root, Quintara.seed);
     store.load();
     if (n > 0) store.create(business.state.settings.business);
+    store.save(Quintara.validateState(business.state));
     return store;
   });
   for (;;) {
@@ -61,7 +66,7 @@ function fillStorage(count) {
           days: businesses[0].days - (n === 0 ? 1 : 0),
           failedBusiness: n,
           failure: `${error.name}: ${error.message}`,
-          sales: businesses[0].state.sales.length,
+          sales: JSON.parse(localStorage.getItem(root)).sales.length,
           firstRecord: localStorage.getItem(root).length,
           characters,
         };
@@ -79,10 +84,11 @@ function saveRatio(runs) {
   store.load();
   const times = { baseline: [], save: [] };
   for (let run = 0; run < runs + 2; run += 1) {
+    // Two copies of a year do not fit in the quota: the baseline rewrites the store's own
+    // key with the very text the store wrote, which the store then finds unchanged.
     let start = performance.now();
-    localStorage.setItem('baseline', JSON.stringify(state));
+    localStorage.setItem(root, JSON.stringify(state));
     if (run >= 2) times.baseline.push(performance.now() - start);
-    localStorage.removeItem('baseline');
     start = performance.now();
     store.save(state);
     if (run >= 2) times.save.push(performance.now() - start);
@@ -102,7 +108,7 @@ try {
   await page.evaluate(pageScript.outputFiles[0].text);
 
   const monthDays = 365.25 / 12;
-  for (const count of [1, 4]) {
+  for (const count of counts) {
     const result = await page.evaluate(fillStorage, count);
     const who = count === 1 ? 'one business alone' : `the first of ${count} businesses sharing the storage`;
     console.log(

@@ -191,9 +191,11 @@ gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// The view asks to close when an automation session ends: the driver expects the window gone
+// at once. The page's own storage is written synchronously, so nothing waits for a flush here.
 void on_view_close(WebKitWebView*, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  on_delete(shell.window, nullptr, data);
+  if (shell.window != nullptr) gtk_widget_destroy(shell.window);
 }
 
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {

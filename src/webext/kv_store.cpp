@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=FULL;"
+    "PRAGMA cache_size=-65536;"
     "CREATE TABLE IF NOT EXISTS items (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
 
 // Resets a statement however the call ends, so no read snapshot outlives the call (a snapshot

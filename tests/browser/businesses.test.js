@@ -2,7 +2,7 @@
 // logo editor with real PNG, JPEG and WebP files.
 
 import { after, before, test } from "node:test";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -56,13 +56,15 @@ async function chooseLogo(page, file) {
 }
 
 test("business names are shown literally in the header, the list, the editors and the toast", async () => {
-  const first = makeState({ settings: { business: "<b>x</b>", businessLogo: "" } });
+  const logo = `data:image/jpeg;base64,${(await readFile(path.join(fixtures, "logo-100x40.jpg"))).toString("base64")}`;
+  const first = makeState({ settings: { business: "<b>x</b>", businessLogo: logo } });
   const second = makeState({ settings: { business: "A&B" } });
   const { page, violations } = await openWith(browser, [first, second]);
   const pill = page.locator(".business-customize");
   assert.equal(await pill.locator(".commerce-name").textContent(), "<b>x</b>");
   assert.equal(await pill.getAttribute("aria-label"), "Meus negócios: <b>x</b>");
   assert.equal(await page.title(), "Quintara · <b>x</b>");
+  assert.equal(await pill.locator("img.commerce-logo").getAttribute("alt"), "Logo de <b>x</b>");
   assert.equal(await page.locator("header b, #editor b").count(), 0);
 
   await openList(page);
@@ -228,7 +230,7 @@ async function guardedEditor(page) {
       "beforeend",
       `<form id="business-form"><div id="business-logo-preview"></div><button type="button" id="business-logo-choose"></button>` +
         `<input type="file" id="business-logo-file"><button type="button" id="business-logo-remove"></button>` +
-        `<p id="business-logo-status"></p><p class="form-error" hidden></p><button type="submit">Salvar</button></form>`,
+        `<p id="business-logo-status"></p><p class="form-error"></p><button type="submit">Salvar</button></form>`,
     );
     const pending = [];
     const images = {

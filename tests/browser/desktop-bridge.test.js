@@ -41,9 +41,14 @@ const confirmations = (page) => page.locator('#desktop-restore-confirm').count()
 
 test('the confirmation is built as described, with Cancelar focused', async () => {
   const { page } = await openInDesktop();
-  await page.evaluate(() => window.scrollTo(0, 0));
+  // A page scrolled down stays where it is when the focus moves into the dialog.
+  await page.evaluate(() => {
+    document.body.style.minHeight = '5000px';
+    window.scrollTo(0, 1200);
+  });
   await startConfirmation(page, 'Todos os negócios serão substituídos.');
   const shape = await page.evaluate(() => {
+    // Absent parts are dropped from the description; JSON leaves undefined members out.
     const dialog = document.getElementById('desktop-restore-confirm');
     const describe = (el) => ({
       tag: el.tagName.toLowerCase(),
@@ -64,7 +69,7 @@ test('the confirmation is built as described, with Cancelar focused', async () =
       busy: QuintaraDesktop.isBusy(),
       scrollY: window.scrollY,
     };
-  });
+  }).then((described) => JSON.parse(JSON.stringify(described)));
   assert.deepEqual(shape, {
     parent: true,
     modal: true,
@@ -72,7 +77,7 @@ test('the confirmation is built as described, with Cancelar focused', async () =
     describedBy: 'desktop-restore-message',
     focused: 'desktop-restore-cancel',
     busy: true,
-    scrollY: 0,
+    scrollY: 1200,
     children: [
       {
         tag: 'div',
@@ -235,26 +240,25 @@ test('a dialog that cannot open is removed and the failure names the cause', asy
 
 test('isBusy holds through a pending save, whatever its answer', async () => {
   const { page } = await openInDesktop();
-  for (const settle of ['__settleSave(true)', '__settleSave(false)', "__failSave('Backup JSON inválido.')"]) {
+  const cases = [
+    { settle: ['__settleSave', true], outcome: { value: true } },
+    { settle: ['__settleSave', false], outcome: { value: false } },
+    { settle: ['__failSave', 'Backup JSON inválido.'], outcome: { failure: 'Backup JSON inválido.' } },
+  ];
+  for (const { settle, outcome } of cases) {
     await page.evaluate(() => {
       globalThis.__save = QuintaraDesktop.saveBackup('{"kind":"quintara-multi-backup"}').then(
         (value) => ({ value }),
         (failure) => ({ failure }),
       );
     });
-    assert.equal(await busy(page), true, settle);
-    const outcome = await page.evaluate(async (code) => {
-      // eslint-disable-next-line no-new-func
-      new Function(code)();
+    assert.equal(await busy(page), true);
+    const settled = await page.evaluate(([name, value]) => {
+      globalThis[name](value);
       return globalThis.__save;
     }, settle);
-    assert.equal(await busy(page), false, settle);
-    const expected = {
-      '__settleSave(true)': { value: true },
-      '__settleSave(false)': { value: false },
-      "__failSave('Backup JSON inválido.')": { failure: 'Backup JSON inválido.' },
-    }[settle];
-    assert.deepEqual(outcome, expected);
+    assert.deepEqual(settled, outcome);
+    assert.equal(await busy(page), false);
   }
   assert.deepEqual(await page.evaluate(() => globalThis.__saves[0]), {
     command: 'save_backup',

@@ -9,10 +9,25 @@
 import { before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
+import { inflateSync } from "node:zlib";
 import { build } from "esbuild";
 import { repoRoot, useBrowser } from "./harness.js";
 
 const browser = useBrowser();
+
+/** The colour of a 1 × 1 PNG screenshot, as [red, green, blue]. */
+function pixelOf(png) {
+  let offset = 8;
+  const data = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString("latin1", offset + 4, offset + 8);
+    if (type === "IDAT") data.push(png.subarray(offset + 8, offset + 8 + length));
+    offset += 12 + length;
+  }
+  const row = inflateSync(Buffer.concat(data));
+  return [...row.subarray(1, 4)];
+}
 const ROOT = "quintara-comercial-v1";
 const NOW = new Date("2024-03-15T10:07:00-03:00");
 const BLOCKED =
@@ -302,11 +317,12 @@ describe("editor dialog, action table and toast", () => {
     const { page } = await openProbe();
     await page.getByRole("button", { name: "Editar" }).click();
     await page.getByRole("button", { name: "Falhar aqui" }).click();
-    const onTop = await page.locator("#toast").evaluate((el) => {
-      const box = el.getBoundingClientRect();
-      return document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2) === el;
-    });
-    assert.equal(onTop, true);
+    // The page behind a modal dialog is inert and skipped by hit tests, so look at the pixels:
+    // the toast's own ground shows in its padding, not the dialog's dimmed backdrop.
+    const box = await page.locator("#toast").boundingBox();
+    const spot = { x: Math.round(box.x + 12), y: Math.round(box.y + 4) };
+    const png = await page.screenshot({ clip: { ...spot, width: 1, height: 1 } });
+    assert.deepEqual(pixelOf(png), [0x8d, 0x46, 0x39], "the error toast's ground");
     assert.equal(await page.locator("#editor").evaluate((d) => d.open), true);
   });
 

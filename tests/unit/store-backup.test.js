@@ -63,15 +63,24 @@ test('invalid backups fail with the backup message', () => {
 
 test('elements are judged one after another, id before state', () => {
   const cases = [
-    ['first state of version 4, third id invalid', [{ version: 4 }, 'Brechó', 'Café'], 'bad id', NEEDS_UPDATE],
-    ['second id invalid, third state broken', ['Doceria', 'Brechó', { version: 1 }], 'bad:id', INVALID_BACKUP],
-    ['second state broken, third id invalid', ['Doceria', { version: 1 }, 'Café'], 'bad id', NOT_THIS_VERSION],
+    [
+      'first state of version 4, third id invalid',
+      [['primary', { version: 4 }], ['business-b', named('Brechó')], ['bad id', named('Café')]],
+      NEEDS_UPDATE,
+    ],
+    [
+      'second id invalid, third state broken',
+      [['primary', named('Doceria')], ['bad:id', named('Brechó')], ['business-c', { version: 1 }]],
+      INVALID_BACKUP,
+    ],
+    [
+      'second state broken, third id invalid',
+      [['primary', named('Doceria')], ['business-b', { version: 1 }], ['bad id', named('Café')]],
+      NOT_THIS_VERSION,
+    ],
   ];
-  for (const [label, states, badId, message] of cases) {
-    const backup = backupOf({ primary: states[0], 'business-b': states[1], 'business-c': states[2] });
-    const ids = ['primary', 'business-b', 'business-c'];
-    ids[label.startsWith('second id') ? 1 : 2] = badId;
-    backup.businesses.forEach((business, index) => (business.id = ids[index]));
+  for (const [label, elements, message] of cases) {
+    const backup = { ...backupOf({ primary: 'Doceria' }), businesses: elements.map(([id, state]) => ({ id, state })) };
     assert.throws(() => validateBusinessBackup(backup), { message }, label);
   }
 });

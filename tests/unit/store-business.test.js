@@ -225,17 +225,27 @@ test('create checks the name: trimmed, not empty, at most 100 characters', () =>
 });
 
 test('create refuses a name taken, ignoring case and accents, including the record’s own name', () => {
-  const storage = storageWith({ primary: 'Doceria', 'business-b': 'Brechó' });
-  storage.setItem(keyOf('business-b'), JSON.stringify(named('Café Central')));
-  const store = makeStore(storage);
-  store.load();
-  for (const taken of ['MEU NEGOCIO', 'doceria', ' CAFE central ']) {
-    const seedStore = makeStore();
-    seedStore.load();
-    const target = taken === 'MEU NEGOCIO' ? seedStore : store;
-    assert.throws(() => target.create(taken), { message: NAME_TAKEN }, taken);
+  const installed = () => {
+    const storage = storageWith({ primary: 'Doceria', 'business-b': 'Brechó' });
+    storage.setItem(keyOf('business-b'), JSON.stringify(named('Café Central')));
+    return storage;
+  };
+  const cases = [
+    ['the seed’s name in capitals without its accent', memoryStorage, 'MEU NEGOCIO'],
+    ['a stored name in lower case', installed, 'doceria'],
+    ['a record’s own name without accent, with spaces', installed, ' CAFE central '],
+  ];
+  for (const [label, install, name] of cases) {
+    const storage = install();
+    const store = makeStore(storage);
+    store.load();
+    const before = storage.snapshot();
+    assert.throws(() => store.create(name), { message: NAME_TAKEN }, label);
+    assert.deepEqual(storage.snapshot(), before, label);
   }
-  assert.equal(store.create('Brechó').state.settings.business, 'Brechó');
+  const store = makeStore(installed());
+  store.load();
+  assert.equal(store.create('Brechó').state.settings.business, 'Brechó', 'the stale cached name is free');
 });
 
 test('a 21st business is refused and the registry keeps 20 entries', () => {

@@ -71,7 +71,7 @@ export function businessesList(rows) {
     button("Personalizar negócio atual", "business-edit", false, "edit") +
     button("Adicionar negócio", "business-new", true, "plus") +
     `</div>` +
-    `<p class="business-note">Salvamento neste aplicativo. O botão Salvar backup inclui todos os negócios em um único JSON.</p>` +
+    `<p class="hint business-note">Salvamento neste aplicativo. O botão Salvar backup inclui todos os negócios em um único JSON.</p>` +
     `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>`
   );
 }

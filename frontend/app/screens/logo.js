@@ -83,11 +83,10 @@ export async function prepareLogo(file, rules, images = browserImages) {
   return logo;
 }
 
+/** The form's error line hides itself while empty, so clearing it is writing no text. */
 function setFormError(form, message) {
   const line = form.querySelector(".form-error");
-  if (!line) return;
-  line.textContent = message;
-  line.hidden = message === "";
+  if (line) line.textContent = message;
 }
 
 /**
