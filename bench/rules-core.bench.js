@@ -6,8 +6,10 @@
 // Times are the process's CPU time (user + system, so collector threads count too), the
 // best of several runs each started after a full collection: on a shared, busy machine
 // that is far steadier than wall-clock time. The growth from 1,000 to 10,000 records is
-// judged on the ratios, because the baseline itself grows faster than linearly once the
-// state no longer fits the processor's caches; the raw time growth is printed beside it.
+// judged on the ratios, because every whole-state copy, the baseline included, grows
+// faster than linearly once the state outgrows V8's young generation (objects that live
+// through a copy are promoted at a cost that rises with the heap); the raw time growth is
+// printed beside it.
 
 import v8 from 'node:v8';
 import vm from 'node:vm';

@@ -24,13 +24,9 @@ const measure = `
     stringify: () => JSON.stringify(state),
     parse: () => JSON.parse(text),
     'quintaraStorage.setItem': () => quintaraStorage.setItem(key, text),
-    'quintaraStorage.getItem': () => {
-      if (quintaraStorage.getItem(key) !== text) throw new Error('read back another text');
-    },
+    'quintaraStorage.getItem': () => quintaraStorage.getItem(key),
     'localStorage.setItem': () => localStorage.setItem(key, text),
-    'localStorage.getItem': () => {
-      if (localStorage.getItem(key) !== text) throw new Error('read back another text');
-    },
+    'localStorage.getItem': () => localStorage.getItem(key),
   };
   const times = Object.fromEntries(Object.keys(subjects).map((name) => [name, []]));
   const refused = {};
@@ -48,9 +44,13 @@ const measure = `
       if (run > 0) times[name].push(performance.now() - start);
     }
   }
+  const readBack = {
+    quintaraStorage: refused['quintaraStorage.setItem'] ? null : quintaraStorage.getItem(key) === text,
+    localStorage: refused['localStorage.setItem'] ? null : localStorage.getItem(key) === text,
+  };
   quintaraStorage.removeItem(key);
   try { localStorage.removeItem(key); } catch {}
-  return { times, refused };`;
+  return { times, refused, readBack };`;
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -65,7 +65,10 @@ try {
   const app = await runner.launch();
   await app.waitForLoad();
   await app.session.setTimeouts({ script: 300_000 });
-  const { times, refused } = await app.session.executeScript(measure, [text, key, runs]);
+  const { times, refused, readBack } = await app.session.executeScript(measure, [text, key, runs]);
+  for (const [store, same] of Object.entries(readBack)) {
+    if (same === false) throw new Error(`${store} read back another text than it was given`);
+  }
   const ms = Object.fromEntries(Object.entries(times).map(([name, list]) => [name, median(list)]));
   const line = (label, value) => console.log(`  ${label.padEnd(34)}${value}`);
   const wide = [...text].some((c) => c.charCodeAt(0) > 0xff);

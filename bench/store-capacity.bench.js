@@ -82,6 +82,7 @@ function saveRatio(runs) {
   const state = StoreBench.typicalState(1);
   const store = Quintara.createBusinessStore(StoreBench.createStorageAdapter(), root, Quintara.seed);
   store.load();
+  store.save(state);
   const times = { baseline: [], save: [] };
   for (let run = 0; run < runs + 2; run += 1) {
     // Two copies of a year do not fit in the quota: the baseline rewrites the store's own

@@ -7,11 +7,13 @@ namespace quintara::webext {
 namespace {
 
 // Settings that are per connection, then the one table. journal_mode=WAL is stored in the file,
-// but asking again is free and covers a file made by an older build.
+// but asking again is free and covers a file made by an older build. The page cache (16 MiB at
+// most, in KiB) holds a whole business record, so reading back what this process wrote last
+// costs no system calls; SQLite's default of 2 MiB is smaller than a year of records.
 constexpr const char* kSchema =
     "PRAGMA journal_mode=WAL;"
     "PRAGMA synchronous=FULL;"
-    "PRAGMA cache_size=-65536;"
+    "PRAGMA cache_size=-16384;"
     "CREATE TABLE IF NOT EXISTS items (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
 
 // Resets a statement however the call ends, so no read snapshot outlives the call (a snapshot
