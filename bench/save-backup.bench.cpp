@@ -43,34 +43,46 @@ long peak_rss_kib() {
 // One sale as the page's backup holds it, at its depth in businesses[].state.sales[].
 void append_sale(std::string& out, int n) {
   const std::string id = std::to_string(n);
-  out += "        {\n"
-         "          \"id\": \"order-6f1d2c1e-8f4b-4a55-9a55-" + std::string(12 - std::min<std::size_t>(12, id.size()), '0') + id + "\",\n"
-         "          \"date\": \"2024-05-" + std::to_string(1 + n % 28 + 10).substr(0, 2) + "\",\n"
-         "          \"customerId\": \"customer-2b7c1f00-1111-4c22-8d33-00000000" + std::to_string(1000 + n % 9000) + "\",\n"
-         "          \"payment\": \"pix\",\n"
-         "          \"note\": \"Entrega às " + std::to_string(8 + n % 12) + "h, portão azul\",\n"
-         "          \"items\": [\n"
-         "            {\n"
-         "              \"productId\": \"product-9a8b7c6d-0000-4e5f-a1b2-c3d4e5f60718\",\n"
-         "              \"name\": \"Pão de queijo recheado\",\n"
-         "              \"quantity\": " + std::to_string(1 + n % 7) + ",\n"
-         "              \"price\": 12.5,\n"
-         "              \"cost\": 4.736842105263158\n"
-         "            }\n"
-         "          ],\n"
-         "          \"deliveryFee\": 0,\n"
-         "          \"rate\": 12.5,\n"
-         "          \"goal\": 30\n"
-         "        }";
+  out +=
+      "        {\n"
+      "          \"id\": \"order-6f1d2c1e-8f4b-4a55-9a55-" +
+      std::string(12 - std::min<std::size_t>(12, id.size()), '0') + id +
+      "\",\n"
+      "          \"date\": \"2024-05-" +
+      std::to_string(1 + n % 28 + 10).substr(0, 2) +
+      "\",\n"
+      "          \"customerId\": \"customer-2b7c1f00-1111-4c22-8d33-00000000" +
+      std::to_string(1000 + n % 9000) +
+      "\",\n"
+      "          \"payment\": \"pix\",\n"
+      "          \"note\": \"Entrega às " +
+      std::to_string(8 + n % 12) +
+      "h, portão azul\",\n"
+      "          \"items\": [\n"
+      "            {\n"
+      "              \"productId\": \"product-9a8b7c6d-0000-4e5f-a1b2-c3d4e5f60718\",\n"
+      "              \"name\": \"Pão de queijo recheado\",\n"
+      "              \"quantity\": " +
+      std::to_string(1 + n % 7) +
+      ",\n"
+      "              \"price\": 12.5,\n"
+      "              \"cost\": 4.736842105263158\n"
+      "            }\n"
+      "          ],\n"
+      "          \"deliveryFee\": 0,\n"
+      "          \"rate\": 12.5,\n"
+      "          \"goal\": 30\n"
+      "        }";
 }
 
 // A multi-business backup of at least `bytes` bytes, built once without copies.
 std::string make_backup(std::size_t bytes) {
   std::string out;
   out.reserve(bytes + 4096);
-  out += "{\n  \"kind\": \"quintara-multi-backup\",\n  \"version\": 1,\n"
-         "  \"exportedAt\": \"2024-05-31T18:00:00.000Z\",\n  \"activeId\": \"business-0\",\n"
-         "  \"businesses\": [\n";
+  out +=
+      "{\n  \"kind\": \"quintara-multi-backup\",\n  \"version\": 1,\n"
+      "  \"exportedAt\": \"2024-05-31T18:00:00.000Z\",\n  \"activeId\": \"business-0\",\n"
+      "  \"businesses\": [\n";
   int sale = 0;
   for (int business = 0; out.size() < bytes; ++business) {
     if (business > 0) out += ",\n";
@@ -195,8 +207,8 @@ int main(int argc, char** argv) {
   std::printf("  check                   %9.1f ms  ratio %5.1f  (goal <= 10)\n", check_ms,
               check_ms / count_ms);
   std::printf("  call -> dialog          %9.1f ms  (command layer)\n", large_dialog_ms);
-  std::printf("  peak memory, one save   %9.1f MB  ratio %5.2f of the text  (goal < 3)\n",
-              extra_mb, extra_mb / large_mb);
+  std::printf("  peak memory, one save   %9.1f MB  ratio %5.2f of the text  (goal < 3)\n", extra_mb,
+              extra_mb / large_mb);
   std::printf("save_backup, %.1f MB backup\n", static_cast<double>(small.size()) / 1e6);
   std::printf("  check                   %9.2f ms\n", small_check_ms);
   std::printf("  call -> dialog          %9.2f ms  (command layer)\n", small_dialog_ms);

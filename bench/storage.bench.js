@@ -90,7 +90,9 @@ try {
       }
       const ratio = ms[name] / ms[baseline];
       const verdict = store === 'quintaraStorage' ? `  goal ≤ ${goal}: ${ratio <= goal ? 'met' : 'MISSED'}` : '';
-      line(name, `${ms[name].toFixed(1)} ms   ratio to ${baseline} ${ratio.toFixed(2)}${verdict}`);
+      // The web view's localStorage answers from memory and writes about half a second later.
+      const note = store === 'localStorage' ? '  (in memory; on disk ~0.5 s later)' : '';
+      line(name, `${ms[name].toFixed(1)} ms   ratio to ${baseline} ${ratio.toFixed(2)}${verdict}${note}`);
     }
   }
   await app.end();

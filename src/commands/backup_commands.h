@@ -11,10 +11,10 @@ namespace quintara::commands {
 
 // save_backup: check the text off the UI thread, ask where to save it, write it on a thread of its
 // own; answers true (written), false (cancelled) or a failure text.
-void save_backup(Environment& env, std::string content, std::shared_ptr<Call> call);
+void save_backup(Environment& env, const Text& content, const std::shared_ptr<Call>& call);
 
 // confirm_restore: ask the question in the system's message box; true only for Yes.
-void confirm_restore(Environment& env, std::string message, std::shared_ptr<Call> call);
+void confirm_restore(Environment& env, const Text& message, const std::shared_ptr<Call>& call);
 
 // What a save answers when it fails inside: the write's failure text with `description`.
 std::string backup_not_saved(const std::string& description);

@@ -17,7 +17,7 @@ namespace {
 struct Command {
   std::string_view name;
   std::string_view argument;
-  void (*body)(Environment&, std::string, std::shared_ptr<Call>);
+  void (*body)(Environment&, const Text&, const std::shared_ptr<Call>&);
   // What the page gets when the call fails inside, given the system's description of why.
   Answer (*failed_inside)(const std::string& description);
 };
@@ -48,7 +48,24 @@ std::optional<std::string_view> argument_name(std::string_view command) {
   return found->argument;
 }
 
-void run(Environment& env, std::string_view command, std::string argument, Reply reply) {
+Text Text::own(std::string text) {
+  auto owned = std::make_shared<const std::string>(std::move(text));
+  return {*owned, owned};
+}
+
+void run(Environment& env, std::string_view command, std::string argument, const Reply& reply) {
+  Text text;
+  try {
+    text = Text::own(std::move(argument));
+  } catch (...) {
+    const Command* found = find(command);
+    return reply(found != nullptr ? found->failed_inside(describe_current_exception())
+                                  : Answer{false, std::string(kUnknownCommand)});
+  }
+  run(env, command, text, reply);
+}
+
+void run(Environment& env, std::string_view command, const Text& argument, const Reply& reply) {
   const Command* found = find(command);
   if (found == nullptr) return reply({false, std::string(kUnknownCommand)});
   // A call dropped unanswered (a lost dialog callback) is answered like a failed write.
@@ -60,7 +77,7 @@ void run(Environment& env, std::string_view command, std::string argument, Reply
     return reply(found->failed_inside(describe_current_exception()));
   }
   try {
-    found->body(env, std::move(argument), call);
+    found->body(env, argument, call);
   } catch (...) {
     call->answer(found->failed_inside(describe_current_exception()));
   }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,12 +47,23 @@ struct Environment {
   PostToMain post_to_main;
 };
 
+// A text argument. It may stay in memory the shell owns, so that a 100 MB backup is not copied
+// on its way in: `owner` keeps `view` alive for as long as the command needs it.
+struct Text {
+  std::string_view view;
+  std::shared_ptr<const void> owner;
+
+  // A text that owns its bytes.
+  static Text own(std::string text);
+};
+
 // The command table: the name of the one text argument a command takes ("content" for
 // save_backup, "message" for confirm_restore), or nothing for a name that is not a command.
 std::optional<std::string_view> argument_name(std::string_view command);
 
 // Runs one call. Called on the UI thread; `reply` is called exactly once, on the UI thread, also
 // when the command fails inside or `command` is not in the table. Calls may overlap.
-void run(Environment& env, std::string_view command, std::string argument, Reply reply);
+void run(Environment& env, std::string_view command, const Text& argument, const Reply& reply);
+void run(Environment& env, std::string_view command, std::string argument, const Reply& reply);
 
 }  // namespace quintara::commands

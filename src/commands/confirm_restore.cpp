@@ -7,9 +7,9 @@
 
 namespace quintara::commands {
 
-void confirm_restore(Environment& env, std::string message, std::shared_ptr<Call> call) {
-  if (message.size() > kMaxQuestionBytes) return call->fail(std::string(kInvalidQuestion));
-  env.dialogs.ask_yes_no(std::string(kQuestionTitle), message,
+void confirm_restore(Environment& env, const Text& message, const std::shared_ptr<Call>& call) {
+  if (message.view.size() > kMaxQuestionBytes) return call->fail(std::string(kInvalidQuestion));
+  env.dialogs.ask_yes_no(std::string(kQuestionTitle), std::string(message.view),
                          [call](bool yes) { call->succeed(yes); });
 }
 

@@ -15,8 +15,6 @@
 namespace quintara::commands {
 namespace {
 
-using Text = std::shared_ptr<const std::string>;
-
 // A writing thread that never reports counts as a failed write.
 Error failed_write() { return Error{backup_not_saved(std::generic_category().message(EIO))}; }
 
@@ -38,7 +36,7 @@ void write(const std::shared_ptr<Call>& call, Text text, std::filesystem::path p
       call->post_to_main(),
       [text = std::move(text), path = std::move(path)]() -> Status {
         try {
-          auto written = write_backup_file(path, *text);
+          auto written = write_backup_file(path, text.view);
           if (!written.ok()) return Error{backup_not_saved(written.error())};
           return written;
         } catch (...) {
@@ -66,15 +64,14 @@ std::string backup_not_saved(const std::string& description) {
   return std::string(kBackupNotSaved) + " " + description;
 }
 
-void save_backup(Environment& env, std::string content, std::shared_ptr<Call> call) {
+void save_backup(Environment& env, const Text& text, const std::shared_ptr<Call>& call) {
   // The text is shared, never copied: it may be 100 MB, held once from the page's call to the
   // end of the write.
-  auto text = std::make_shared<const std::string>(std::move(content));
   on_own_thread(
       call->post_to_main(),
       [text]() -> Status {
         try {
-          return check_backup(*text);
+          return check_backup(text.view);
         } catch (...) {
           return Error{backup_not_saved(describe_current_exception())};
         }

@@ -15,7 +15,9 @@ namespace {
 class Delivery {
  public:
   Delivery(PostToMain post_to_main, std::function<void(Status)> then, Error fallback)
-      : post_to_main_(std::move(post_to_main)), then_(std::move(then)), fallback_(std::move(fallback)) {}
+      : post_to_main_(std::move(post_to_main)),
+        then_(std::move(then)),
+        fallback_(std::move(fallback)) {}
   ~Delivery() {
     if (!delivered_) send(std::move(fallback_));
   }
@@ -27,7 +29,8 @@ class Delivery {
  private:
   bool send(Status result) noexcept {
     try {
-      post_to_main_([then = then_, result = std::move(result)]() mutable { then(std::move(result)); });
+      post_to_main_(
+          [then = then_, result = std::move(result)]() mutable { then(std::move(result)); });
       return true;
     } catch (...) {
       return false;

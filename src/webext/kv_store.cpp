@@ -38,10 +38,11 @@ int bind_bytes(sqlite3_stmt* statement, int index, std::string_view bytes) {
                              SQLITE_STATIC);
 }
 
-std::string column_bytes(sqlite3_stmt* statement, int column) {
+std::string_view column_bytes(sqlite3_stmt* statement, int column) {
   const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, column));
   const int size = sqlite3_column_bytes(statement, column);
-  return data == nullptr ? std::string() : std::string(data, static_cast<std::size_t>(size));
+  return data == nullptr ? std::string_view()
+                         : std::string_view(data, static_cast<std::size_t>(size));
 }
 
 bool is_out_of_space(int code, int system_errno) {
@@ -122,14 +123,16 @@ StoreStatus KvStore::run_write(sqlite3_stmt* statement) {
   return Done{};
 }
 
-StoreResult<std::optional<std::string>> KvStore::get(std::string_view key) {
+StoreResult<bool> KvStore::read(std::string_view key,
+                                const std::function<void(std::string_view value)>& found) {
   StatementUse use(get_.get());
   int code = bind_bytes(get_.get(), 1, key);
   if (code != SQLITE_OK) return error_from(code);
   code = sqlite3_step(get_.get());
-  if (code == SQLITE_DONE) return std::optional<std::string>();
+  if (code == SQLITE_DONE) return false;
   if (code != SQLITE_ROW) return error_from(code);
-  return std::optional<std::string>(column_bytes(get_.get(), 0));
+  found(column_bytes(get_.get(), 0));
+  return true;
 }
 
 StoreStatus KvStore::put(std::string_view key, std::string_view value) {
@@ -152,7 +155,7 @@ StoreResult<std::vector<std::string>> KvStore::keys() {
   std::vector<std::string> result;
   int code = SQLITE_OK;
   while ((code = sqlite3_step(keys_.get())) == SQLITE_ROW) {
-    result.push_back(column_bytes(keys_.get(), 0));
+    result.emplace_back(column_bytes(keys_.get(), 0));
   }
   if (code != SQLITE_DONE) return error_from(code);
   return result;

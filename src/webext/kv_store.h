@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,7 +76,10 @@ class KvStore {
   KvStore& operator=(const KvStore&) = delete;
 
   // Keys and values are byte strings (the page's texts as UTF-8); embedded NULs are kept.
-  StoreResult<std::optional<std::string>> get(std::string_view key);
+  // Hands the stored value to `found`, valid only during that call, so a large value is not
+  // copied once more on its way to the page; answers whether the key was there.
+  StoreResult<bool> read(std::string_view key,
+                         const std::function<void(std::string_view value)>& found);
   StoreStatus put(std::string_view key, std::string_view value);
   // Removing an absent key is no error.
   StoreStatus remove(std::string_view key);

@@ -54,13 +54,14 @@ JSCValue* get_item(GPtrArray* args, gpointer data) {
   if (!key) return nullptr;
   KvStore* store = store_for(context, data, Access::read);
   if (store == nullptr) return nullptr;
-  auto value = store->get(key->view());
-  if (!value.ok()) {
-    throw_store_error(context, value.error(), Access::read);
+  JSCValue* text = nullptr;
+  auto found = store->read(key->view(),
+                           [&](std::string_view value) { text = text_to_page(context, value); });
+  if (!found.ok()) {
+    throw_store_error(context, found.error(), Access::read);
     return nullptr;
   }
-  if (!value.value()) return jsc_value_new_null(context);
-  return text_to_page(context, *value.value());
+  return found.value() ? text : jsc_value_new_null(context);
 }
 
 void set_item(GPtrArray* args, gpointer data) {

@@ -22,7 +22,9 @@ async function launchLoaded(options) {
 // Stops every process of the application first, so none of them can finish anything while the
 // others die, then kills them all.
 async function killEveryProcess(app) {
-  const tree = processTree(app.pid());
+  const pid = app.pid();
+  assert.ok(pid, 'the application process is found (is build/quintara being rebuilt?)');
+  const tree = processTree(pid);
   assert.ok(
     tree.some((p) => p.name.startsWith('WebKitWebProces')),
     `the web process is among ${JSON.stringify(tree)}`,

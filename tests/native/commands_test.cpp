@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -189,8 +190,8 @@ TEST(BackupCheck, ChecksJsonThenKindOnly) {
       {"white space around it", " \n\t{" + kind + "}\r\n ", nullptr},
       {"bad version and businesses", "{" + kind + R"(,"version":"x","businesses":7})", nullptr},
       {"the last of two kinds", R"({"kind":"x",)" + kind + "}", nullptr},
-      {"a deep nesting", "{" + kind + R"(,"d":)" + std::string(100000, '[') +
-                             std::string(100000, ']') + "}",
+      {"a deep nesting",
+       "{" + kind + R"(,"d":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
        nullptr},
       {"an empty record", "{}", kBackupUnknownFormat.data()},
       {"a list", "[{" + kind + "}]", kBackupUnknownFormat.data()},
@@ -320,6 +321,28 @@ TEST_F(CommandsTest, AReadOnlyFolderRefusesTheFileEvenToRoot) {
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value.rfind("Não foi possível salvar o backup: ", 0), 0u) << answer.value;
   EXPECT_GT(answer.value.size(), std::string("Não foi possível salvar o backup: ").size());
+}
+
+TEST_F(CommandsTest, ATextTheShellOwnsIsWrittenFromItsMemoryAndReleasedAfterwards) {
+  // The shell may hand over a text it holds itself (a 100 MB backup is never copied).
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  auto* bytes = new std::string(kBackup);
+  Text text{*bytes, std::shared_ptr<const void>(bytes, [released](const void* held) {
+              delete static_cast<const std::string*>(held);
+              *released = true;
+            })};
+  auto& answers = calls_.emplace_back();
+  run(env_, "save_backup", std::move(text),
+      [&answers](Answer answer) { answers.received.push_back(std::move(answer)); });
+  wait_for_dialogs(1);
+  dialogs_.saves.front()(folder_ / "shared.json");
+  EXPECT_EQ(settle(answers).value, "true");
+  dialogs_.saves.clear();
+  // The writing thread lets go of the text just after it reports.
+  for (int i = 0; i < 2000 && !*released; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(*released);
+  EXPECT_EQ(read_file(folder_ / "shared.json"), kBackup);
 }
 
 TEST_F(CommandsTest, OverlappingSavesEachWriteTheirOwnFile) {

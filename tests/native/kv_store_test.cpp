@@ -47,9 +47,11 @@ class KvStoreTest : public ::testing::Test {
 };
 
 std::optional<std::string> get(KvStore& store, std::string_view key) {
-  auto value = store.get(key);
-  EXPECT_TRUE(value.ok()) << value.error().message;
-  return value.ok() ? value.value() : std::nullopt;
+  std::optional<std::string> value;
+  auto found = store.read(key, [&](std::string_view bytes) { value = std::string(bytes); });
+  EXPECT_TRUE(found.ok()) << found.error().message;
+  EXPECT_EQ(found.ok() && found.value(), value.has_value());
+  return value;
 }
 
 TEST_F(KvStoreTest, KeepsEveryKindOfTextByteForByte) {

@@ -190,7 +190,9 @@ TEST_F(PageStorageTest, BehavesLikeLocalStorageForTheStoresOperations) {
   // What the page wrote is in the database for the next process.
   auto reopened = KvStore::open(options());
   ASSERT_TRUE(reopened.ok());
-  EXPECT_EQ(reopened.value()->get("n").value(), "5");
+  std::string stored;
+  EXPECT_TRUE(reopened.value()->read("n", [&](std::string_view v) { stored = v; }).value());
+  EXPECT_EQ(stored, "5");
 }
 
 TEST_F(PageStorageTest, TheGlobalAndItsMethodsCannotBeReplaced) {
