@@ -93,16 +93,17 @@ try {
     viewport: { width: 1366, height: 900 },
     locale: 'pt-BR',
     timezoneId: 'America/Sao_Paulo',
-    storageState: {
-      cookies: [],
-      origins: [{ origin: server.url, localStorage: [{ name: ROOT, value: text }] }],
-    },
   });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
+  // The business is written by the page itself and read by a fresh load, as at start-up.
   await page.goto(`${server.url}/index.html`);
+  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [ROOT, text]);
+  await page.reload();
   await page.waitForSelector('#main .kpis');
+  const opened = await page.title();
+  if (opened !== `Quintara · ${state.settings.business}`) throw new Error(`the page opened ${opened}`);
 
   console.log(
     `page commit: typical year (${state.sales.length} sales, ${state.products.length} products, ` +

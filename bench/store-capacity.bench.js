@@ -4,7 +4,7 @@
 // fails. Once for one business alone, once for four similar businesses sharing the
 // storage. Also the cost of a save in the real storage, against JSON.stringify + setItem.
 //
-//   node bench/store-capacity.bench.js [--businesses=1,4]   (both by default)
+//   node bench/store-capacity.bench.js [--businesses=1,4]   (both by default; none: only the save cost)
 
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,7 +15,8 @@ const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..'
 const ORIGIN = 'http://quintara-bench.localhost';
 const counts = (process.argv.find((arg) => arg.startsWith('--businesses='))?.slice(13) ?? '1,4')
   .split(',')
-  .map(Number);
+  .map(Number)
+  .filter((count) => count >= 1 && count <= 4);
 
 // The rules object exactly as the page document publishes it, plus what the bench drives.
 const pageScript = await build({

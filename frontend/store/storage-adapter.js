@@ -1,8 +1,8 @@
 // The page's only door to durable key-value storage. In the application the host
-// provides `quintaraStorage` (durable at once, no size quota); in a plain browser the
-// web view's localStorage stands in. The backend is looked up on every call, so a
-// storage that refuses access fails the one operation that needed it, and callers
-// that may ignore such failures (the sidebar's preference) can.
+// provides `quintaraStorage` (durable at once, not bound by the 5 MiB web quota); in a
+// plain browser the web view's localStorage stands in. The backend is looked up on every
+// call, so a storage that refuses access fails the one operation that needed it, and
+// callers that may ignore such failures (the sidebar's preference) can.
 
 export const STORAGE_UNAVAILABLE = 'O armazenamento local não está disponível neste navegador.';
 

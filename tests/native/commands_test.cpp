@@ -326,14 +326,16 @@ TEST_F(CommandsTest, AReadOnlyFolderRefusesTheFileEvenToRoot) {
 TEST_F(CommandsTest, ATextTheShellOwnsIsWrittenFromItsMemoryAndReleasedAfterwards) {
   // The shell may hand over a text it holds itself (a 100 MB backup is never copied).
   auto released = std::make_shared<std::atomic<bool>>(false);
-  auto* bytes = new std::string(kBackup);
-  Text text{*bytes, std::shared_ptr<const void>(bytes, [released](const void* held) {
-              delete static_cast<const std::string*>(held);
-              *released = true;
-            })};
   auto& answers = calls_.emplace_back();
-  run(env_, "save_backup", std::move(text),
-      [&answers](Answer answer) { answers.received.push_back(std::move(answer)); });
+  {
+    auto* bytes = new std::string(kBackup);
+    const Text text{*bytes, std::shared_ptr<const void>(bytes, [released](const void* held) {
+                      delete static_cast<const std::string*>(held);
+                      *released = true;
+                    })};
+    run(env_, "save_backup", text,
+        [&answers](Answer answer) { answers.received.push_back(std::move(answer)); });
+  }
   wait_for_dialogs(1);
   dialogs_.saves.front()(folder_ / "shared.json");
   EXPECT_EQ(settle(answers).value, "true");
