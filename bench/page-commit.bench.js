@@ -82,6 +82,9 @@ function report(label, times) {
   console.log(`  commit (rule → saved → dashboard redrawn)  ${commit.toFixed(1)} ms   [${list(times.commit)}]`);
   console.log(`  JSON.stringify + setItem (baseline)        ${base.toFixed(1)} ms   [${list(times.baseline)}]`);
   console.log(`  ratio commit / baseline                    ${(commit / base).toFixed(2)}   (goal ≤ 2)`);
+  // The fastest runs are the least disturbed by the rest of the machine.
+  const fastest = Math.min(...times.commit) / Math.min(...times.baseline);
+  console.log(`  ratio of the fastest runs                  ${fastest.toFixed(2)}`);
 }
 
 const state = typicalState();

@@ -132,8 +132,11 @@ try {
     const list = times[key].map((v) => v.toFixed(0)).join(', ');
     console.log(`  ${label.padEnd(46)} ${medians[key].toFixed(0)} ms   [${list}]`);
   }
-  console.log(`  ratio typical / empty document             ${(medians.typical / medians.baseline).toFixed(3)}   (goal ≤ 1.3)`);
-  console.log(`  ratio ${businesses} businesses / empty store            ${(medians.twenty / medians.emptyStore).toFixed(3)}   (goal ≤ 1.2)`);
+  // The fastest starts are the least disturbed by the rest of the machine.
+  const fastest = (key) => Math.min(...times[key]);
+  const ratios = (a, b) => `${(medians[a] / medians[b]).toFixed(3)} (fastest runs ${(fastest(a) / fastest(b)).toFixed(3)})`;
+  console.log(`  ratio typical / empty document                 ${ratios('typical', 'baseline')}   goal ≤ 1.3`);
+  console.log(`  ratio ${businesses} businesses / empty store                ${ratios('twenty', 'emptyStore')}   goal ≤ 1.2`);
 } finally {
   await runner.stop();
 }

@@ -1,7 +1,9 @@
 #include "backup_check.h"
 
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "messages.h"
@@ -9,47 +11,39 @@
 namespace quintara::commands {
 namespace {
 
-using Json = nlohmann::json;
-
-// Follows the parser's events and remembers only what the check needs: whether the top-level value
-// is a record and what its member `kind` holds. Nothing of the document is kept.
-class KindReader {
+// Follows the reader's events and remembers only what the check needs: whether the top-level
+// value is a record and what its member `kind` holds. Nothing of the document is kept.
+class KindReader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, KindReader> {
  public:
   bool recognised() const { return top_is_record_ && kind_matches_; }
 
-  bool null() { return value(false); }
-  bool boolean(bool) { return value(false); }
-  bool number_integer(Json::number_integer_t) { return value(false); }
-  bool number_unsigned(Json::number_unsigned_t) { return value(false); }
-  bool number_float(Json::number_float_t, const Json::string_t&) { return value(false); }
-  bool string(Json::string_t& text) { return value(text == kBackupKind); }
-  bool binary(Json::binary_t&) { return value(false); }
-
-  bool start_object(std::size_t) {
+  // Every scalar lands here through the base handler.
+  bool Default() { return value(false); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return value(std::string_view(text, length) == kBackupKind);
+  }
+  bool StartObject() {
     if (depth_ == 0) top_is_record_ = true;
     value(false);
     ++depth_;
     return true;
   }
-  bool end_object() {
+  bool Key(const char* name, rapidjson::SizeType length, bool) {
+    if (depth_ == 1) kind_is_next_ = std::string_view(name, length) == "kind";
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
     --depth_;
     return true;
   }
-  bool start_array(std::size_t) {
+  bool StartArray() {
     value(false);
     ++depth_;
     return true;
   }
-  bool end_array() {
+  bool EndArray(rapidjson::SizeType) {
     --depth_;
     return true;
-  }
-  bool key(Json::string_t& name) {
-    if (depth_ == 1) kind_is_next_ = name == "kind";
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
   }
 
  private:
@@ -69,19 +63,23 @@ class KindReader {
   bool kind_matches_ = false;
 };
 
-// JSON allows only white space around the value; the parser would skip a byte-order mark.
-bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
+// Iterative, so deep nesting cannot exhaust the stack; strict UTF-8; anything but white space
+// after the value is an error (a byte-order mark is not white space).
+constexpr unsigned kParseFlags =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
 
 }  // namespace
 
 Status check_backup(std::string_view content) {
   if (content.size() > kMaxBackupBytes) return Error{std::string(kBackupTooLarge)};
-  KindReader reader;
-  const bool parsed = !starts_with_byte_order_mark(content) &&
-                      Json::sax_parse(content.data(), content.data() + content.size(), &reader,
-                                      nlohmann::json::input_format_t::json, /*strict=*/true);
-  if (!parsed) return Error{std::string(kBackupNotJson)};
-  if (!reader.recognised()) return Error{std::string(kBackupUnknownFormat)};
+  KindReader handler;
+  rapidjson::MemoryStream stream(content.data(), content.size());
+  rapidjson::Reader reader;
+  // The reader takes a NUL byte for the end of the text: whatever follows one is not white space.
+  if (reader.Parse<kParseFlags>(stream, handler).IsError() || stream.Tell() != content.size()) {
+    return Error{std::string(kBackupNotJson)};
+  }
+  if (!handler.recognised()) return Error{std::string(kBackupUnknownFormat)};
   return ok_status();
 }
 

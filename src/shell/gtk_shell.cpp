@@ -141,6 +141,21 @@ std::string property_text(JSCValue* object, const char* name, bool* is_text) {
   return text;
 }
 
+// The command's text argument, borrowed from the page's string without another copy: a backup
+// may be 100 MB.
+std::optional<commands::Text> argument_text(JSCValue* args, const char* name) {
+  if (!jsc_value_is_object(args)) return std::nullopt;
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(args, name);
+  if (!jsc_value_is_string(value)) return std::nullopt;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::shared_ptr<const void> owner(
+      bytes, [](const void* b) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(b))); });
+  return commands::Text{std::string_view(data == nullptr ? "" : data, size), std::move(owner)};
+}
+
 gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
@@ -153,25 +168,24 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
-  std::string value = property_text(args, std::string(*argument).c_str(), &is_text);
-  if (!is_text) {
+  auto value = argument_text(args, std::string(*argument).c_str());
+  if (!value) {
     webkit_script_message_reply_return_error_message(reply, kBadArgument);
     return TRUE;
   }
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  commands::run(
-      *shell.environment, command, std::move(value), [reply, context](commands::Answer answer) {
-        if (answer.ok) {
-          g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
-          webkit_script_message_reply_return_value(reply, result);
-        } else {
-          webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
-        }
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-      });
+  commands::run(*shell.environment, command, *value, [reply, context](commands::Answer answer) {
+    if (answer.ok) {
+      g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
+      webkit_script_message_reply_return_value(reply, result);
+    } else {
+      webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  });
   return TRUE;
 }
 

@@ -209,7 +209,8 @@ test('a commit on a full storage shows the storage’s message and leaves the st
   }
   try {
     // Two copies of this record do not fit in 1 MiB: the first is the stored one, the second
-    // the commit's.
+    // the commit's. The commit must lengthen the text: SQLite rewrites in place only the pages
+    // of a value of the same length that changed, and that would fit.
     const record = JSON.stringify(businessOf('Doceria Conceição', 1300));
     assert.ok(record.length > 600_000);
     const app = await launchLoaded({ dataHome });
@@ -217,7 +218,7 @@ test('a commit on a full storage shows the storage’s message and leaves the st
     await app.session.refresh();
     await waitForText(app.session, '.business-customize .commerce-name', 'Doceria Conceição');
 
-    await submitRevenue(app.session, 31000);
+    await submitRevenue(app.session, 45000.5);
     await waitForText(app.session, '#editor[open] #form-error', NO_SPACE);
     const sameInPage = 'return quintaraStorage.getItem(arguments[0]) === arguments[1];';
     assert.ok(await app.session.executeScript(sameInPage, [ROOT, record]));
