@@ -63,7 +63,7 @@ try {
   /** A data folder holding `count` typical businesses (none for 0); answers it and the active name. */
   async function folderWith(count) {
     const dataHome = runner.tempFolder('quintara-bench-data-');
-    const app = await runner.launch({ dataHome });
+    const app = await launch({ dataHome });
     await app.waitForLoad();
     let name = 'Meu negócio';
     if (count > 0) {
@@ -74,11 +74,22 @@ try {
     return { dataHome, name };
   }
 
+  // A loaded machine can make the driver miss its session deadline; such a start is tried once
+  // more rather than losing the whole run.
+  async function launch(options) {
+    try {
+      return await runner.launch(options);
+    } catch (error) {
+      console.error(`a start failed, trying once more: ${error}`);
+      return runner.launch(options);
+    }
+  }
+
   // One start: milliseconds from exec to DOMContentLoaded of the document at startPath.
   async function startOnce({ dataHome, name }, startPath) {
     rmSync(stampFile, { force: true });
     const args = startPath ? [`--start-path=${startPath}`] : [];
-    const app = await runner.launch({ dataHome, args, program: wrapper });
+    const app = await launch({ dataHome, args, program: wrapper });
     try {
       const page = await waitFor(
         () =>

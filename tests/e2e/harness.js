@@ -358,8 +358,8 @@ export function createRunner() {
       await session.setTimeouts({ pageLoad: limits.pageLoad, script: limits.script, implicit: 0 });
     } catch (error) {
       await app.end();
-      error.message += `\n${driverLog}`;
-      throw error;
+      // A timeout's DOMException has a read-only message: wrap instead of editing it.
+      throw new Error(`${error?.message ?? error}\n${driverLog}`, { cause: error });
     }
     return app;
   }

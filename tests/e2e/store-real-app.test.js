@@ -76,7 +76,7 @@ const storedKeys = (session) =>
 
 // ── A storage of 1 MiB ───────────────────────────────────────────────────────────────────
 
-/** Mounts a 1 MiB file system on the data folder's storage; false when that needs root. */
+/** Mounts a 1 MiB file system on the data folder's storage; null when that needs root. */
 function smallStorage(dataHome) {
   const folder = storageFolder(dataHome);
   mkdirSync(folder, { recursive: true });
