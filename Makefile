@@ -50,6 +50,7 @@ e2e: build
 	@$(NODE_TEST) --test-concurrency=1 tests/e2e/
 
 bench: build
+	@echo "== save_backup_bench" && $(BUILD)/save_backup_bench
 	@for b in bench/*.bench.js; do echo "== $$b"; node $$b || exit 1; done
 
 clean:

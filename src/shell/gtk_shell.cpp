@@ -15,6 +15,7 @@
 #include "../embedded_data.h"
 #include "../navigation.h"
 #include "../policy.h"
+#include "app_icon.h"
 #include "gtk_dialogs.h"
 #include "shell.h"
 #include "webext_setup.h"
@@ -264,6 +265,21 @@ WebKitUserContentManager* make_content_manager(Shell& shell) {
   return manager;
 }
 
+// The window icon, drawn from the embedded vector image; a system without the SVG image loader
+// just shows no icon.
+void set_app_icon(GtkWindow* window) {
+  g_autoptr(GdkPixbufLoader) loader =
+      gdk_pixbuf_loader_new_with_mime_type("image/svg+xml", nullptr);
+  if (loader == nullptr) return;
+  const auto* bytes = reinterpret_cast<const guchar*>(kAppIconSvg);
+  const bool written = gdk_pixbuf_loader_write(loader, bytes, sizeof kAppIconSvg - 1, nullptr);
+  // Closed in any case: a loader finalized open complains on the console.
+  const bool ok = gdk_pixbuf_loader_close(loader, nullptr) && written;
+  if (GdkPixbuf* icon = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+    gtk_window_set_icon(window, icon);
+  }
+}
+
 // The set-up step: data folder, then the window with its web view. Returns an error text.
 std::optional<std::string> open_main_window(Shell& shell) {
   const auto& d = *shell.description;
@@ -294,7 +310,7 @@ std::optional<std::string> open_main_window(Shell& shell) {
   hints.min_width = d.window.min_width;
   hints.min_height = d.window.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_icon_name(GTK_WINDOW(shell.window), "accessories-calculator");
+  set_app_icon(GTK_WINDOW(shell.window));
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
   g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_delete), &shell);
   g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
