@@ -12,27 +12,13 @@
 // that ended before today) and on "Todo o período", where every figure covers the whole year.
 
 import { chromium } from 'playwright-core';
+import { chromiumArgs } from '../tests/browser/harness.js';
 import { startPageServer } from '../tools/page-server.js';
+import { median, runsOption } from './lib/options.js';
 import { typicalState } from './state-generator.js';
 
 const ROOT = 'quintara-comercial-v1';
-const runs = Math.max(5, Number(process.argv.find((arg) => arg.startsWith('--runs='))?.slice(7) ?? 15));
-const chromiumArgs = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
+const runs = runsOption(15, 5);
 
 // Runs in the page: `count` rounds of baseline then commit, alternating so both see the same
 // machine load; the first two rounds warm up and are dropped. Answers the times in ms.
@@ -90,7 +76,7 @@ function report(label, times) {
 const state = typicalState();
 const text = JSON.stringify(state);
 const server = await startPageServer({});
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs, headless: true });
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: [...chromiumArgs], headless: true });
 try {
   const context = await browser.newContext({
     viewport: { width: 1366, height: 900 },

@@ -9,24 +9,18 @@
 //
 // The page controller draws the dashboard while its script runs, and the scripts run before
 // DOMContentLoaded, so that moment has the dashboard in place; each start checks it shows the
-// expected business. The clock starts at the exec of the program (a wrapper stamps it, as in
-// bench/startup.bench.js). The data is written through the page's own storage and read back by
+// expected business. The clock starts at the exec of the program (a wrapper stamps it: bench/lib/
+// startup.js). The data is written through the page's own storage and read back by
 // a fresh start.
 
-import { chmodSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { binary, createRunner, waitFor } from '../tests/e2e/harness.js';
+import { createRunner } from '../tests/e2e/harness.js';
+import { median, runsOption } from './lib/options.js';
+import { stampedStarts } from './lib/startup.js';
 import { typicalState } from './state-generator.js';
 
-const runs = Math.max(5, Number(process.argv.find((a) => a.startsWith('--runs='))?.slice(7) ?? 7));
+const runs = runsOption(7, 5);
 const emptyPage = '__empty.html';
 const businesses = 20;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 // Runs in the page: stores `count` copies of the state, each under its own name, the first at
 // the root key and the others registered beside it; the last one is active.
@@ -51,11 +45,7 @@ function storeBusinessesInPage(text, count) {
 const runner = createRunner();
 await runner.start();
 try {
-  const work = runner.tempFolder('quintara-bench-');
-  const stampFile = path.join(work, 'exec-stamp');
-  const wrapper = path.join(work, 'quintara-stamped');
-  writeFileSync(wrapper, `#!/bin/sh\ndate +%s%N > '${stampFile}'\nexec '${binary}' "$@"\n`);
-  chmodSync(wrapper, 0o755);
+  const { startOnce: timeStart } = stampedStarts(runner);
 
   const state = typicalState();
   const text = JSON.stringify(state);
@@ -86,33 +76,13 @@ try {
   }
 
   // One start: milliseconds from exec to DOMContentLoaded of the document at startPath.
-  async function startOnce({ dataHome, name }, startPath) {
-    rmSync(stampFile, { force: true });
-    const args = startPath ? [`--start-path=${startPath}`] : [];
-    const app = await launch({ dataHome, args, program: wrapper });
-    try {
-      const page = await waitFor(
-        () =>
-          app.session.executeScript(
-            `const [entry] = performance.getEntriesByType('navigation');
-             if (!entry || !entry.domContentLoadedEventStart) return null;
-             return { path: location.pathname, title: document.title, origin: performance.timeOrigin,
-                      loaded: entry.domContentLoadedEventStart,
-                      dashboard: Boolean(document.querySelector('#main .kpis')) };`,
-          ),
-        30_000,
-        'DOMContentLoaded',
-      );
-      const expected = `/${startPath ?? 'index.html'}`;
-      if (page.path !== expected) throw new Error(`opened ${page.path}, not ${expected}`);
+  function startOnce({ dataHome, name }, startPath) {
+    return timeStart({ dataHome, startPath, timeoutMs: 30_000, launch }, (ms, app, page) => {
       if (!startPath && (!page.dashboard || page.title !== `Quintara · ${name}`)) {
         throw new Error(`the dashboard of ${name} is not shown: ${page.title}`);
       }
-      const execMs = Number(BigInt(readFileSync(stampFile, 'utf8').trim()) / 1000n) / 1000;
-      return page.origin + page.loaded - execMs;
-    } finally {
-      await app.end();
-    }
+      return ms;
+    });
   }
 
   const folders = {

@@ -8,19 +8,14 @@
 // Times are taken in this process: from just before the call is sent to the page until xdotool
 // first sees the dialog, polled every 20 ms, so they carry a few tens of milliseconds of slack.
 
-import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { dialogsOf, saveTitle } from '../tests/e2e/dialogs.js';
 import { createRunner, waitFor } from '../tests/e2e/harness.js';
 
-const saveTitle = 'Salvar backup de todos os negócios';
 const runner = createRunner();
-
-function xdotool(...args) {
-  return new Promise((resolve) => {
-    execFile('xdotool', args, { env: { ...process.env, DISPLAY: runner.display }, timeout: 20_000 },
-      (error, stdout) => resolve(error ? '' : stdout.trim()));
-  });
-}
+const dialogs = dialogsOf(runner);
+// Polled while the dialog is awaited: a failure (no window yet) answers nothing.
+const xdotool = (...args) => dialogs.xdotool(...args).catch(() => '');
 
 function memoryKib(pid, field) {
   return Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);

@@ -11,19 +11,16 @@
 // same wall clock (performance.timeOrigin).
 
 import { execFileSync } from 'node:child_process';
-import { chmodSync, copyFileSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { binary, createRunner, processTree, sleep, waitFor } from '../tests/e2e/harness.js';
+import { binary, createRunner, processTree, sleep } from '../tests/e2e/harness.js';
+import { median, runsOption } from './lib/options.js';
+import { stampedStarts } from './lib/startup.js';
 
-const runs = Math.max(5, Number(process.argv.find((a) => a.startsWith('--runs='))?.slice(7) ?? 7));
+const runs = runsOption(7, 5);
 const emptyPage = '__empty.html';
 const settleMs = 1_500;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 
 function residentKib(pid) {
@@ -37,34 +34,13 @@ function residentKib(pid) {
 const runner = createRunner();
 await runner.start();
 try {
-  const work = runner.tempFolder('quintara-bench-');
-  const stampFile = path.join(work, 'exec-stamp');
-  const wrapper = path.join(work, 'quintara-stamped');
-  writeFileSync(wrapper, `#!/bin/sh\ndate +%s%N > '${stampFile}'\nexec '${binary}' "$@"\n`);
-  chmodSync(wrapper, 0o755);
+  const { work, startOnce: timeStart } = stampedStarts(runner);
   const dataHome = runner.tempFolder('quintara-bench-data-');
 
   // One start: milliseconds from exec to DOMContentLoaded of the document at startPath.
-  async function startOnce(startPath, { measureMemory = false } = {}) {
-    rmSync(stampFile, { force: true });
-    const args = startPath ? [`--start-path=${startPath}`] : [];
-    const app = await runner.launch({ dataHome, args, program: wrapper });
-    try {
-      const page = await waitFor(
-        () =>
-          app.session.executeScript(
-            `const [entry] = performance.getEntriesByType('navigation');
-             if (!entry || !entry.domContentLoadedEventStart) return null;
-             return { path: location.pathname, origin: performance.timeOrigin,
-                      loaded: entry.domContentLoadedEventStart };`,
-          ),
-        15_000,
-        'DOMContentLoaded',
-      );
-      const expected = `/${startPath ?? 'index.html'}`;
-      if (page.path !== expected) throw new Error(`opened ${page.path}, not ${expected}`);
-      const execMs = Number(BigInt(readFileSync(stampFile, 'utf8').trim()) / 1000n) / 1000;
-      const result = { ms: page.origin + page.loaded - execMs };
+  function startOnce(startPath, { measureMemory = false } = {}) {
+    return timeStart({ dataHome, startPath, timeoutMs: 15_000 }, async (ms, app) => {
+      const result = { ms };
       if (measureMemory) {
         await sleep(settleMs);
         const tree = processTree(app.pid());
@@ -79,9 +55,7 @@ try {
         };
       }
       return result;
-    } finally {
-      await app.end();
-    }
+    });
   }
 
   await startOnce(); // warm-up: creates the data folder, fills the page cache

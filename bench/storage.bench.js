@@ -10,9 +10,10 @@
 // them alike; the figures are medians.
 
 import { createRunner } from '../tests/e2e/harness.js';
+import { median, runsOption } from './lib/options.js';
 import { typicalState } from './state-generator.js';
 
-const runs = Math.max(5, Number(process.argv.find((a) => a.startsWith('--runs='))?.slice(7) ?? 9));
+const runs = runsOption(9, 5);
 const key = 'bench-storage-record';
 
 // Runs in the page: answers, per operation, the list of times in milliseconds, or the error a
@@ -51,12 +52,6 @@ const measure = `
   quintaraStorage.removeItem(key);
   try { localStorage.removeItem(key); } catch {}
   return { times, refused, readBack };`;
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 const text = JSON.stringify(typicalState(1));
 const runner = createRunner();

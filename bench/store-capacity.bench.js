@@ -6,36 +6,24 @@
 //
 //   node bench/store-capacity.bench.js [--businesses=1,4]   (both by default; none: only the save cost)
 
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
 import { launchChromium } from '../tests/browser/harness.js';
+import { option } from './lib/options.js';
+import { pageScript } from './lib/bundle.js';
 
-const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const ORIGIN = 'http://quintara-bench.localhost';
-const counts = (process.argv.find((arg) => arg.startsWith('--businesses='))?.slice(13) ?? '1,4')
+const counts = option('businesses', '1,4')
   .split(',')
   .map(Number)
   .filter((count) => count >= 1 && count <= 4);
 
 // The rules object exactly as the page document publishes it, plus what the bench drives.
-const pageScript = await build({
-  stdin: {
-    contents: `
-      import './frontend/domain-and-store.js';
-      import { createStorageAdapter } from './frontend/store/storage-adapter.js';
-      import { typicalBusiness } from './bench/store-typical-days.js';
-      import { typicalState } from './bench/state-generator.js';
-      globalThis.StoreBench = { createStorageAdapter, typicalBusiness, typicalState };
-    `,
-    resolveDir: repoRoot,
-    loader: 'js',
-  },
-  bundle: true,
-  format: 'iife',
-  write: false,
-  logLevel: 'error',
-});
+const script = await pageScript(`
+  import './frontend/domain-and-store.js';
+  import { createStorageAdapter } from './frontend/store/storage-adapter.js';
+  import { typicalBusiness } from './bench/store-typical-days.js';
+  import { typicalState } from './bench/state-generator.js';
+  globalThis.StoreBench = { createStorageAdapter, typicalBusiness, typicalState };
+`);
 
 // Runs in the page: commits day after day to `count` businesses until a save fails.
 function fillStorage(count) {
@@ -107,7 +95,7 @@ try {
     route.fulfill({ status: 200, contentType: 'text/html', body: '<!doctype html><title>bench</title>' }),
   );
   await page.goto(`${ORIGIN}/`);
-  await page.evaluate(pageScript.outputFiles[0].text);
+  await page.evaluate(script);
 
   const monthDays = 365.25 / 12;
   for (const count of counts) {

@@ -21,39 +21,24 @@
 // second at the end, and a save per change would take hours). Start-up with 20 typical
 // businesses stored is bench/page-startup.bench.js's.
 
-import path from 'node:path';
-import { build } from 'esbuild';
-import { createRunner, repoRoot } from '../tests/e2e/harness.js';
+import { createRunner } from '../tests/e2e/harness.js';
+import { pageScript } from './lib/bundle.js';
+import { median, option, runsOption } from './lib/options.js';
 
-const option = (name, fallback) => process.argv.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3) ?? fallback;
 const counts = option('businesses', '1,4').split(',').map(Number);
 const saveEvery = Math.max(1, Number(option('save-every', 7)));
-const runs = Math.max(3, Number(option('runs', 5)));
+const runs = runsOption(5, 3);
 const ROOT = 'quintara-comercial-v1';
 const callLimitMs = 600_000;
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 const megabytes = (characters) => `${(characters / 1e6).toFixed(2)} M characters`;
 
 // The data generators, published in the page as StoreRealAppBench.
-const generators = await build({
-  stdin: {
-    contents: `
-      import { typicalBusiness } from './bench/store-typical-days.js';
-      import { maximalState, seededRandom } from './bench/state-generator.js';
-      globalThis.StoreRealAppBench = { typicalBusiness, maximalState, seededRandom };`,
-    resolveDir: repoRoot,
-    loader: 'js',
-  },
-  bundle: true,
-  format: 'iife',
-  write: false,
-  logLevel: 'error',
-});
+const generators = await pageScript(`
+  import { typicalBusiness } from './bench/store-typical-days.js';
+  import { maximalState, seededRandom } from './bench/state-generator.js';
+  globalThis.StoreRealAppBench = { typicalBusiness, maximalState, seededRandom };
+`);
 
 /** Runs a script in the page with a limit of minutes (the client's own limit is 30 s). */
 async function inPage(app, script, args = []) {
@@ -303,7 +288,7 @@ async function loadedApp(runner) {
   const app = await runner.launch();
   await app.waitForLoad();
   await app.session.setTimeouts({ script: callLimitMs });
-  await inPage(app, generators.outputFiles[0].text);
+  await inPage(app, generators);
   return app;
 }
 

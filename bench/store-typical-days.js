@@ -3,6 +3,8 @@
 // a week later), generated day by day and deterministically, for the store's
 // benchmarks. Plain data only, so it runs in Node and, bundled, in the browser.
 
+import { seededRandom } from './state-generator.js';
+
 const MATERIALS = [
   ['Farinha de trigo', 5, 'kg', 27.9],
   ['Açúcar refinado', 5, 'kg', 24.5],
@@ -59,18 +61,6 @@ const CASH_NOTES = [
   ['Venda de bolo na feira do bairro São José', 95, 0],
 ];
 
-/** A small deterministic generator, so every run stores the same texts. */
-function randomSource(seed) {
-  let value = seed >>> 0;
-  return () => {
-    value = (value + 0x6d2b79f5) >>> 0;
-    let t = value;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 function hex(random, length) {
   let text = '';
   for (let n = 0; n < length; n += 1) text += Math.floor(random() * 16).toString(16);
@@ -96,7 +86,8 @@ function dayText(first, offset) {
  * in place, and returns the state.
  */
 export function typicalBusiness({ name = 'Doceria Sabor de Minas', seed = 1, firstDay = '2024-01-01' } = {}) {
-  const random = randomSource(seed);
+  // Seeded, so every run stores the same texts.
+  const random = seededRandom(seed);
   const materials = MATERIALS.map(([materialName, quantity, unit, total]) => ({
     id: uuidId(random, 'material'),
     name: materialName,

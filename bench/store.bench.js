@@ -8,10 +8,11 @@
 
 import { createBusinessStore } from '../frontend/store/business-store.js';
 import { seed, validateState } from '../frontend/domain/state.js';
+import { option } from './lib/options.js';
 import { typicalState } from './state-generator.js';
 
 const ROOT = 'quintara-comercial-v1';
-const runs = Number(process.argv.find((arg) => arg.startsWith('--runs='))?.slice(7) ?? 9);
+const runs = Number(option('runs', 9));
 
 function memoryStorage() {
   const items = new Map();

@@ -3,38 +3,14 @@
 
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { dialogLocale as locale, dialogsOf, saveTitle } from './dialogs.js';
 import { useApp, waitFor } from './harness.js';
 
 const e2e = useApp();
-const saveTitle = 'Salvar backup de todos os negócios';
+const { xdotool, focusDialog, typeInSaveDialog } = dialogsOf(e2e);
 const questionTitle = 'Restaurar backup — Quintara';
-// GTK's own button labels and mnemonics follow the locale; the tests press the English ones.
-const locale = { LANG: 'C.UTF-8', LANGUAGE: 'C', LC_ALL: 'C.UTF-8' };
-
-function xdotool(...args) {
-  return new Promise((resolve, reject) => {
-    execFile('xdotool', args, { env: { ...process.env, DISPLAY: e2e.display }, timeout: 20_000 },
-      (error, stdout) => (error ? reject(error) : resolve(stdout.trim())));
-  });
-}
-
-// Waits for the dialog titled `title` and gives it the keyboard (there is no window manager).
-async function focusDialog(title) {
-  const id = await waitFor(async () => (await xdotool('search', '--onlyvisible', '--name', `^${title}$`))
-    .split('\n')[0], 20_000, `the window "${title}"`, 100);
-  await xdotool('windowfocus', '--sync', id);
-  return id;
-}
-
-async function typeInSaveDialog(file) {
-  await focusDialog(saveTitle);
-  await xdotool('key', 'ctrl+a');
-  await xdotool('type', '--delay', '5', file);
-  await xdotool('key', 'Return');
-}
 
 // A backup as the page makes it (JSON indented by two spaces) of about `bytes` bytes, accented.
 function backupText(bytes) {

@@ -4,57 +4,26 @@
 
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
+import { dialogLocale as locale, dialogsOf } from './dialogs.js';
 import { useApp, waitFor } from './harness.js';
+import {
+  click,
+  createBusiness,
+  launchLoaded as launchOn,
+  textOf,
+  type,
+  uiWaitMs,
+  waitForScreen,
+  waitForToast,
+} from './page-actions.js';
 
 const e2e = useApp();
-const uiWaitMs = 10_000;
-const saveTitle = 'Salvar backup de todos os negócios';
-// GTK's own dialog follows the locale; the keys pressed in it are the same in every locale.
-const locale = { LANG: 'C.UTF-8', LANGUAGE: 'C', LC_ALL: 'C.UTF-8' };
-
-async function launchLoaded(options) {
-  const app = await e2e.launch(options);
-  await app.waitForLoad();
-  await waitForScreen(app.session, 'VISÃO GERAL');
-  return app;
-}
+const { typeInSaveDialog } = dialogsOf(e2e);
+const launchLoaded = (options) => launchOn(e2e, options);
 
 // ── Driving the page ──────────────────────────────────────────────────────────────────────
-
-/** Waits for an element and clicks it. */
-async function click(session, selector) {
-  const element = await waitFor(() => session.find(selector), uiWaitMs, selector);
-  await element.click();
-}
-
-/** Empties a field and types into it. */
-async function type(session, selector, text) {
-  const element = await waitFor(() => session.find(selector), uiWaitMs, selector);
-  await session.send('POST', `/element/${element.id}/clear`, {});
-  await element.sendKeys(String(text));
-}
-
-const textOf = (session, selector) =>
-  session.executeScript('return document.querySelector(arguments[0])?.textContent.trim() ?? null;', [
-    selector,
-  ]);
-
-/** Waits until the element's text is `expected`. */
-async function waitForText(session, selector, expected) {
-  let last;
-  try {
-    await waitFor(async () => (last = await textOf(session, selector)) === expected, uiWaitMs, selector);
-  } catch (error) {
-    error.message += ` (last text: ${JSON.stringify(last)})`;
-    throw error;
-  }
-}
-
-const waitForToast = (session, expected) => waitForText(session, '#toast:not([hidden])', expected);
-const waitForScreen = (session, kicker) => waitForText(session, '#main .page-heading .kicker', kicker);
 
 /** The rows of an info list on the current screen, as [label, value] pairs. */
 const infoRows = (session) =>
@@ -71,14 +40,6 @@ async function businessesListed(session) {
   );
   await click(session, '#editor [data-action="close"]');
   return rows;
-}
-
-async function createBusiness(session, name) {
-  await click(session, '.business-customize');
-  await click(session, '#editor [data-action="business-new"]');
-  await type(session, '#business-new-form #f-business', name);
-  await click(session, '#business-new-form button[type="submit"]');
-  await waitForToast(session, `Negócio aberto: ${name}.`);
 }
 
 async function openBusiness(session, id, name) {
@@ -103,29 +64,6 @@ async function saveCosts(session, { revenue, fees, goal, expense }) {
     error.message += ` (form error: ${JSON.stringify(await textOf(session, '#form-error'))})`;
     throw error;
   });
-}
-
-// ── The save dialog (no window manager: the dialog is given the keyboard by hand) ─────────
-
-function xdotool(...args) {
-  return new Promise((resolve, reject) => {
-    execFile('xdotool', args, { env: { ...process.env, DISPLAY: e2e.display }, timeout: 20_000 }, (error, stdout) =>
-      error ? reject(error) : resolve(stdout.trim()),
-    );
-  });
-}
-
-async function saveThroughDialog(file) {
-  const id = await waitFor(
-    async () => (await xdotool('search', '--onlyvisible', '--name', `^${saveTitle}$`)).split('\n')[0],
-    20_000,
-    `the window "${saveTitle}"`,
-    100,
-  );
-  await xdotool('windowfocus', '--sync', id);
-  await xdotool('key', 'ctrl+a');
-  await xdotool('type', '--delay', '5', file);
-  await xdotool('key', 'Return');
 }
 
 // ── The tests ─────────────────────────────────────────────────────────────────────────────
@@ -184,7 +122,7 @@ describe('the page in the application', () => {
     const file = path.join(e2e.tempFolder('quintara-backups-'), 'Quintara-backup.json');
 
     await click(session, '.header-backup[data-action="export"]');
-    await saveThroughDialog(file);
+    await typeInSaveDialog(file);
     await waitForToast(session, 'Backup de todos os negócios salvo.');
     const backup = JSON.parse(readFileSync(file, 'utf8'));
     assert.equal(backup.kind, 'quintara-multi-backup');

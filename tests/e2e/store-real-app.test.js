@@ -8,11 +8,11 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { build } from 'esbuild';
-import { repoRoot, useApp, waitFor } from './harness.js';
+import { repoRoot, useApp } from './harness.js';
+import { click, createBusiness, launchLoaded as launchOn, textOf, type, waitForText } from './page-actions.js';
 import { generateState } from '../../bench/state-generator.js';
 
 const e2e = useApp();
-const uiWaitMs = 10_000;
 const ROOT = 'quintara-comercial-v1';
 const identifier = 'br.com.quintara.desktop';
 const storageFolder = (dataHome) => path.join(dataHome, identifier, 'WebView2', 'storage');
@@ -24,36 +24,7 @@ const NO_SPACE = 'Não há espaço para salvar os dados neste computador. Libere
 
 // ── Driving the page ──────────────────────────────────────────────────────────────────────
 
-async function launchLoaded(options) {
-  const app = await e2e.launch(options);
-  await app.waitForLoad();
-  await waitForText(app.session, '#main .page-heading .kicker', 'VISÃO GERAL');
-  return app;
-}
-
-async function click(session, selector) {
-  const element = await waitFor(() => session.find(selector), uiWaitMs, selector);
-  await element.click();
-}
-
-async function type(session, selector, text) {
-  const element = await waitFor(() => session.find(selector), uiWaitMs, selector);
-  await session.send('POST', `/element/${element.id}/clear`, {});
-  await element.sendKeys(String(text));
-}
-
-const textOf = (session, selector) =>
-  session.executeScript('return document.querySelector(arguments[0])?.textContent.trim() ?? null;', [selector]);
-
-async function waitForText(session, selector, expected) {
-  let last;
-  try {
-    await waitFor(async () => (last = await textOf(session, selector)) === expected, uiWaitMs, selector);
-  } catch (error) {
-    error.message += ` (last text: ${JSON.stringify(last)})`;
-    throw error;
-  }
-}
+const launchLoaded = (options) => launchOn(e2e, options);
 
 /** Opens "Custos do negócio", types a new monthly revenue and submits the form. */
 async function submitRevenue(session, revenue) {
@@ -90,6 +61,25 @@ function smallStorage(dataHome) {
     grow: () => execFileSync('mount', ['-o', 'remount,size=16m', folder], { stdio: 'ignore' }),
     release: () => execFileSync('umount', ['--lazy', folder], { stdio: 'ignore' }),
   };
+}
+
+/**
+ * Runs body(dataHome, storage) on a fresh data folder whose storage holds 1 MiB, then ends every
+ * application and releases the storage; skips the test where mounting needs root.
+ */
+async function onSmallStorage(t, body) {
+  const dataHome = e2e.tempFolder();
+  const storage = smallStorage(dataHome);
+  if (!storage) {
+    t.skip('mounting a small file system needs root');
+    return;
+  }
+  try {
+    await body(dataHome, storage);
+  } finally {
+    await e2e.endAll({ shared: true });
+    storage.release();
+  }
 }
 
 /** A valid business of about `sales` × 500 characters of JSON. */
@@ -200,14 +190,8 @@ test('twenty maximal businesses are saved, listed, and survive exportAll then re
   assert.ok(roundTrip.opened);
 });
 
-test('a commit on a full storage shows the storage’s message and leaves the stored record as it was', async (t) => {
-  const dataHome = e2e.tempFolder();
-  const storage = smallStorage(dataHome);
-  if (!storage) {
-    t.skip('mounting a small file system needs root');
-    return;
-  }
-  try {
+test('a commit on a full storage shows the storage’s message and leaves the stored record as it was', (t) =>
+  onSmallStorage(t, async (dataHome, storage) => {
     // Two copies of this record do not fit in 1 MiB: the first is the stored one, the second
     // the commit's. The commit must lengthen the text: SQLite rewrites in place only the pages
     // of a value of the same length that changed, and that would fit.
@@ -229,29 +213,15 @@ test('a commit on a full storage shows the storage’s message and leaves the st
     await again.waitForLoad();
     await waitForText(again.session, '.business-customize .commerce-name', 'Doceria Conceição');
     assert.ok(await again.session.executeScript(sameInPage, [ROOT, record]));
-  } finally {
-    await e2e.endAll({ shared: true });
-    storage.release();
-  }
-});
+  }));
 
-test('a restore of every business that outgrows the storage fails with its message and changes no key', async (t) => {
-  const dataHome = e2e.tempFolder();
-  const storage = smallStorage(dataHome);
-  if (!storage) {
-    t.skip('mounting a small file system needs root');
-    return;
-  }
-  try {
+test('a restore of every business that outgrows the storage fails with its message and changes no key', (t) =>
+  onSmallStorage(t, async (dataHome) => {
     const app = await launchLoaded({ dataHome });
     const { session } = app;
     await submitRevenue(session, 7000);
     await waitForText(session, '#toast:not([hidden])', SAVED_COSTS);
-    await click(session, '.business-customize');
-    await click(session, '#editor [data-action="business-new"]');
-    await type(session, '#business-new-form #f-business', 'Padaria Central');
-    await click(session, '#business-new-form button[type="submit"]');
-    await waitForText(session, '#toast:not([hidden])', 'Negócio aberto: Padaria Central.');
+    await createBusiness(session, 'Padaria Central');
     const before = await storedKeys(session);
     assert.equal(Object.keys(before).length, 3);
 
@@ -275,8 +245,4 @@ test('a restore of every business that outgrows the storage fails with its messa
     await waitForText(session, '#toast:not([hidden])', NO_SPACE);
     assert.deepEqual(await storedKeys(session), before);
     assert.equal(await textOf(session, '.business-customize .commerce-name'), 'Padaria Central');
-  } finally {
-    await e2e.endAll({ shared: true });
-    storage.release();
-  }
-});
+  }));
