@@ -5,7 +5,7 @@
 // another builder), so program texts and stored texts go in alike: `button(product.name, …)`
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
-import { Markup, esc, html, raw } from "./markup.js";
+import { Markup, html, raw } from "./markup.js";
 
 export { esc, html, raw } from "./markup.js";
 

@@ -39,6 +39,8 @@
 // pt-BR form (quantities, cost per use) come from formats.js. `ctx.kpi` is `kpi` with the profile's kpiIcons
 // bound; prefer it over the bare builder so the profile's icons apply.
 
+/** @typedef {import("./markup.js").Markup} Markup */
+
 /**
  * @typedef {object} Period
  * @property {"today"|"week"|"month"|"all"|"custom"} mode
@@ -86,9 +88,9 @@
  * @property {(title: string, html: string, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
- * @property {(label: string, name: string, value?: any, type?: string, extra?: string) => string} field
+ * @property {(label: any, name: string, value?: any, type?: string, extra?: any) => Markup} field
  *           One form field (label + input#f-<name>); `value` is escaped, `extra` goes in as is.
- * @property {(label: string) => string} formFoot   the error line `form-error` + Cancelar/submit
+ * @property {(label: any) => Markup} formFoot   the error line `form-error` + Cancelar/submit
  * @property {(handler: (form: HTMLFormElement) => void) => void} onSubmit
  *           Binds the first form of the dialog body. A throw writes its message to `form-error`
  *           and keeps the dialog open. The handler closes the dialog itself on success
@@ -103,7 +105,7 @@
  * @property {(result: OpenedBusiness) => void} useBusiness
  *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
  *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
- * @property {(label: string, value: string, note: string, icon: string, extra?: string) => string} kpi
+ * @property {(label: any, value: any, note: any, icon: string, extra?: string) => Markup} kpi
  *           the KPI builder with the profile's kpiIcons applied
  */
 

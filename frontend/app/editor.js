@@ -156,7 +156,7 @@ export function createEditor(document) {
     current = null;
     const { element, description } = opener;
     opener = { element: null, description: null };
-    if (element?.isConnected && element instanceof document.defaultView.HTMLElement) {
+    if (element?.isConnected && element instanceof HTMLElement) {
       focusControl(element);
     } else {
       focusControl(findControl(document, description));

@@ -70,7 +70,7 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
       } catch (error) {
         dialog.remove();
         restoreConfirmation = null;
-        const cause = typeof error?.message === 'string' ? error.message : '';
+        const cause = typeof (/** @type {any} */ (error)?.message) === 'string' ? /** @type {any} */ (error).message : '';
         reject(new Error(`${messages.cannotOpen} ${cause}`));
       }
     });

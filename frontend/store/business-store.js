@@ -57,7 +57,7 @@ export function emptyBusiness(name) {
 }
 
 /**
- * @param storage {getItem, setItem, removeItem} over text keys and values
+ * @param storage getItem, setItem, removeItem over text keys and values
  * @param root the root key; the first business is stored under it
  * @param seed returns the state of a first business that was never stored
  * @param clock gives new ids (`id(prefix)`) and the moment of an export (`now()`, milliseconds)

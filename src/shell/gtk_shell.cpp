@@ -177,7 +177,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  commands::run(*shell.environment, command, *value, [reply, context](commands::Answer answer) {
+  commands::run(*shell.environment, command, *value, [reply, context](const commands::Answer& answer) {
     if (answer.ok) {
       g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
       webkit_script_message_reply_return_value(reply, result);

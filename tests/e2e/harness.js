@@ -109,7 +109,7 @@ export function processTree(pid) {
   const queue = [pid];
   while (queue.length) {
     const current = queue.shift();
-    let name = '';
+    let name;
     try {
       name = readFileSync(`/proc/${current}/comm`, 'utf8').trim();
     } catch {

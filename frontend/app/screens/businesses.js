@@ -33,7 +33,7 @@ export function identityContent(name, logo) {
 export function renderBusinessIdentity(ctx) {
   const { document } = ctx;
   const name = ctx.state.settings.business;
-  let pill = document.querySelector(".edition-pill");
+  let pill = /** @type {HTMLElement | null} */ (document.querySelector(".edition-pill"));
   if (!pill) return;
   if (pill.tagName !== "BUTTON") {
     const replacement = document.createElement("button");
