@@ -64,6 +64,14 @@ export function empty(title, sub) {
  * The screen heading. An empty `action` leaves the heading without its button; `actions`
  * (Markup), when given, replaces that one button by the screen's own group of buttons.
  */
+/**
+ * @param {any} kicker
+ * @param {any} title
+ * @param {any} subtitle
+ * @param {string} [action]
+ * @param {any} [actionLabel]
+ * @param {any} [actions]
+ */
 export function heading(kicker, title, subtitle, action = "sale", actionLabel = "Nova venda", actions = null) {
   const group = actions ?? (action ? button(actionLabel, action, true, "plus") : null);
   return html`<header class="page-heading"><div class="heading-text"><p class="kicker">${kicker}</p><h1>${title}</h1><p class="subtitle">${subtitle}</p></div>${group && html`<div class="actions">${group}</div>`}</header>`;
@@ -101,7 +109,14 @@ export function attributes(extra) {
   })}`;
 }
 
-/** One form field: a label over an input `#f-<name>`; `extra` as `attributes` reads it. */
+/**
+ * One form field: a label over an input `#f-<name>`; `extra` as `attributes` reads it.
+ * @param {any} label
+ * @param {string} name
+ * @param {any} [value]
+ * @param {string} [type]
+ * @param {any} [extra]
+ */
 export function field(label, name, value = "", type = "text", extra = "") {
   const id = `f-${name}`;
   return html`<div class="field"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${type}" value="${value}"${attributes(extra)}></div>`;

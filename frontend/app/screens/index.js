@@ -4,11 +4,27 @@ import { mergeActions } from "../actions.js";
 import * as backup from "./backup.js";
 import * as businesses from "./businesses.js";
 import * as dashboard from "./dashboard.js";
+import * as materials from "./materials.js";
+import * as productEditor from "./product-editor.js";
+import * as products from "./products.js";
+import * as restock from "./restock.js";
 import * as settings from "./settings.js";
 
-export const screens = { dashboard, settings };
+export const screens = { dashboard, settings, materials, products, recipes: products.recipes };
 
-export const actions = mergeActions(settings.actions, businesses.actions, backup.actions);
+export const actions = mergeActions(
+  settings.actions,
+  businesses.actions,
+  backup.actions,
+  materials.actions,
+  products.actions,
+  productEditor.actions,
+  restock.actions,
+);
+
+export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs);
+
+export const changeActions = mergeActions(products.changeActions, productEditor.changeActions, restock.changeActions);
 
 export const { renderBusinessIdentity } = businesses;
 export const { onImportFile } = backup;
