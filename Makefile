@@ -35,7 +35,9 @@ format:
 	@clang-format -i $$(git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c')
 
 # The page's linter over every script, and the formatter's check over the files kept in its form.
-PRETTIER_FILES := eslint.config.js frontend/app/*.js frontend/domain/limits.js frontend/domain/settings.js
+PRETTIER_FILES := eslint.config.js frontend/app/*.js frontend/domain/limits.js frontend/domain/settings.js \
+  frontend/app/screens/{materials,products,product-editor,restock}.js frontend/styles/catalogue.css \
+  tests/browser/catalogue.test.js tests/unit/screens-catalogue.test.js
 lint: deps
 	@npx eslint frontend tests bench tools eslint.config.js && npx prettier --check $(PRETTIER_FILES) >/dev/null && echo "lint: ok"
 

@@ -54,7 +54,9 @@ const GROUPED = { ".": /^\d{1,3}(\.\d{3})+$/, ",": /^\d{1,3}(,\d{3})+$/ };
  * @returns {number | null}
  */
 export function readNumber(text) {
-  const typed = String(text ?? "").trim().replace(/\s/g, "");
+  const typed = String(text ?? "")
+    .trim()
+    .replace(/\s/g, "");
   if (typed === "") return null;
   const sign = typed.startsWith("-") ? -1 : 1;
   const body = typed.replace(/^[-+]/, "");
@@ -65,7 +67,9 @@ export function readNumber(text) {
   if (lastDot >= 0 && lastComma >= 0) decimal = lastDot > lastComma ? "." : ",";
   else if (lastComma >= 0) decimal = body.indexOf(",") === lastComma ? "," : "";
   else if (lastDot >= 0) decimal = body.indexOf(".") === lastDot && !/^[1-9]\d{0,2}\.\d{3}$/.test(body) ? "." : "";
-  const [whole, fraction = null] = decimal ? [body.slice(0, body.lastIndexOf(decimal)), body.slice(body.lastIndexOf(decimal) + 1)] : [body, null];
+  const [whole, fraction = null] = decimal
+    ? [body.slice(0, body.lastIndexOf(decimal)), body.slice(body.lastIndexOf(decimal) + 1)]
+    : [body, null];
   const grouping = decimal === "," ? "." : ",";
   const groupedWhole = whole.includes(grouping) || (decimal === "" && whole.includes("."));
   if (groupedWhole && !GROUPED[whole.includes(".") ? "." : ","].test(whole)) throw new Error(NOT_A_NUMBER);

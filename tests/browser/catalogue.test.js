@@ -65,9 +65,16 @@ test("materials: list, search folding, editor refusals and save, delete and rest
   await page.fill("#f-total", "61,73");
   await page.click("#material-form button[type='submit']");
   assert.equal(await toastText(page), "Material salvo. Os custos das fichas foram atualizados.");
-  assert.equal(await page.evaluate(() => document.activeElement?.dataset.action), "material", "focus back on the opener");
+  assert.equal(
+    await page.evaluate(() => document.activeElement?.dataset.action),
+    "material",
+    "focus back on the opener",
+  );
   const saved = JSON.parse(await stored(page)).materials.find((material) => material.name === "Açúcar");
-  assert.deepEqual({ ...saved, id: "" }, { id: "", name: "Açúcar", quantity: 1234.5, unit: "g", useUnit: "g", total: 61.73 });
+  assert.deepEqual(
+    { ...saved, id: "" },
+    { id: "", name: "Açúcar", quantity: 1234.5, unit: "g", useUnit: "g", total: 61.73 },
+  );
 
   await page.click(`[data-action='delete-material'][data-id='${saved.id}']`);
   await page.click("#material-delete-form button[type='submit']");
@@ -78,7 +85,9 @@ test("materials: list, search folding, editor refusals and save, delete and rest
 });
 
 test("a material in use opens the usage notice; a changed base unit shows the earlier measure", async () => {
-  const pending = recipeProduct({ recipe: [{ materialId: "material-1", quantity: null, previousMeasure: { quantity: 1.5, unit: "un" } }] });
+  const pending = recipeProduct({
+    recipe: [{ materialId: "material-1", quantity: null, previousMeasure: { quantity: 1.5, unit: "un" } }],
+  });
   const state = makeState({ materials: [flour], products: [pending] });
   const { page } = await openWith(browser, [state]);
   await go(page, "materials");
@@ -115,12 +124,15 @@ test("product editor: live preview, refusals in the form, recipe and resale save
   await go(page, "recipes");
   await page.click("[data-action='recipe']");
   await page.fill("#f-name", "Bolo <b>A&B</b>");
+  await page.fill("#f-price", "31,54");
   await page.click("#add-ingredient");
   await page.keyboard.press("Enter");
-  assert.equal(await page.textContent("#form-error"), "Selecione o ingrediente de cada linha ou remova as linhas vazias.");
+  assert.equal(
+    await page.textContent("#form-error"),
+    "Selecione o ingrediente de cada linha ou remova as linhas vazias.",
+  );
   await page.selectOption("#ingredient-rows .picker-box", "material-1");
   await page.fill("#ingredient-rows .line-quantity", "500");
-  await page.fill("#f-price", "31,54");
   assert.match(await page.textContent("#product-preview"), /Custo por unidade\s*R\$\s20,00/);
   await page.click("#product-form button[type='submit']");
   assert.equal(await toastText(page), "Produto cadastrado.");

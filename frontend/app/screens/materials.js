@@ -97,10 +97,16 @@ function materialFields(material) {
     material.quantity === null ? "" : quantity(material.quantity),
     "text",
     { inputmode: "decimal", autocomplete: "off" },
-  )}${unitSelect(material.unit ?? "")}${field("Valor total da compra (R$)", "total", material.total === null ? "" : quantity(material.total), "text", {
-    inputmode: "decimal",
-    autocomplete: "off",
-  })}<p class="form-tip full">Exemplo: uma compra de 1 kg por R$ 40 resulta em R$ 0,04 por grama na ficha. Para mão de obra, use a unidade h. Ao trocar entre peso, volume, unidade ou hora, as quantidades vinculadas ficam pendentes de revisão; kg ↔ g e L ↔ ml são convertidos automaticamente.</p>`;
+  )}${unitSelect(material.unit ?? "")}${field(
+    "Valor total da compra (R$)",
+    "total",
+    material.total === null ? "" : quantity(material.total),
+    "text",
+    {
+      inputmode: "decimal",
+      autocomplete: "off",
+    },
+  )}<p class="form-tip full">Exemplo: uma compra de 1 kg por R$ 40 resulta em R$ 0,04 por grama na ficha. Para mão de obra, use a unidade h. Ao trocar entre peso, volume, unidade ou hora, as quantidades vinculadas ficam pendentes de revisão; kg ↔ g e L ↔ ml são convertidos automaticamente.</p>`;
 }
 
 /**

@@ -55,8 +55,11 @@ export function lineMarkup(rules, materials, kind, line = { materialId: "", quan
   const texts = LISTS[kind];
   const material = materials.find((candidate) => candidate.id === line.materialId) ?? null;
   const measure = line.previousMeasure ? JSON.stringify(line.previousMeasure) : "";
-  return html`<div class="cost-line" data-list="${kind}"${measure ? html` data-previous-measure="${measure}"` : ""}><details class="picker"${material ? "" : html` open`}><summary aria-label="${texts.summaryLabel}">${material ? material.name : texts.none}</summary><div class="picker-panel"><input type="search" class="picker-search" data-input="picker-search" placeholder="${texts.search[0]}" aria-label="${texts.search[1]}" autocomplete="off"><select class="picker-box" size="5" data-change="picker-choose" aria-label="${texts.box}"><option value="">${texts.none}</option>${sortedMaterials(materials).map(
-    (option) => html`<option value="${option.id}"${option.id === line.materialId ? html` selected` : ""}>${option.name}</option>`,
+  return html`<div class="cost-line" data-list="${kind}"${measure ? html` data-previous-measure="${measure}"` : ""}><details class="picker"${material ? "" : html` open`}><summary aria-label="${texts.summaryLabel}">${material ? material.name : texts.none}</summary><div class="picker-panel"><input type="search" class="picker-search" data-input="picker-search" placeholder="${texts.search[0]}" aria-label="${texts.search[1]}" autocomplete="off"><select class="picker-box" size="5" data-change="picker-choose" aria-label="${texts.box}"><option value="">${texts.none}</option>${sortedMaterials(
+    materials,
+  ).map(
+    (option) =>
+      html`<option value="${option.id}"${option.id === line.materialId ? html` selected` : ""}>${option.name}</option>`,
   )}</select><p class="picker-none" hidden>Nenhum ingrediente encontrado.</p></div></details><input type="text" inputmode="decimal" class="line-quantity" name="line-quantity" placeholder="Qtd." aria-label="${texts.amount}" value="${line.quantity === null ? "" : quantity(line.quantity)}" autocomplete="off"><span class="line-unit" title="${previousMeasureTip(line.previousMeasure)}">${material ? rules.materialBase(material) : ""}</span><button type="button" class="icon-button line-remove" data-action="line-remove" aria-label="${texts.remove}" title="${texts.remove}">${icon("close")}</button></div>`;
 }
 
@@ -71,25 +74,34 @@ function productFields(ctx, product) {
     ["recipe", "Produto com ficha"],
   ];
   return html`${field("Nome do produto", "name", product.name, "text", { required: true, maxlength: 100, autocomplete: "off" })}<div class="field"><label for="f-type">Tipo de cadastro</label><select id="f-type" name="type">${typeOptions.map(
-    ([value, label]) => html`<option value="${value}"${value === product.type ? html` selected` : ""}>${label}</option>`,
+    ([value, label]) =>
+      html`<option value="${value}"${value === product.type ? html` selected` : ""}>${label}</option>`,
   )}</select></div>${field("Quantidade comprada (unidades)", "purchaseQuantity", numberText(product.purchaseQuantity), "text", { inputmode: "numeric", autocomplete: "off" })}${field(
     "Valor total pago na compra (R$)",
     "purchaseTotal",
     numberText(product.purchaseTotal),
     "text",
     { inputmode: "decimal", autocomplete: "off" },
-  )}${field(product.type === "recipe" ? "Custo por unidade (R$)" : "Custo da compra por unidade (R$)", "cost", numberText(product.cost), "text", {
-    inputmode: "decimal",
-    autocomplete: "off",
-  })}${field("Preço anunciado (R$)", "price", product.price ? quantity(product.price) : "", "text", { required: true, inputmode: "decimal", autocomplete: "off" })}${field(
+  )}${field(
+    product.type === "recipe" ? "Custo por unidade (R$)" : "Custo da compra por unidade (R$)",
+    "cost",
+    numberText(product.cost),
+    "text",
+    {
+      inputmode: "decimal",
+      autocomplete: "off",
+    },
+  )}${field("Preço anunciado (R$)", "price", product.price ? quantity(product.price) : "", "text", { required: true, inputmode: "decimal", autocomplete: "off" })}${field(
     "Disponível em estoque",
     "stock",
     String(product.stock),
     "text",
     { required: true, inputmode: "numeric", autocomplete: "off" },
-  )}${field("Disponível na prateleira", "shelf", String(product.shelf), "text", { required: true, inputmode: "numeric", autocomplete: "off" })}<p id="purchase-tip" class="form-tip full">Informe quantidade e total pago para calcular o custo por unidade. Ex.: 12 unidades por R$ 44. Esses campos não alteram o estoque nem lançam saídas no caixa. Para informar o custo unitário diretamente, deixe ambos em branco.</p><div id="recipe-fields" class="full"><div class="form-section"><strong>Componentes por produto</strong><button type="button" class="text-button" id="add-ingredient" data-action="add-ingredient">Adicionar componente</button></div><div id="ingredient-rows" class="cost-lines">${product.recipe.map((line) =>
-    lineMarkup(rules, state.materials, "recipe", line),
-  )}</div><p class="form-tip">Informe as quantidades de uso em g, ml, unidades ou horas. O custo permanece pendente enquanto faltar a quantidade ou o preço de algum material.</p></div><div id="additional-cost-fields" class="full"><div class="form-section"><strong>Custos adicionais por unidade vendida</strong><button type="button" class="text-button" id="add-additional-cost" data-action="add-additional-cost">Adicionar custo</button></div><p class="form-tip">Selecione itens de Materiais, como etiqueta, sacola ou embalagem, e informe a quantidade usada para cada unidade vendida. Esses custos somam ao custo de compra. Sacola compartilhada por um pedido não deve ser cobrada inteira em cada peça. Não há baixa automática dos materiais nem lançamento no caixa.</p><div id="additional-cost-rows" class="cost-lines">${(product.additionalCosts ?? []).map((line) =>
+  )}${field("Disponível na prateleira", "shelf", String(product.shelf), "text", { required: true, inputmode: "numeric", autocomplete: "off" })}<p id="purchase-tip" class="form-tip full">Informe quantidade e total pago para calcular o custo por unidade. Ex.: 12 unidades por R$ 44. Esses campos não alteram o estoque nem lançam saídas no caixa. Para informar o custo unitário diretamente, deixe ambos em branco.</p><div id="recipe-fields" class="full"><div class="form-section"><strong>Componentes por produto</strong><button type="button" class="text-button" id="add-ingredient" data-action="add-ingredient">Adicionar componente</button></div><div id="ingredient-rows" class="cost-lines">${product.recipe.map(
+    (line) => lineMarkup(rules, state.materials, "recipe", line),
+  )}</div><p class="form-tip">Informe as quantidades de uso em g, ml, unidades ou horas. O custo permanece pendente enquanto faltar a quantidade ou o preço de algum material.</p></div><div id="additional-cost-fields" class="full"><div class="form-section"><strong>Custos adicionais por unidade vendida</strong><button type="button" class="text-button" id="add-additional-cost" data-action="add-additional-cost">Adicionar custo</button></div><p class="form-tip">Selecione itens de Materiais, como etiqueta, sacola ou embalagem, e informe a quantidade usada para cada unidade vendida. Esses custos somam ao custo de compra. Sacola compartilhada por um pedido não deve ser cobrada inteira em cada peça. Não há baixa automática dos materiais nem lançamento no caixa.</p><div id="additional-cost-rows" class="cost-lines">${(
+    product.additionalCosts ?? []
+  ).map((line) =>
     lineMarkup(rules, state.materials, "extra", line),
   )}</div></div><div id="product-preview" class="product-preview full" aria-live="polite"></div>`;
 }
@@ -141,8 +153,13 @@ export function previewFigures(rules, state, candidate) {
 
 /** The cost field's text for a purchase: the unit cost to four decimals without trailing zeros. */
 export function purchaseCostText(rules, quantityText, totalText) {
-  const unit = rules.purchaseUnitCost(lenient(quantityText), lenient(totalText));
-  return unit === null ? "" : fourDecimals.format(unit);
+  try {
+    const unit = rules.purchaseUnitCost(lenient(quantityText), lenient(totalText));
+    return unit === null ? "" : fourDecimals.format(unit);
+  } catch {
+    // A refused pair empties the cost field; saving then shows the refusal.
+    return "";
+  }
 }
 
 /** Runs the preview over the open form (see the editor's rules for the cost field). */
@@ -170,12 +187,17 @@ export function refreshPreview(ctx, form, base) {
   for (const row of form.querySelectorAll(".cost-line")) {
     const box = /** @type {HTMLSelectElement} */ (row.querySelector(".picker-box"));
     const material = state.materials.find((candidate) => candidate.id === box.value);
-    /** @type {HTMLElement} */ (row.querySelector(".line-unit")).textContent = material ? rules.materialBase(material) : "";
+    /** @type {HTMLElement} */ (row.querySelector(".line-unit")).textContent = material
+      ? rules.materialBase(material)
+      : "";
     const active = (row.getAttribute("data-list") === "recipe") === recipe;
-    for (const input of row.querySelectorAll("input, select")) /** @type {HTMLInputElement} */ (input).disabled = !active;
+    for (const input of row.querySelectorAll("input, select"))
+      /** @type {HTMLInputElement} */ (input).disabled = !active;
   }
   const components = readLines(form, "recipe", false);
-  const extras = readLines(form, "extra", false).map((line) => (line.materialId ? line : { materialId: "", quantity: null }));
+  const extras = readLines(form, "extra", false).map((line) =>
+    line.materialId ? line : { materialId: "", quantity: null },
+  );
   const candidate = {
     ...base,
     type: recipe ? "recipe" : "direct",

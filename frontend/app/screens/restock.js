@@ -145,11 +145,16 @@ function nextNumber(form) {
 function addRow(ctx, fresh) {
   const form = openForm(ctx);
   if (!form || rowsOf(form).length >= PURCHASE_ROW_LIMIT) return;
-  if (fresh) rowsOf(form).find((row) => !row.dataset.product)?.remove();
+  if (fresh)
+    rowsOf(form)
+      .find((row) => !row.dataset.product)
+      ?.remove();
   const rows = /** @type {HTMLElement} */ (form.querySelector("#restock-rows"));
   drawAfter(rows, restockRow(restockCatalogue(ctx.rules, ctx.state), nextNumber(form), fresh));
   const added = /** @type {HTMLElement} */ (rows.lastElementChild);
-  /** @type {HTMLElement | null} */ (added.querySelector(fresh ? "[data-field='name']" : "input[type='search']"))?.focus();
+  /** @type {HTMLElement | null} */ (
+    added.querySelector(fresh ? "[data-field='name']" : "input[type='search']")
+  )?.focus();
   recompute(ctx, form);
 }
 
@@ -237,7 +242,9 @@ export const actions = {
   "restock-new": (ctx) => addRow(ctx, true),
   "restock-choose": (ctx, id, element) => choose(ctx, id, element),
   "restock-open": (ctx, _id, element) => {
-    const input = /** @type {HTMLInputElement | null} */ (element.closest("details")?.querySelector("input[type='search']") ?? null);
+    const input = /** @type {HTMLInputElement | null} */ (
+      element.closest("details")?.querySelector("input[type='search']") ?? null
+    );
     if (input) {
       input.value = "";
       search(ctx, input);
