@@ -2,7 +2,7 @@
 // the unit cost of this purchase, with what was paid now going out of the cash
 // book. The batch is all or nothing.
 
-import { UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.js';
+import { PURCHASE_ROW_LIMIT, UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos, normalizeName } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
@@ -71,7 +71,7 @@ function foldedName(name) {
  * @returns {BusinessState}
  */
 export function restockProducts(state, items, payment = null, clock = systemClock) {
-  if (!Array.isArray(items) || items.length < 1 || items.length > 100) fail(messages.lines);
+  if (!Array.isArray(items) || items.length < 1 || items.length > PURCHASE_ROW_LIMIT) fail(messages.lines);
   const next = deepCopy(state);
   /** @type {Map<string, Product>} */
   const active = new Map();

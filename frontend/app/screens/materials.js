@@ -4,6 +4,7 @@
 
 import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
 import { costPerUse, foldName, quantity, readNumber } from "../formats.js";
+import { NAME_LIMIT } from "../../domain/limits.js";
 
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
@@ -91,7 +92,7 @@ function unitSelect(selected) {
 }
 
 function materialFields(material) {
-  return html`${field("Material ou trabalho", "name", material.name, "text", { required: true, maxlength: 100, autocomplete: "off" })}${field(
+  return html`${field("Material ou trabalho", "name", material.name, "text", { required: true, maxlength: NAME_LIMIT, autocomplete: "off" })}${field(
     "Quantidade comprada",
     "quantity",
     material.quantity === null ? "" : quantity(material.quantity),

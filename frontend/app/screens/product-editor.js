@@ -5,7 +5,7 @@
 import { cash, field, html, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
-import { UNIT_LIMIT } from "../../domain/limits.js";
+import { NAME_LIMIT, UNIT_LIMIT } from "../../domain/limits.js";
 import { sortedMaterials } from "./materials.js";
 
 export const NAME_EMPTY = "Informe o nome do produto.";
@@ -73,7 +73,7 @@ function productFields(ctx, product) {
     ["direct", "Compra para revenda"],
     ["recipe", "Produto com ficha"],
   ];
-  return html`${field("Nome do produto", "name", product.name, "text", { required: true, maxlength: 100, autocomplete: "off" })}<div class="field"><label for="f-type">Tipo de cadastro</label><select id="f-type" name="type">${typeOptions.map(
+  return html`${field("Nome do produto", "name", product.name, "text", { required: true, maxlength: NAME_LIMIT, autocomplete: "off" })}<div class="field"><label for="f-type">Tipo de cadastro</label><select id="f-type" name="type">${typeOptions.map(
     ([value, label]) =>
       html`<option value="${value}"${value === product.type ? html` selected` : ""}>${label}</option>`,
   )}</select></div>${field("Quantidade comprada (unidades)", "purchaseQuantity", numberText(product.purchaseQuantity), "text", { inputmode: "numeric", autocomplete: "off" })}${field(
