@@ -210,3 +210,18 @@ test("restock: an existing product, a new product and a payment in one batch; re
     [[50, "Reposição de produtos"]],
   );
 });
+
+test("restock: the add buttons stop at 100 rows", async () => {
+  const state = makeState({ products: [makeDirectProduct({ id: "product-1", name: "Suco" })] });
+  const { page } = await openWith(browser, [state]);
+  await go(page, "products");
+  await page.click("[data-action='restock']");
+  await page.evaluate(() => {
+    for (let i = 0; i < 120; i += 1) document.getElementById("restock-add").click();
+  });
+  assert.equal(await page.$$eval(".restock-row", (rows) => rows.length), 100);
+  assert.equal(await page.isDisabled("#restock-add"), true);
+  assert.equal(await page.isDisabled("#restock-new"), true);
+  await page.click(".restock-row:last-child [data-action='restock-remove']");
+  assert.equal(await page.isDisabled("#restock-new"), false);
+});
