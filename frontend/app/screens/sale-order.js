@@ -15,14 +15,16 @@ function centavos(value) {
 
 /**
  * An amount as the user typed it, in reais, or NaN when it cannot be read as one amount.
- * Accepts "12", "12,5", "12.50", "1.234,56" and "1234.56"; refuses "1,234.56", "1.2.3,4"
- * and anything with letters, so no text is silently read as another number. Empty gives 0.
+ * Accepts "12", "12,5", "12.50", "1.234,56" and "1234.56"; refuses "1,234.56", "1.2.3,4",
+ * anything with letters, and "1.234", which reads as a thousand to one person and as one real
+ * to another: no text is silently read as another number. Empty gives 0.
  * @param {string | number | null | undefined} text
  */
 export function parseAmount(text) {
   if (typeof text === "number") return Number.isFinite(text) ? text : NaN;
   const raw = String(text ?? "").trim();
   if (raw === "") return 0;
+  if (/^\d+\.\d{3}$/.test(raw)) return NaN;
   if (/^\d+(\.\d+)?$/.test(raw)) return Number(raw);
   if (/^\d{1,3}(\.\d{3})+(,\d+)?$/.test(raw) || /^\d+(,\d+)?$/.test(raw)) {
     return Number(raw.replace(/\./g, "").replace(",", "."));
