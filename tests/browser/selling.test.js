@@ -120,6 +120,13 @@ test("the total follows the items, the delivery and the extras until the user ty
   await page.fill("#sale-search", "TORTA");
   assert.deepEqual(await page.$$eval(".sale-product-row", (rows) => rows.map((row) => row.hidden)), [true, false]);
 
+  // A fee saved as the default stays for the next orders; the dialog keeps what was typed.
+  await page.fill("#sale-delivery-fee", "6");
+  await page.click("#save-delivery-default");
+  assert.equal(await toastText(page), "Taxa padrão de entrega salva.");
+  assert.equal(await page.textContent("#delivery-fee-note"), `Padrão salvo: ${R("6,00")}. As vendas anteriores não foram alteradas.`);
+  assert.equal(await page.inputValue("#f-total"), "33.5");
+
   // Two quick submits book one sale.
   await page.evaluate(() => {
     const form = document.getElementById("sale-form");
@@ -130,6 +137,7 @@ test("the total follows the items, the delivery and the extras until the user ty
   const sales = (await stored(page)).sales;
   assert.equal(sales.length, 5);
   assert.deepEqual([sales[4].total, sales[4].extras.items], [33.5, [{ description: "", amount: 3.5 }]]);
+  assert.equal((await stored(page)).settings.deliveryFee, 6);
   assert.deepEqual([errors, violations], [[], []]);
 });
 
@@ -224,7 +232,13 @@ test("customers: markup shown literally, filters, the owing customer kept and th
   assert.equal(await page.textContent("#dialog-title"), `Conta de ${MARKUP}`);
   assert.match(await page.textContent("#dialog-body"), /<i>nota<\/i>.*Nenhuma compra fiada.*Nenhum pagamento registrado\./s);
   assert.equal(await page.isDisabled("#dialog-body [data-action=credit-receive]"), true);
-  await page.click("#dialog-body [data-action=close]");
+  await page.click("#dialog-body [data-action=customer-sale]");
+  assert.equal(await page.textContent("#dialog-title"), "Registrar uma venda");
+  assert.deepEqual(
+    [await page.isChecked("#sale-credit"), await page.inputValue("#sale-customer-id"), await page.isHidden("#f-paymentMethod")],
+    [true, "customer-2", true],
+  );
+  await page.keyboard.press("Escape");
 
   await page.click(`[aria-label="Excluir cliente ${MARKUP}"]`);
   await page.click("#dialog-body button[type=submit]");
