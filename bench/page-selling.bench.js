@@ -21,7 +21,7 @@ import { maximalState, typicalState } from './state-generator.js';
 import { validateState } from '../frontend/domain/state.js';
 
 const ROOT = 'quintara-comercial-v1';
-const runs = runsOption(5, 3);
+const runs = runsOption(5, 1);
 
 /** The state with room for `count` more sales: that many sales paid at once taken out. */
 function withRoom(state, count) {
