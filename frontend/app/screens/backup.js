@@ -3,7 +3,9 @@
 // replaces only the current one. Both flows report through toasts and never throw to the
 // action table.
 
-export const BACKUP_KIND = "quintara-multi-backup";
+import { BACKUP_KIND } from "../../domain/limits.js";
+
+export { BACKUP_KIND };
 export const BACKUP_MAX_BYTES = 100_000_000;
 
 export const SAVED = "Backup de todos os negócios salvo.";

@@ -1,7 +1,8 @@
 // The cash screen: the period's cash book as `cashReport` gives it, split by payment method and
 // by day, with the day dialog and the manual entries' editor, delete and restore.
 
-import { cash, day, edit, empty, esc, field, formFoot, heading, icon } from "../builders.js";
+import { cash, day, edit, empty, esc, field, heading, icon } from "../builders.js";
+import { raw } from "../markup.js";
 import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 
@@ -99,36 +100,33 @@ function entryOf(ctx, id) {
 }
 
 /** The entry editor, for a new entry (no id) or an existing one. */
-export function cashEditor(ctx, id, opener) {
+export function cashEditor(ctx, id) {
   const entry = id ? entryOf(ctx, id) : undefined;
   const values = entry ?? { date: ctx.rules.today(), note: "", income: 0, outflow: 0, paymentMethod: "" };
   const tip = entry
     ? "Altere a data, descrição e valores deste lançamento. O caixa e o dashboard serão recalculados, sem duplicar o registro."
     : "Registre aqui apenas outros recebimentos e pagamentos. Vendas à vista e recebimentos de fiado já entram automaticamente e não devem ser lançados novamente.";
-  const html =
-    `<form id="cash-form" class="form-grid">` +
+  const body =
     field("Data do lançamento", "date", values.date, "date", "required") +
     field("Descrição (opcional)", "note", values.note, "text", 'maxlength="200"') +
     field("Entrada manual (R$)", "income", values.income, "number", 'required min="0" step="0.01"') +
     field("Saída (R$)", "outflow", values.outflow, "number", 'required min="0" step="0.01"') +
     `<div class="field full"><label for="f-paymentMethod">Forma de recebimento da entrada (opcional)</label>` +
     `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(ctx.rules.paymentMethods, values.paymentMethod ?? "")}</select></div>` +
-    `<p class="form-tip">${tip}</p>` +
-    formFoot(entry ? "Salvar alterações" : "Salvar lançamento") +
-    `</form>`;
-  openDialog(ctx, entry ? "Editar lançamento" : "Lançar no caixa", html, "CAIXA DIÁRIO", opener);
-  ctx.onSubmit((form) => {
-    const read = (name) => form.elements.namedItem(name).value;
-    const record = {
-      date: read("date"),
-      note: read("note"),
-      income: Number(read("income")),
-      outflow: Number(read("outflow")),
-      paymentMethod: read("paymentMethod"),
-    };
-    const next = ctx.rules.saveCash(ctx.state, record, entry?.id);
-    ctx.commit(next, entry ? "Lançamento atualizado. Totais recalculados." : "Lançamento salvo no caixa.");
-    ctx.closeDialog();
+    `<p class="form-tip">${tip}</p>`;
+  ctx.openEditor({
+    title: entry ? "Editar lançamento" : "Lançar no caixa",
+    kicker: "CAIXA DIÁRIO",
+    id: "cash-form",
+    body: raw(body),
+    submitLabel: entry ? "Salvar alterações" : "Salvar lançamento",
+    submit: (input) =>
+      ctx.rules.saveCash(
+        ctx.state,
+        { ...input, income: Number(input.income), outflow: Number(input.outflow) },
+        entry?.id,
+      ),
+    message: entry ? "Lançamento atualizado. Totais recalculados." : "Lançamento salvo no caixa.",
   });
 }
 
@@ -165,7 +163,7 @@ function dayEntries(ctx, date) {
 }
 
 /** The day dialog: how the day's total is made up. */
-export function cashDayEditor(ctx, date, opener) {
+export function cashDayEditor(ctx, date) {
   const { rules, state } = ctx;
   const cashSales = state.sales.filter((sale) => sale.date === date && sale.isCredit !== true);
   const sold = cashSales.reduce((sum, sale) => sum + Math.round(sale.total * 100), 0) / 100;
@@ -188,32 +186,33 @@ export function cashDayEditor(ctx, date, opener) {
     `<a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p>` +
     `<h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul>` +
     `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div></div>`;
-  openDialog(ctx, `Lançamentos de ${day(date)}`, html, "CAIXA DIÁRIO", opener);
+  openDialog(ctx, `Lançamentos de ${day(date)}`, html, "CAIXA DIÁRIO");
   // The link goes to the sales area by its own address; the dialog closes on the way.
   ctx.document.getElementById("cash-day-sales").addEventListener("click", () => ctx.closeDialog());
 }
 
 /** The delete confirmation of a manual entry. */
-export function deleteCashEditor(ctx, id, opener) {
+export function deleteCashEditor(ctx, id) {
   const entry = entryOf(ctx, id);
-  const html =
-    `<form id="delete-cash-form" class="form-grid">` +
+  const body =
     `<p class="full">${day(entry.date)} · <strong>${esc(entry.note || "Sem descrição")}</strong></p>` +
     `<p class="full">Entrada: ${cash(entry.income)} · Saída: ${cash(entry.outflow)}</p>` +
-    `<p class="form-tip">Os totais do caixa e do dashboard serão recalculados. As vendas e o estoque serão preservados. Você poderá restaurar este lançamento.</p>` +
-    formFoot("Excluir lançamento") +
-    `</form>`;
-  openDialog(ctx, "Excluir este lançamento?", html, "CAIXA DIÁRIO", opener);
-  ctx.onSubmit(() => {
-    ctx.commit(ctx.rules.deleteCash(ctx.state, id), "Lançamento excluído. Totais recalculados.");
-    ctx.closeDialog();
+    `<p class="form-tip">Os totais do caixa e do dashboard serão recalculados. As vendas e o estoque serão preservados. Você poderá restaurar este lançamento.</p>`;
+  ctx.openEditor({
+    title: "Excluir este lançamento?",
+    kicker: "CAIXA DIÁRIO",
+    id: "delete-cash-form",
+    body: raw(body),
+    submitLabel: "Excluir lançamento",
+    submit: () => ctx.rules.deleteCash(ctx.state, id),
+    message: "Lançamento excluído. Totais recalculados.",
   });
 }
 
 export const actions = {
-  "cash-entry": (ctx, _id, element) => cashEditor(ctx, undefined, element),
-  "cash-day": (ctx, date, element) => cashDayEditor(ctx, date, element),
-  "edit-cash": (ctx, id, element) => cashEditor(ctx, id, element),
-  "delete-cash": (ctx, id, element) => deleteCashEditor(ctx, id, element),
+  "cash-entry": (ctx) => cashEditor(ctx),
+  "cash-day": (ctx, date) => cashDayEditor(ctx, date),
+  "edit-cash": (ctx, id) => cashEditor(ctx, id),
+  "delete-cash": (ctx, id) => deleteCashEditor(ctx, id),
   "restore-cash": (ctx) => ctx.commit(ctx.rules.restoreLastCash(ctx.state), "Lançamento restaurado. Totais recalculados."),
 };

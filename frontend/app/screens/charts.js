@@ -113,7 +113,7 @@ function polyline(points, field) {
 /** The trend chart: the empty block with no movement, otherwise the vector drawing. */
 export function trendChart(rows) {
   if (rows.length === 0) {
-    return empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros.");
+    return String(empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros."));
   }
   const box = TREND_BOX;
   const model = trendChartModel(rows);

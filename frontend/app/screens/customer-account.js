@@ -2,7 +2,8 @@
 // history, and the dialogs that receive, void and restore payments. They share the one editor
 // dialog; after a payment, a void or a restore the account is drawn afresh in its place.
 
-import { cash, day, empty, esc, field, formFoot } from "../builders.js";
+import { cash, day, empty, esc, field } from "../builders.js";
+import { raw } from "../markup.js";
 import { customerName } from "./cash.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { openDialog } from "./selling-dialog.js";
@@ -64,7 +65,7 @@ function paymentCard(rules, payment) {
 }
 
 /** The customer's account. */
-export function customerLedger(ctx, id, opener) {
+export function customerLedger(ctx, id) {
   const { rules, state } = ctx;
   const customer = customerOf(ctx, id);
   const archived = customer.archived === true;
@@ -97,18 +98,17 @@ export function customerLedger(ctx, id, opener) {
     `<h3>Histórico de pagamentos</h3><div class="account-list">${paymentsHTML}</div>` +
     `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>` +
     `</div>`;
-  openDialog(ctx, `Conta de ${customer.name}`, html, "EXTRATO DO CLIENTE", opener);
+  openDialog(ctx, `Conta de ${customer.name}`, html, "EXTRATO DO CLIENTE");
 }
 
 /** The payment editor of a customer who owes. */
-export function creditPaymentEditor(ctx, id, opener) {
+export function creditPaymentEditor(ctx, id) {
   const { rules } = ctx;
   const customer = customerOf(ctx, id);
   const balance = rules.customerBalance(ctx.state, id);
   if (!(balance > 0)) throw new Error(NOTHING_OWED);
   const today = rules.today();
-  const html =
-    `<form id="credit-payment-form" class="form-grid">` +
+  const body =
     `<div class="info-list full"><div class="info-row"><span>Saldo devedor atual</span><strong>${cash(balance)}</strong></div>` +
     `<div class="info-row"><span>Após este pagamento</span><strong id="credit-after">${cash(0)}</strong></div></div>` +
     field("Valor recebido (R$)", "amount", balance, "number", `required min="0.01" max="${esc(balance)}" step="0.01"`) +
@@ -116,52 +116,57 @@ export function creditPaymentEditor(ctx, id, opener) {
     `<div class="field"><label for="f-method">Forma de pagamento</label><select id="f-method" name="method" required>` +
     `<option value="">Selecione</option><option value="cash">Dinheiro</option><option value="pix">Pix</option><option value="card">Cartão</option></select></div>` +
     field("Observação (opcional)", "note", "", "text", 'maxlength="200"') +
-    `<p class="form-tip">Você pode receber apenas uma parte da conta. O pagamento quita primeiro as compras mais antigas e entra no caixa somente na data informada. Não lance esse valor novamente no caixa manual.</p>` +
-    formFoot("Confirmar pagamento") +
-    `</form>`;
-  openDialog(ctx, `Receber de ${customer.name}`, html, "PAGAMENTO DE FIADO", opener);
+    `<p class="form-tip">Você pode receber apenas uma parte da conta. O pagamento quita primeiro as compras mais antigas e entra no caixa somente na data informada. Não lance esse valor novamente no caixa manual.</p>`;
+  ctx.openEditor({
+    title: `Receber de ${customer.name}`,
+    kicker: "PAGAMENTO DE FIADO",
+    id: "credit-payment-form",
+    body: raw(body),
+    submitLabel: "Confirmar pagamento",
+    submit(input) {
+      const payment = { customerId: id, amount: Number(input.amount), date: input.date, method: input.method, note: input.note };
+      ctx.commit(rules.receiveCredit(ctx.state, payment), "Pagamento registrado e saldo atualizado.");
+      customerLedger(ctx, id);
+    },
+  });
   const amount = ctx.document.getElementById("f-amount");
   amount.addEventListener("input", () => {
     const value = Number(amount.value);
     const fits = amount.value !== "" && value > 0 && value <= balance;
     ctx.document.getElementById("credit-after").textContent = fits ? cash(rules.money(balance - value)) : REVIEW;
   });
-  ctx.onSubmit((form) => {
-    const read = (name) => form.elements.namedItem(name).value;
-    const input = { customerId: id, amount: Number(read("amount")), date: read("date"), method: read("method"), note: read("note") };
-    ctx.commit(rules.receiveCredit(ctx.state, input), "Pagamento registrado e saldo atualizado.");
-    customerLedger(ctx, id);
-  });
 }
 
 /** The confirmation that voids a payment or restores a voided one. */
-export function creditPaymentCorrection(ctx, id, restore, opener) {
+export function creditPaymentCorrection(ctx, id, restore) {
   const payment = (ctx.state.creditPayments ?? []).find((candidate) => candidate.id === id);
   if (!payment) throw new Error(PAYMENT_NOT_FOUND);
   const text = restore
     ? "O recebimento voltará ao caixa da data original e será descontado da dívida, se o saldo e as compras vinculadas permitirem."
     : "Este registro deixará de compor o caixa da data original e o valor voltará ao saldo devedor do cliente. O histórico continuará visível como estornado.";
-  const label = restore ? "Restaurar pagamento" : "Estornar registro";
-  const html =
-    `<form id="credit-correction-form" class="form-grid">` +
+  const body =
     `<p class="full"><strong>${esc(customerName(ctx.state, payment.customerId))}</strong> · ${day(payment.date)} · ${cash(payment.amount)}</p>` +
-    `<p class="form-tip">${text}</p>` +
-    formFoot(label) +
-    `</form>`;
-  openDialog(ctx, restore ? "Restaurar pagamento?" : "Estornar este registro?", html, "CORREÇÃO DE PAGAMENTO", opener);
-  ctx.onSubmit(() => {
-    ctx.commit(
-      ctx.rules.voidCreditPayment(ctx.state, id, restore),
-      restore ? "Pagamento restaurado." : "Registro estornado. Caixa e saldo recalculados.",
-    );
-    customerLedger(ctx, payment.customerId);
+    `<p class="form-tip">${text}</p>`;
+  ctx.openEditor({
+    title: restore ? "Restaurar pagamento?" : "Estornar este registro?",
+    kicker: "CORREÇÃO DE PAGAMENTO",
+    id: "credit-correction-form",
+    body: raw(body),
+    submitLabel: restore ? "Restaurar pagamento" : "Estornar registro",
+    submit() {
+      ctx.commit(
+        ctx.rules.voidCreditPayment(ctx.state, id, restore),
+        restore ? "Pagamento restaurado." : "Registro estornado. Caixa e saldo recalculados.",
+      );
+      customerLedger(ctx, payment.customerId);
+    },
   });
 }
 
 export const actions = {
-  "customer-ledger": (ctx, id, element) => customerLedger(ctx, id, element),
-  "customer-sale": (ctx, id, element) => openSaleEditor(ctx, undefined, id, element),
-  "credit-receive": (ctx, id, element) => creditPaymentEditor(ctx, id, element),
-  "credit-void": (ctx, id, element) => creditPaymentCorrection(ctx, id, false, element),
-  "credit-restore": (ctx, id, element) => creditPaymentCorrection(ctx, id, true, element),
+  "customer-ledger": (ctx, id) => customerLedger(ctx, id),
+  "customer-sale": (ctx, id) => openSaleEditor(ctx, undefined, id),
+  "credit-receive": (ctx, id) => creditPaymentEditor(ctx, id),
+  "credit-void": (ctx, id) => creditPaymentCorrection(ctx, id, false),
+  "credit-restore": (ctx, id) => creditPaymentCorrection(ctx, id, true),
 };

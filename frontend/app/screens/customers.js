@@ -2,8 +2,9 @@
 // customers with their editor, delete and restore. The account and payment dialogs are in
 // customer-account.js.
 
-import { cash, edit, empty, esc, field, formFoot, heading, icon } from "../builders.js";
-import { openDialog } from "./selling-dialog.js";
+import { cash, edit, empty, esc, field, heading, icon } from "../builders.js";
+import { draw } from "../draw.js";
+import { raw } from "../markup.js";
 
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const CUSTOMER_OWES = "Este cliente tem saldo pendente. Quite ou corrija a conta antes de excluir.";
@@ -100,7 +101,7 @@ export function mount(ctx, main) {
   const filter = main.querySelector("#customer-filter");
   const table = main.querySelector("#customer-table");
   const redraw = () => {
-    table.innerHTML = customerRows(ctx.rules, ctx.state, search.value, filter.value);
+    draw(table, customerRows(ctx.rules, ctx.state, search.value, filter.value));
   };
   search.addEventListener("input", redraw);
   filter.addEventListener("change", redraw);
@@ -115,51 +116,48 @@ function activeCustomer(ctx, id) {
 }
 
 /** The customer editor, for a new customer (no id) or an existing one. */
-export function customerEditor(ctx, id, opener) {
+export function customerEditor(ctx, id) {
   const customer = id ? (ctx.state.customers ?? []).find((candidate) => candidate.id === id) : undefined;
   if (id && !customer) throw new Error(CUSTOMER_NOT_FOUND);
   const values = customer ?? { name: "", phone: "", note: "" };
-  const html =
-    `<form id="customer-form" class="form-grid">` +
+  const body =
     field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"') +
     field("Telefone (opcional)", "phone", values.phone ?? "", "tel", 'maxlength="30" autocomplete="tel"') +
     field("Observações (opcional)", "note", values.note ?? "", "text", 'maxlength="300"') +
-    `<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>` +
-    formFoot("Salvar cliente") +
-    `</form>`;
-  openDialog(ctx, customer ? "Editar cliente" : "Novo cliente", html, "CADASTRO", opener);
-  ctx.onSubmit((form) => {
-    const read = (name) => form.elements.namedItem(name).value;
-    const next = ctx.rules.saveCustomer(ctx.state, { name: read("name"), phone: read("phone"), note: read("note") }, customer?.id);
-    ctx.commit(next, "Cliente salvo.");
-    ctx.closeDialog();
+    `<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>`;
+  ctx.openEditor({
+    title: customer ? "Editar cliente" : "Novo cliente",
+    kicker: "CADASTRO",
+    id: "customer-form",
+    body: raw(body),
+    submitLabel: "Salvar cliente",
+    submit: (input) => ctx.rules.saveCustomer(ctx.state, input, customer?.id),
+    message: "Cliente salvo.",
   });
 }
 
 /** The delete confirmation of a customer who owes nothing. */
-export function customerDeleteEditor(ctx, id, opener) {
+export function customerDeleteEditor(ctx, id) {
   const customer = activeCustomer(ctx, id);
   if (ctx.rules.customerBalance(ctx.state, id) > 0) throw new Error(CUSTOMER_OWES);
-  const html =
-    `<form id="customer-delete-form" class="form-grid">` +
+  const body =
     `<p class="full">Deseja excluir <strong>${esc(customer.name)}</strong>?</p>` +
-    `<p class="form-tip">Ele sairá da lista de clientes ativos e das novas compras fiadas. Compras e pagamentos serão preservados no histórico. Você poderá restaurar o cadastro pela opção Clientes excluídos.</p>` +
-    formFoot("Excluir cliente") +
-    `</form>`;
-  openDialog(ctx, "Excluir este cliente?", html, "CLIENTES", opener);
-  ctx.onSubmit(() => {
-    ctx.commit(
-      ctx.rules.deleteCustomer(ctx.state, id),
-      "Cliente excluído. O histórico foi preservado e o cadastro pode ser restaurado.",
-    );
-    ctx.closeDialog();
+    `<p class="form-tip">Ele sairá da lista de clientes ativos e das novas compras fiadas. Compras e pagamentos serão preservados no histórico. Você poderá restaurar o cadastro pela opção Clientes excluídos.</p>`;
+  ctx.openEditor({
+    title: "Excluir este cliente?",
+    kicker: "CLIENTES",
+    id: "customer-delete-form",
+    body: raw(body),
+    submitLabel: "Excluir cliente",
+    submit: () => ctx.rules.deleteCustomer(ctx.state, id),
+    message: "Cliente excluído. O histórico foi preservado e o cadastro pode ser restaurado.",
   });
 }
 
 export const actions = {
-  "customer-new": (ctx, _id, element) => customerEditor(ctx, undefined, element),
-  "customer-edit": (ctx, id, element) => customerEditor(ctx, id, element),
-  "customer-delete": (ctx, id, element) => customerDeleteEditor(ctx, id, element),
+  "customer-new": (ctx) => customerEditor(ctx),
+  "customer-edit": (ctx, id) => customerEditor(ctx, id),
+  "customer-delete": (ctx, id) => customerDeleteEditor(ctx, id),
   "customer-restore": (ctx, id) => ctx.commit(ctx.rules.restoreCustomer(ctx.state, id), "Cliente restaurado."),
   "customer-restore-last": (ctx) => ctx.commit(ctx.rules.restoreCustomer(ctx.state), "Cliente restaurado."),
 };

@@ -2,7 +2,7 @@
 // margin goal, advertised against suggested prices, the cash trend, what customers owe and
 // the latest sales. It only selects, formats and draws figures of the rules.
 
-import { cash, esc, heading, icon } from "../builders.js";
+import { cash, esc, heading, html, icon, raw } from "../builders.js";
 import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
 import { recentSales } from "./sales-presentations.js";
 
@@ -55,7 +55,7 @@ function kpiRow(ctx, figures, modern) {
     cards.push(
       ctx.kpi(
         "Meta de margem",
-        `<span class="goal-value">${goalNumber.format(figures.goal)}%</span>${goalRing(figures.goal)}`,
+        html`<span class="goal-value">${goalNumber.format(figures.goal)}%</span>${raw(goalRing(figures.goal))}`,
         "Meta definida em Custos",
         "tag",
         "goal-kpi",
@@ -124,7 +124,7 @@ function latestSales(ctx) {
 
 function title(modern) {
   return modern
-    ? `Seu negócio, <span class="dashboard-title-accent">mais claro.</span>`
+    ? html`Seu negócio, <span class="dashboard-title-accent">mais claro.</span>`
     : "Seu negócio, mais claro.";
 }
 

@@ -1,5 +1,6 @@
 // The screens of this module and the actions they serve, as the page controller reads them.
 
+import { mergeActions } from "../actions.js";
 import * as backup from "./backup.js";
 import * as businesses from "./businesses.js";
 import * as dashboard from "./dashboard.js";
@@ -11,15 +12,15 @@ import * as customerAccount from "./customer-account.js";
 
 export const screens = { dashboard, settings, sales, cashView, customers };
 
-export const actions = {
-  ...settings.actions,
-  ...businesses.actions,
-  ...backup.actions,
-  ...sales.actions,
-  ...cashView.actions,
-  ...customers.actions,
-  ...customerAccount.actions,
-};
+export const actions = mergeActions(
+  settings.actions,
+  businesses.actions,
+  backup.actions,
+  sales.actions,
+  cashView.actions,
+  customers.actions,
+  customerAccount.actions,
+);
 
 export const changes = { ...sales.changes };
 

@@ -4,6 +4,7 @@
 // bookkeeping of the total lives in sale-order.js.
 
 import { cash, esc, field, formFoot, icon, percent } from "../builders.js";
+import { draw, drawAfter } from "../draw.js";
 import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
@@ -175,7 +176,7 @@ function formHTML(ctx, sale, start) {
  * Opens the sale editor on a sale (by id), or for a new sale, or for a new credit sale of a
  * customer (by id).
  */
-export function openSaleEditor(ctx, saleId, customerId, opener) {
+export function openSaleEditor(ctx, saleId, customerId) {
   const { rules } = ctx;
   const state = ctx.state;
   const sale = saleId ? state.sales.find((candidate) => candidate.id === saleId) : undefined;
@@ -195,7 +196,7 @@ export function openSaleEditor(ctx, saleId, customerId, opener) {
   };
   const book = startingBook(sale, sale ? rules.saleItems(sale) : [], start);
   const title = sale ? "Editar venda" : "Registrar uma venda";
-  openDialog(ctx, title, formHTML(ctx, sale, start), sale ? "EDITAR VENDA" : "NOVA VENDA", opener);
+  openDialog(ctx, title, formHTML(ctx, sale, start), sale ? "EDITAR VENDA" : "NOVA VENDA");
   wireEditor(ctx, sale, rows, book);
 }
 
@@ -271,10 +272,12 @@ function wireEditor(ctx, sale, rows, book) {
       if ($("sale-delivery").checked) first += " + entrega";
     }
     const below = margin !== null && margin * 100 < state.settings.goal;
-    $("sale-preview").innerHTML =
+    draw(
+      $("sale-preview"),
       `<div class="preview-figure"><span>${first}</span><strong>${cash(value)}</strong></div>` +
       `<div class="preview-figure"><span>${extras.lines.length ? "Margem · custo dos adicionais pendente" : "Margem do pedido"}</span>` +
-      `<strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`;
+      `<strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`,
+    );
     errorLine.textContent = "";
   }
 
@@ -347,7 +350,7 @@ function wireEditor(ctx, sale, rows, book) {
       const next = rules.saveCustomer(ctx.state, { name: $("f-creditNewName").value, phone: $("f-creditNewPhone").value });
       const added = next.customers[next.customers.length - 1];
       ctx.commit(next, "Cliente cadastrado. Os itens do pedido foram mantidos.");
-      $("sale-customer-id").innerHTML = customerOptions(ctx.state, added.id);
+      draw($("sale-customer-id"), customerOptions(ctx.state, added.id));
       creditSync();
       $("sale-new-customer").open = false;
       $("f-creditNewName").value = "";
@@ -371,7 +374,7 @@ function wireEditor(ctx, sale, rows, book) {
   function addExtra() {
     if (form.querySelectorAll(".sale-extra-row").length >= MAX_EXTRAS) return;
     extraCounter += 1;
-    $("sale-extra-rows").insertAdjacentHTML("beforeend", extraRowHTML(extraCounter));
+    drawAfter($("sale-extra-rows"), extraRowHTML(extraCounter));
     $(`extra-description-${extraCounter}`).focus();
     extrasChanged();
   }

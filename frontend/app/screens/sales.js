@@ -1,9 +1,9 @@
 // The sales screen: the period's four figures, every sale with its payment select in place,
 // delete with its confirmation and the restore of the last deleted sale.
 
-import { cash, day, edit, esc, formFoot, heading, icon } from "../builders.js";
+import { cash, day, edit, esc, heading, icon } from "../builders.js";
+import { raw } from "../markup.js";
 import { openSaleEditor } from "./sale-editor.js";
-import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions, recentSales } from "./sales-presentations.js";
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
@@ -85,24 +85,25 @@ function deleteBody(rules, sale) {
       ? "A dívida desta venda será retirada da conta do cliente. Havendo pagamentos ativos, estorne-os antes de excluir."
       : "O valor será retirado do caixa desta data.";
   return (
-    `<form id="delete-sale-form" class="form-grid confirm-form">` +
     `<p class="full">${who}${day(sale.date)} · <strong>${cash(sale.total)}</strong></p>` +
     `<ul class="full confirm-list">${bullets}</ul>` +
     `<p class="form-tip">${money} Os itens de estoque e prateleira serão devolvidos à origem; encomendas não movimentam estoque.</p>` +
-    `<p class="full">Você poderá desfazer pela opção “Restaurar última venda excluída”.</p>` +
-    formFoot("Excluir venda") +
-    `</form>`
+    `<p class="full">Você poderá desfazer pela opção “Restaurar última venda excluída”.</p>`
   );
 }
 
 /** The delete confirmation of a sale. */
-export function deleteSaleEditor(ctx, id, opener) {
+export function deleteSaleEditor(ctx, id) {
   const sale = ctx.state.sales.find((candidate) => candidate.id === id);
   if (!sale) throw new Error(SALE_NOT_FOUND);
-  openDialog(ctx, "Excluir esta venda?", deleteBody(ctx.rules, sale), "VENDAS", opener);
-  ctx.onSubmit(() => {
-    ctx.commit(ctx.rules.deleteSale(ctx.state, id), "Venda excluída. Caixa e quantidades atualizados.");
-    ctx.closeDialog();
+  ctx.openEditor({
+    title: "Excluir esta venda?",
+    kicker: "VENDAS",
+    id: "delete-sale-form",
+    body: raw(deleteBody(ctx.rules, sale)),
+    submitLabel: "Excluir venda",
+    submit: () => ctx.rules.deleteSale(ctx.state, id),
+    message: "Venda excluída. Caixa e quantidades atualizados.",
   });
 }
 
@@ -119,9 +120,9 @@ function paymentChanged(ctx, select) {
 }
 
 export const actions = {
-  sale: (ctx, _id, element) => openSaleEditor(ctx, undefined, undefined, element),
-  "edit-sale": (ctx, id, element) => openSaleEditor(ctx, id, undefined, element),
-  "delete-sale": (ctx, id, element) => deleteSaleEditor(ctx, id, element),
+  sale: (ctx) => openSaleEditor(ctx),
+  "edit-sale": (ctx, id) => openSaleEditor(ctx, id),
+  "delete-sale": (ctx, id) => deleteSaleEditor(ctx, id),
   "restore-sale": (ctx) =>
     ctx.commit(ctx.rules.restoreLastSale(ctx.state), "Venda restaurada. Caixa e quantidades atualizados."),
 };

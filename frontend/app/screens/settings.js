@@ -1,36 +1,29 @@
 // The Custos screen and its editor: the parameters every suggested price is computed from
 // (fees, margin goal, expected monthly revenue, monthly expenses).
 
-import { cash, esc, heading, icon, percent } from "../builders.js";
+import { cash, esc, heading, icon, percent, raw } from "../builders.js";
+import { drawAfter } from "../draw.js";
+import { messages } from "../../domain/settings.js";
 
-export const EXPENSES_WITHOUT_REVENUE = "Informe o faturamento previsto para distribuir as despesas mensais.";
-export const RATES_TOO_HIGH = "Taxas, despesas e meta somadas devem ser menores que 100%.";
+// The refusals are the rule's; the names stay here for the screen's readers.
+export const EXPENSES_WITHOUT_REVENUE = messages.expensesWithoutRevenue;
+export const RATES_TOO_HIGH = messages.ratesTooHigh;
+
 export const SAVED = "Custos atualizados. O histórico de vendas foi preservado.";
 
-function fail(message) {
-  throw new Error(message);
-}
-
 /**
- * The state the settings editor commits: the current state with the typed settings, or a
- * refusal. `input` holds the form's texts: business, revenue, fees, goal, and expenses as
- * [{name, value}] in their order on screen. Logo and delivery fee keep their values.
+ * The state the settings editor commits: the current state with the typed settings, or the
+ * rule's refusal. `input` holds the form's texts: business, revenue, fees, goal, and expenses
+ * as [{name, value}] in their order on screen. Logo and delivery fee keep their values.
  */
 export function settingsState(rules, state, input) {
-  const next = structuredClone(state);
-  next.settings = {
-    ...next.settings,
-    business: String(input.business).trim(),
+  return rules.saveSettings(state, {
+    business: String(input.business),
     revenue: Number(input.revenue),
     fees: Number(input.fees),
     goal: Number(input.goal),
-    expenses: input.expenses.map((expense) => ({ name: String(expense.name).trim(), value: Number(expense.value) })),
-  };
-  if (next.settings.revenue <= 0 && next.settings.expenses.some((expense) => expense.value > 0)) {
-    fail(EXPENSES_WITHOUT_REVENUE);
-  }
-  if (rules.rates(next) + next.settings.goal >= 100) fail(RATES_TOO_HIGH);
-  return next;
+    expenses: input.expenses.map((expense) => ({ name: String(expense.name), value: Number(expense.value) })),
+  });
 }
 
 function row(label, value) {
@@ -88,27 +81,24 @@ export function expenseRow(expense = { name: "", value: 0 }) {
     `<div class="expense-row">` +
     `<input type="text" name="expense-name" aria-label="Nome da despesa" required maxlength="100" value="${esc(expense.name)}">` +
     `<input type="number" name="expense-value" aria-label="Valor mensal da despesa" min="0" step="0.01" required value="${esc(expense.value)}">` +
-    `<button type="button" class="icon-button expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
+    `<button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
     `</div>`
   );
 }
 
-function settingsForm(ctx) {
+function settingsFields(ctx) {
   const settings = ctx.state.settings;
   const money = 'required min="0" step="0.01"';
   const share = 'required min="0" max="99.99" step="0.01"';
   return (
-    `<form id="settings-form" class="form-grid">` +
     ctx.field("Nome do negócio", "business", settings.business, "text", 'required maxlength="100"') +
     ctx.field("Faturamento mensal previsto (R$)", "revenue", settings.revenue, "number", money) +
     ctx.field("Taxas sobre vendas (%)", "fees", settings.fees, "number", share) +
     ctx.field("Meta de margem (%)", "goal", settings.goal, "number", share) +
     `<div class="form-section"><strong>Despesas mensais</strong>` +
-    `<button type="button" class="text-button" id="expense-add">Adicionar despesa</button></div>` +
+    `<button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div>` +
     `<div id="expense-rows" class="expense-rows full">${settings.expenses.map(expenseRow).join("")}</div>` +
-    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>` +
-    ctx.formFoot("Salvar custos") +
-    `</form>`
+    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>`
   );
 }
 
@@ -129,22 +119,22 @@ export function readSettingsForm(form) {
 
 /** Opens "Custos do negócio". */
 export function settingsEditor(ctx) {
-  ctx.show("Custos do negócio", settingsForm(ctx));
-  const form = ctx.document.getElementById("settings-form");
-  const rows = form.querySelector("#expense-rows");
-  form.querySelector("#expense-add").addEventListener("click", () => {
-    rows.insertAdjacentHTML("beforeend", expenseRow());
-  });
-  rows.addEventListener("click", (event) => {
-    const remove = event.target.closest(".expense-remove");
-    if (remove) remove.closest(".expense-row").remove();
-  });
-  ctx.onSubmit((submitted) => {
-    ctx.commit(settingsState(ctx.rules, ctx.state, readSettingsForm(submitted)), SAVED);
-    ctx.closeDialog();
+  ctx.openEditor({
+    title: "Custos do negócio",
+    id: "settings-form",
+    body: raw(settingsFields(ctx)),
+    submitLabel: "Salvar custos",
+    read: readSettingsForm,
+    submit: (input) => settingsState(ctx.rules, ctx.state, input),
+    message: SAVED,
   });
 }
 
 export const actions = {
   "settings-edit": (ctx) => settingsEditor(ctx),
+  "expense-add": (ctx) => {
+    const rows = ctx.document.getElementById("expense-rows");
+    if (rows) drawAfter(rows, expenseRow());
+  },
+  "expense-remove": (_ctx, _id, element) => element.closest(".expense-row")?.remove(),
 };
