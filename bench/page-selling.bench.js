@@ -1,7 +1,9 @@
 // The selling screens in Chromium on the typical year and the maximal state, with the period
 // "Todo o período", each figure a ratio to a baseline timed in the same page:
 //   drawing the sales, cash and customers screens (redrawn and laid out) against one innerHTML
-//     of a plain table with the same rows and texts (goal: at most 2);
+//     of a plain table with the same rows and texts (goal: at most 2); the sales register shows
+//     its newest rows at once and appends the older ones in batches, so it is timed both to the
+//     screen shown and to its last row in place;
 //   one keystroke in the sale editor (ticking a product, typing a quantity, typing in the
 //     search box) against one structuredClone of the state (goal: at most 0.1);
 //   booking a sale from the editor's submit to the screen redrawn against JSON.stringify of the
@@ -50,12 +52,19 @@ function storageScript(text) {
 
 // ── In the page ─────────────────────────────────────────────────────────────────────────
 
-function measureScreens({ count }) {
+async function measureScreens({ count }) {
   const layout = () => document.body.getBoundingClientRect().height;
   const escape = (text) => text.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
   const results = {};
+  const saleCount = JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length;
+  const allRows = () =>
+    new Promise((resolve) => {
+      const check = () =>
+        document.querySelectorAll('#main .sales-table tbody tr').length >= saleCount ? resolve() : setTimeout(check, 5);
+      check();
+    });
   for (const area of ['sales', 'cash', 'customers']) {
-    const times = { baseline: [], draw: [], rows: 0 };
+    const times = { baseline: [], draw: [], complete: [], rows: 0 };
     for (let round = 0; round < count + 1; round += 1) {
       history.replaceState(null, '', `#${area}`);
       layout();
@@ -63,6 +72,9 @@ function measureScreens({ count }) {
       window.dispatchEvent(new HashChangeEvent('hashchange'));
       layout();
       const draw = performance.now() - start;
+      if (area === 'sales') await allRows();
+      layout();
+      const complete = performance.now() - start;
       const rows = [...document.querySelectorAll('#main table tbody tr')];
       const html = `<table><tbody>${rows
         .map((row) => `<tr>${[...row.cells].map((cell) => `<td>${escape(cell.textContent)}</td>`).join('')}</tr>`)
@@ -77,6 +89,7 @@ function measureScreens({ count }) {
       times.rows = rows.length;
       if (round >= 1) {
         times.draw.push(draw);
+        times.complete.push(complete);
         times.baseline.push(baseline);
       }
     }
@@ -191,6 +204,7 @@ try {
       const base = median(times.baseline);
       console.log(`  plain table of the ${area} screen's ${times.rows} rows (baseline)`.padEnd(48) + ` ${base.toFixed(1).padStart(8)} ms`);
       line(`drawing the ${area} screen`, median(times.draw), base, 2);
+      if (area === 'sales') line('  … until its last row is in place', median(times.complete), base, 2);
     }
     await page.evaluate(() => {
       location.hash = 'sales';

@@ -7,6 +7,7 @@ import { useBrowser } from "./harness.js";
 import { makeState, openWith, showAllPeriod, toastText } from "../fixtures/screens-page.js";
 import { MARKUP, sellingShop } from "../fixtures/selling-page.js";
 import { rules } from "../unit/screens-fixtures.js";
+import { generateState } from "../../bench/state-generator.js";
 
 const browser = useBrowser();
 const R = (text) => `R$\u00a0${text}`;
@@ -288,5 +289,15 @@ test("the cash book of a period with sales, a credit payment, manual income and 
   await page.click("#dialog-body button[type=submit]");
   assert.equal(await toastText(page), "Lançamento salvo no caixa.");
   assert.equal(await page.textContent(".kpi-value >> nth=2"), R("37,50"));
+  assert.deepEqual([errors, violations], [[], []]);
+});
+
+test("a long register shows its newest sales at once and the older ones follow", async () => {
+  const state = generateState({ materials: 0, products: 2, sales: 530, cash: 0, customers: 0 }, 3);
+  const { page, errors, violations } = await openArea([state], "sales");
+  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 530);
+  const dates = await page.$$eval(".sales-table tbody tr td:nth-child(2)", (cells) => cells.map((cell) => cell.textContent));
+  const expected = [...state.sales].reverse().map((sale) => sale.date.split("-").reverse().join("/"));
+  assert.deepEqual(dates, expected);
   assert.deepEqual([errors, violations], [[], []]);
 });

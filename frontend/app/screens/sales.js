@@ -2,11 +2,17 @@
 // delete with its confirmation and the restore of the last deleted sale.
 
 import { cash, day, edit, esc, heading, icon } from "../builders.js";
+import { drawAfter } from "../draw.js";
 import { raw } from "../markup.js";
 import { openSaleEditor } from "./sale-editor.js";
-import { originLabel, paymentOptions, recentSales } from "./sales-presentations.js";
+import { originLabel, paymentOptions, recentSales, saleRows } from "./sales-presentations.js";
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
+
+// A register of thousands of sales is drawn a screenful first; the older rows follow in batches
+// between other work, so a commit or a change of period shows the screen at once.
+const FIRST_ROWS = 100;
+const BATCH_ROWS = 400;
 
 function figures(ctx, sales) {
   let total = 0;
@@ -65,10 +71,26 @@ export function render(ctx) {
     ctx.periodHTML() +
     figures(ctx, sales) +
     `<section class="panel sales-panel">` +
-    recentSales(ctx, sales, undefined, manageCells(ctx)) +
+    recentSales(ctx, sales, FIRST_ROWS, manageCells(ctx)) +
     `<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span>` +
     `<span class="table-foot-end">${end}</span></div></section>`
   );
+}
+
+/** Appends the rows after the first screenful, a batch at a time, while the table is shown. */
+export function mount(ctx, main) {
+  const rest = [...ctx.periodSales()].reverse().slice(FIRST_ROWS);
+  const body = main.querySelector(".sales-table tbody");
+  if (!body || rest.length === 0) return;
+  const manage = manageCells(ctx);
+  let next = 0;
+  const step = () => {
+    if (!body.isConnected) return;
+    drawAfter(body, saleRows(ctx, rest.slice(next, next + BATCH_ROWS), manage));
+    next += BATCH_ROWS;
+    if (next < rest.length) ctx.window.setTimeout(step, 0);
+  };
+  ctx.window.setTimeout(step, 0);
 }
 
 function deleteBody(rules, sale) {
