@@ -60,6 +60,45 @@ export function paidCentavosBySale(state) {
   return paid;
 }
 
+// The paid map and the balances of each state already asked about. States are values: an
+// operation returns a new state and never changes the one it was given, so what was worked out
+// for a state holds as long as the state does. The payment and sale lists and their lengths are
+// checked too, so that a list swapped or appended to in place is never answered from older maps.
+/** @type {WeakMap<object, {key: unknown[], paid: Map<string, number>, balances?: Map<string, number>}>} */
+const derivedByState = new WeakMap();
+
+/** @param {any} state */
+function derivedOf(state) {
+  const key = [state.creditPayments, state.creditPayments?.length, state.sales, state.sales?.length];
+  const known = derivedByState.get(state);
+  if (known && known.key.every((part, i) => part === key[i])) return known;
+  const fresh = { key, paid: paidCentavosBySale(state) };
+  derivedByState.set(state, fresh);
+  return fresh;
+}
+
+/**
+ * The paid map of `state`, built once per state instead of once per question: drawing the
+ * due amount of every credit sale of a full business asks it ten thousand times.
+ * @param {any} state
+ * @returns {Map<string, number>}
+ */
+export function paidCentavosOf(state) {
+  return isRecord(state) ? derivedOf(state).paid : paidCentavosBySale(state);
+}
+
+/**
+ * The balance in centavos of every customer id with credit sales, built once per state.
+ * @param {any} state
+ * @returns {Map<string, number>}
+ */
+export function balancesOf(state) {
+  if (!isRecord(state)) return balanceCentavosByCustomer(state);
+  const derived = derivedOf(state);
+  derived.balances ??= balanceCentavosByCustomer(state, derived.paid);
+  return derived.balances;
+}
+
 /**
  * Centavos still owed on a sale, given the paid map of its state: the total
  * less the paid amount, rounded to centavos.
