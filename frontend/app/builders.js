@@ -6,14 +6,13 @@
 // first, whether it lands in content or in an attribute. The builders escape only what they know
 // to be data: ids in `data-id`, the accessible label of `edit`, the symbol name of `icon`.
 
+import { displayName } from "../domain/names.js";
+
+export { number, percent, percentPoints } from "./numbers.js";
+
 const MISSING = "—";
 
 const currencyFormat = new Intl.NumberFormat("pt-BR", { style: "currency", currency: "BRL" });
-const percentFormat = new Intl.NumberFormat("pt-BR", {
-  style: "percent",
-  minimumFractionDigits: 1,
-  maximumFractionDigits: 1,
-});
 const dayFormat = new Intl.DateTimeFormat("pt-BR", { day: "2-digit", month: "2-digit", year: "numeric" });
 
 const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
@@ -29,10 +28,12 @@ export function cash(amount) {
   return currencyFormat.format(Number(amount));
 }
 
-/** A fraction (0.125) as "12,5%"; null gives "—". */
-export function percent(fraction) {
-  if (fraction === null || fraction === undefined) return MISSING;
-  return percentFormat.format(Number(fraction));
+/**
+ * A stored name (business, product, customer, expense) as markup: escaped, in its own <bdi>, so
+ * right-to-left text or direction controls inside it cannot reorder the text around it.
+ */
+export function name(text) {
+  return `<bdi>${esc(displayName(text))}</bdi>`;
 }
 
 /** A YYYY-MM-DD text as dd/mm/yyyy. Read at local noon so no time zone moves the day. */

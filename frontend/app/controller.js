@@ -7,7 +7,8 @@
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
 import { createEditor } from "./editor.js";
-import { messageOf } from "./failure.js";
+import { isolated } from "../domain/names.js";
+import { messageOf, remedyOf } from "./failure.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
 
@@ -18,6 +19,9 @@ export const SAVE_FAILED = "Não foi possível salvar neste aplicativo. Exporte 
 export const STATUS_ERROR = "Não foi possível carregar o armazenamento local";
 export const STATUS_SAVED = "Salvo neste aplicativo às ";
 export const STATUS_IDLE = "Salvamento neste aplicativo · exporte backups para guardar seus dados";
+export const RESTARTED = "A janela foi reiniciada depois de uma falha. Seus dados salvos foram preservados.";
+// The query the host adds when it loads the page again after its process ended.
+export const RESTARTED_QUERY = "restarted";
 
 const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "2-digit", hour12: false });
 
@@ -103,7 +107,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     try {
       businessStore.save(next);
     } catch (failure) {
-      throw new Error(messageOf(failure) || SAVE_FAILED);
+      throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED), { remedy: remedyOf(failure) });
     }
     state = next;
     lastSave = timeFormat.format(now());
@@ -122,7 +126,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     if (window.location.hash !== "#dashboard") window.location.hash = "dashboard";
     render();
     scrollToTop();
-    toast(`Negócio aberto: ${state.settings.business}.`);
+    toast(`Negócio aberto: ${isolated(state.settings.business)}.`);
   }
 
   function scrollToTop() {
@@ -161,9 +165,11 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   function guarded(run) {
     try {
       const result = run();
-      if (result && typeof result.then === "function") result.catch((failure) => toast(messageOf(failure), true));
+      if (result && typeof result.then === "function") {
+        result.catch((failure) => toast(messageOf(failure), true, remedyOf(failure)));
+      }
     } catch (failure) {
-      toast(messageOf(failure), true);
+      toast(messageOf(failure), true, remedyOf(failure));
     }
   }
 
@@ -178,10 +184,26 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     const element = origin.closest("[data-action]");
     if (!element) return;
     const action = element.dataset.action;
-    const handler = action === "close" ? () => editor.closeDialog() : actionTable[action];
+    const handler = ownActions[action] ?? actionTable[action];
     if (!handler) return;
     if (element.tagName === "A") event.preventDefault();
     guarded(() => handler(ctx, element.dataset.id ?? "", element, event));
+  }
+
+  // Loading the page again reads every business afresh from storage: the remedy when another
+  // window of the application changed the data this one holds.
+  const ownActions = {
+    close: () => editor.closeDialog(),
+    "reload-data": () => window.location.reload(),
+  };
+
+  // After its process ended, the host loads the page again with a query that asks it to say so.
+  // The address loses the query at once, so a later reload does not say it again.
+  function announceRestart() {
+    const query = new URLSearchParams(window.location.search);
+    if (!query.has(RESTARTED_QUERY)) return;
+    window.history.replaceState(null, "", window.location.pathname + window.location.hash);
+    toast(RESTARTED);
   }
 
   function onChange(event) {
@@ -251,5 +273,6 @@ export function startPage({ document, window, storage, rules, profile = null, cl
 
   page = areaFor(window.location.hash).key;
   render();
+  announceRestart();
   return ctx;
 }

@@ -1,5 +1,6 @@
 // The editor dialog: one modal dialog that every editor fills through `show`.
-import { messageOf } from "./failure.js";
+import { messageOf, remedyOf } from "./failure.js";
+import { writeMessage } from "./message-line.js";
 
 export const DEFAULT_KICKER = "CADASTRO";
 
@@ -37,7 +38,7 @@ export function createEditor(document) {
         await handler(form);
       } catch (failure) {
         const line = body.querySelector("#form-error");
-        if (line) line.textContent = messageOf(failure);
+        if (line) writeMessage(line, messageOf(failure), remedyOf(failure));
       }
     });
   }
