@@ -39,6 +39,8 @@ struct Shell {
   std::unique_ptr<GtkDialogs> dialogs;
   std::unique_ptr<commands::Environment> environment;
   PageRestarts restarts;
+  // A page loaded again after its process ended, not yet finished loading.
+  bool reloading = false;
   bool closing = false;
 };
 
@@ -284,7 +286,7 @@ void set_app_icon(GtkWindow* window) {
 
 // The page's query that makes it say, in one line, that the window was restarted.
 constexpr const char* kRestartedQuery = "restarted";
-constexpr const char* kRestartTitle = "Quintara";
+constexpr const char* kRestartTitle = "Falha na janela do Quintara";
 constexpr const char* kRestartText = "A janela do Quintara parou de funcionar outra vez.";
 constexpr const char* kRestartDetail =
     "Seus dados salvos estão preservados. Tente novamente; se a falha continuar, feche o Quintara "
@@ -301,7 +303,16 @@ void load_restarted_page(Shell& shell) {
     const char* fragment = uri == nullptr ? nullptr : g_uri_get_fragment(uri);
     if (fragment != nullptr && *fragment != '\0') address += std::string("#") + fragment;
   }
+  shell.reloading = true;
   webkit_web_view_load_uri(shell.view, address.c_str());
+}
+
+// The console records the way back as well as the failure, for whoever looks into a report.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !shell.reloading) return;
+  shell.reloading = false;
+  std::fprintf(stderr, "A página foi carregada de novo.\n");
 }
 
 void on_restart_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -349,9 +360,9 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  const bool reload = (event->keyval == GDK_KEY_F5 && modifiers == 0) ||
-                      ((event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R) &&
-                       modifiers == GDK_CONTROL_MASK);
+  const bool reload =
+      (event->keyval == GDK_KEY_F5 && modifiers == 0) ||
+      ((event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R) && modifiers == GDK_CONTROL_MASK);
   if (!reload) return FALSE;
   webkit_web_view_reload(shell.view);
   return TRUE;
@@ -379,6 +390,7 @@ std::optional<std::string> open_main_window(Shell& shell) {
                    }),
                    nullptr);
   g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
+  g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    &shell);
 

@@ -19,7 +19,7 @@ const storageFolder = (dataHome) => path.join(dataHome, identifier, 'WebView2', 
 
 const SAVED_COSTS = 'Custos atualizados. O histórico de vendas foi preservado.';
 const CONFLICT =
-  'Este negócio foi alterado em outra aba. Recarregue esta página antes de salvar para não sobrescrever os dados mais recentes.';
+  'Este negócio foi alterado em outra janela do Quintara. Recarregue os dados antes de salvar para não sobrescrever as alterações mais recentes.';
 const NO_SPACE = 'Não há espaço para salvar os dados neste computador. Libere espaço em disco e tente novamente.';
 
 // ── Driving the page ──────────────────────────────────────────────────────────────────────
