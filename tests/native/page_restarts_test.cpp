@@ -15,13 +15,13 @@ TEST(PageRestarts, ReloadsAtOnceThenAsksWhenThePageEndsAgainSoon) {
     AfterPageEnded expected;
   };
   const Step steps[] = {
-      {0, false, AfterPageEnded::reload},    // first end: load again
-      {10, false, AfterPageEnded::ask},      // again within the window: ask
-      {12, true, AfterPageEnded::reload},    // (the user tries again)
-      {20, false, AfterPageEnded::ask},      // ends soon after the retry: ask again
-      {25, true, AfterPageEnded::reload},    // (tries again)
-      {56, false, AfterPageEnded::reload},   // a long while later: load again by itself
-      {85, false, AfterPageEnded::ask},      // 29 s after that reload
+      {0, false, AfterPageEnded::reload},   // first end: load again
+      {10, false, AfterPageEnded::ask},     // again within the window: ask
+      {12, true, AfterPageEnded::reload},   // (the user tries again)
+      {20, false, AfterPageEnded::ask},     // ends soon after the retry: ask again
+      {25, true, AfterPageEnded::reload},   // (tries again)
+      {56, false, AfterPageEnded::reload},  // a long while later: load again by itself
+      {85, false, AfterPageEnded::ask},     // 29 s after that reload
   };
   PageRestarts restarts;
   for (const auto& step : steps) {
