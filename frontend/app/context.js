@@ -9,15 +9,24 @@
 //                                                  search boxes and filters, sets run-time sizes
 //                                                  through element.style or SVG attributes
 //   actions                     (optional)         { [dataAction]: (ctx, id, element, event) => void }
+//   inputs                      (optional)         { [dataInput]: (ctx, element, event) => void }
+//   changeActions               (optional)         { [dataChange]: (ctx, element, event) => void }
+//
+// Markup is built with `html` (markup.js) and the builders (builders.js), which escape every
+// value unless it is Markup already; draw.js is the only module that assigns markup.
 //
 // frontend/app/screens/index.js exports:
 //   screens   { dashboard, products, sales, customers, cashView, recipes, materials, settings }
 //             each a screen module as above (a missing entry leaves the main area empty)
-//   actions   every screen's actions merged into one table. The controller owns only `close`;
+//   actions   every screen's actions merged into one table with `mergeActions` (actions.js), which
+//             refuses a name offered twice. The controller owns only `close`;
 //             `export` and `import` (backups) and `businesses`, `business-use`, … come from here.
 //             A handler may throw (shown as an error toast) or return a promise (a rejection is
 //             shown the same way).
-//   changes   (optional) { [dataAttribute]: (ctx, element, event) => void } for the document's
+//   inputs, changeActions   (optional) the merged `data-input` / `data-change` handlers: a control
+//             `<input data-input="product-search">` runs inputs["product-search"](ctx, element, event)
+//             on each input event. The period selector is served the same way by the controller.
+//   changes   (optional, older form) { [dataAttribute]: (ctx, element, event) => void } for the document's
 //             one change listener, e.g. { "data-sale-payment": … }: the handler runs when the
 //             changed element carries that attribute.
 //   renderBusinessIdentity(ctx)   (optional) step 1 of every render: draws the identity button
@@ -25,12 +34,15 @@
 //   onImportFile(ctx, input, event)   (optional) the change listener of `#import-file`.
 //
 // ── Formatting for screens ────────────────────────────────────────────────────────────────
-// The pure builders live in builders.js (esc, name, cash, number, percent, percentPoints, day,
-// icon, button, edit, empty, heading, kpi, field, formFoot); screens import them directly.
-// `ctx.kpi` is `kpi` with the profile's kpiIcons bound; prefer it over the bare builder so the
-// profile's icons apply. Stored names go into markup through `name` (escaped, in a <bdi>) and
-// into plain-text sentences (toasts, questions) through `isolated` of domain/names.js. Editors
-// check their fields with field-checks.js before calling a rule, so a refusal names the field.
+// The pure builders live in builders.js (esc, html, raw, name, cash, number, percent,
+// percentPoints, day, icon, button, edit, empty, heading, kpi, field, attributes, formFoot);
+// screens import them directly. Every percentage goes through percent/percentPoints and every
+// other number through `number` (numbers.js), so all read alike ("12,5%", "1.234,5").
+// `ctx.kpi` is `kpi` with the profile's kpiIcons bound; prefer it over
+// the bare builder so the profile's icons apply. Stored names go into markup through `name`
+// (escaped, in a <bdi>) and into plain-text sentences (toasts, questions) through `isolated` of
+// domain/names.js. Editors check their fields with field-checks.js before calling a rule, so a
+// refusal names the field.
 
 /**
  * @typedef {object} Period
@@ -65,9 +77,17 @@
  * @property {Window} window
  *
  * Operations.
- * @property {(next: object, message?: string) => void} commit
+ * @property {(next: object, message?: string, options?: {keepView?: boolean}) => void} commit
  *           Validates, saves, makes current, redraws and toasts `message` if given. Throws an
- *           Error with the user's sentence on failure, leaving everything as it was.
+ *           Error with the user's sentence on failure, leaving everything as it was. The redraw
+ *           starts the area's view state afresh, unless `keepView`: then the view state, the
+ *           focused control, the window's scroll and that of `[data-keep-scroll]` elements stay.
+ * @property {Record<string, any>} view   the current area's view state (a copy): what the screen
+ *           stored with setView, e.g. { search, filter }; empty after navigation or a commit
+ * @property {(patch: Record<string, any>) => void} setView   merges into the area's view state
+ *           without redrawing (a search box calls it on each input)
+ * @property {(spec: import("./editor.js").EditorSpec) => HTMLDialogElement} openEditor
+ *           The one way to open an editor: see the comment at the top of editor.js.
  * @property {(title: string, html: string, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
@@ -111,6 +131,7 @@ export const contextMembers = Object.freeze([
   "window",
   "commit",
   "show",
+  "openEditor",
   "closeDialog",
   "field",
   "formFoot",
@@ -122,6 +143,8 @@ export const contextMembers = Object.freeze([
   "inPeriod",
   "periodSales",
   "useBusiness",
+  "view",
+  "setView",
   "kpi",
 ]);
 

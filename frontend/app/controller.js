@@ -4,11 +4,14 @@
 //
 // Everything it touches comes in through `startPage`'s arguments, so a test can run it against
 // any document, storage, rules object and set of screens.
+import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
+import { draw } from "./draw.js";
 import { createEditor } from "./editor.js";
 import { isolated } from "../domain/names.js";
 import { messageOf, remedyOf } from "./failure.js";
+import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
 
@@ -44,8 +47,15 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   const rootKey = profile?.key ?? ROOT_KEY;
   const seed = profile?.seed ?? rules.seed;
   const screenTable = screens.screens ?? {};
-  const actionTable = screens.actions ?? {};
-  const changeTable = screens.changes ?? {};
+  // "reload-data" loads the page again, reading every business afresh from storage: the remedy
+  // when another window of the application changed the data this one holds.
+  const actionTable = mergeActions(
+    { close: () => editor.closeDialog(), "reload-data": () => window.location.reload() },
+    screens.actions,
+  );
+  const inputTable = mergeActions(screens.inputs);
+  const changeTable = mergeActions(screens.changeActions);
+  const attributeTable = screens.changes ?? {};
 
   const main = document.getElementById("main");
   const navigation = document.getElementById("navigation");
@@ -74,16 +84,41 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   let page = "dashboard";
   let period = initialPeriod(rules);
   let lastSave = "";
+  // Per-area view state (search text, filter …) that a redraw can put back; see `commit`.
+  /** @type {Map<string, Record<string, any>>} */
+  const views = new Map();
 
   function render() {
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    navigation.innerHTML = areas.map(navigationLink).join("");
+    draw(navigation, areas.map(navigationLink).join(""));
     const screen = screenTable[areaFor(page).screen];
-    main.innerHTML = screen ? screen.render(ctx) : "";
+    draw(main, screen ? screen.render(ctx) : "");
     writeStatus();
     if (screen?.mount) screen.mount(ctx, main);
-    bindPeriod();
+  }
+
+  // What a redraw would lose: the focused control, the window's scroll and the scroll of the
+  // elements marked `data-keep-scroll` (each with an id).
+  function viewport() {
+    const scrolled = [...main.querySelectorAll("[data-keep-scroll]")].map((element) => ({
+      id: element.id,
+      left: element.scrollLeft,
+      top: element.scrollTop,
+    }));
+    return { focus: describeControl(document.activeElement), x: window.scrollX, y: window.scrollY, scrolled };
+  }
+
+  function restoreViewport(saved) {
+    for (const { id, left, top } of saved.scrolled) {
+      const element = id ? document.getElementById(id) : null;
+      if (element) {
+        element.scrollLeft = left;
+        element.scrollTop = top;
+      }
+    }
+    focusControl(findControl(main, saved.focus));
+    window.scrollTo({ left: saved.x, top: saved.y, behavior: "instant" });
   }
 
   function navigationLink(area) {
@@ -101,7 +136,13 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     }
   }
 
-  function commit(next, message) {
+  /**
+   * @param {object} next
+   * @param {string} [message]
+   * @param {{keepView?: boolean}} [options] keepView: the redraw keeps the area's view state,
+   *        focus and scroll (a stepper); otherwise the area's view state starts afresh.
+   */
+  function commit(next, message, options = {}) {
     rules.validateState(next);
     if (storageProblem) throw new Error(BLOCKED_SAVE);
     try {
@@ -111,7 +152,14 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     }
     state = next;
     lastSave = timeFormat.format(now());
-    render();
+    if (options.keepView) {
+      const saved = viewport();
+      render();
+      restoreViewport(saved);
+    } else {
+      views.delete(page);
+      render();
+    }
     if (message) toast(message);
   }
 
@@ -121,6 +169,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     lastSave = "";
     page = "dashboard";
     period = initialPeriod(rules);
+    views.clear();
     editor.closeDialog();
     // Setting the fragment runs the navigation steps too, in a later event.
     if (window.location.hash !== "#dashboard") window.location.hash = "dashboard";
@@ -135,30 +184,27 @@ export function startPage({ document, window, storage, rules, profile = null, cl
 
   function navigated() {
     page = areaFor(window.location.hash).key;
+    views.delete(page);
     render();
     main.focus({ preventScroll: true });
     scrollToTop();
   }
 
-  function bindPeriod() {
-    const mode = main.querySelector("#period-mode");
-    mode?.addEventListener("change", () => {
-      period = changeMode(period, mode.value, rules);
-      render();
-    });
-    for (const side of ["start", "end"]) {
-      const input = main.querySelector(`#period-${side}`);
-      input?.addEventListener("change", () => {
-        const outcome = changeDate(period, side, input.value, rules);
-        if (outcome.error) {
-          toast(outcome.error, true);
-          if (outcome.restore) input.value = period[side];
-          return;
-        }
-        period = outcome.period;
-        render();
-      });
+  function changePeriodMode(select) {
+    period = changeMode(period, select.value, rules);
+    render();
+  }
+
+  function changePeriodDate(input) {
+    const side = input.id === "period-end" ? "end" : "start";
+    const outcome = changeDate(period, side, input.value, rules);
+    if (outcome.error) {
+      toast(outcome.error, true);
+      if (outcome.restore) input.value = period[side];
+      return;
     }
+    period = outcome.period;
+    render();
   }
 
   // Runs a handler of the page's listeners; a failure, now or later, becomes an error toast.
@@ -173,6 +219,15 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     }
   }
 
+  // After its process ended, the host loads the page again with a query that asks it to say so.
+  // The address loses the query at once, so a later reload does not say it again.
+  function announceRestart() {
+    const query = new URLSearchParams(window.location.search);
+    if (!query.has(RESTARTED_QUERY)) return;
+    window.history.replaceState(null, "", window.location.pathname + window.location.hash);
+    toast(RESTARTED);
+  }
+
   function onClick(event) {
     const origin = event.target instanceof window.Element ? event.target : event.target?.parentElement;
     if (!origin) return;
@@ -183,36 +238,38 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     }
     const element = origin.closest("[data-action]");
     if (!element) return;
-    const action = element.dataset.action;
-    const handler = ownActions[action] ?? actionTable[action];
+    const handler = Object.hasOwn(actionTable, element.dataset.action) ? actionTable[element.dataset.action] : null;
     if (!handler) return;
     if (element.tagName === "A") event.preventDefault();
     guarded(() => handler(ctx, element.dataset.id ?? "", element, event));
   }
 
-  // Loading the page again reads every business afresh from storage: the remedy when another
-  // window of the application changed the data this one holds.
-  const ownActions = {
-    close: () => editor.closeDialog(),
-    "reload-data": () => window.location.reload(),
-  };
-
-  // After its process ended, the host loads the page again with a query that asks it to say so.
-  // The address loses the query at once, so a later reload does not say it again.
-  function announceRestart() {
-    const query = new URLSearchParams(window.location.search);
-    if (!query.has(RESTARTED_QUERY)) return;
-    window.history.replaceState(null, "", window.location.pathname + window.location.hash);
-    toast(RESTARTED);
+  // The named input and change handlers of `data-input` / `data-change` controls.
+  function dispatchNamed(table, key, event) {
+    const origin = event.target;
+    if (!(origin instanceof window.Element)) return;
+    const element = origin.closest(`[data-${key}]`);
+    const name = element?.getAttribute(`data-${key}`) ?? "";
+    if (element && Object.hasOwn(table, name)) guarded(() => table[name](ctx, element, event));
   }
 
   function onChange(event) {
     const origin = event.target;
     if (!(origin instanceof window.Element)) return;
-    for (const [attribute, handler] of Object.entries(changeTable)) {
+    if (origin.id === "period-mode") guarded(() => changePeriodMode(origin));
+    else if (origin.id === "period-start" || origin.id === "period-end") guarded(() => changePeriodDate(origin));
+    else dispatchNamed(changeTable, "change", event);
+    for (const [attribute, handler] of Object.entries(attributeTable)) {
       const element = origin.closest(`[${attribute}]`);
       if (element) guarded(() => handler(ctx, element, event));
     }
+  }
+
+  function onSubmitEvent(event) {
+    const form = event.target;
+    if (!(form instanceof window.HTMLFormElement) || !form.hasAttribute("data-editor-form")) return;
+    event.preventDefault();
+    editor.submit(form, commit);
   }
 
   const ctx = {
@@ -247,6 +304,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     window,
     commit,
     show: editor.show,
+    openEditor: editor.open,
     closeDialog: editor.closeDialog,
     field,
     formFoot,
@@ -260,11 +318,19 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     inPeriod: (record) => inPeriod(period, record),
     periodSales: () => state.sales.filter((sale) => inPeriod(period, sale)),
     useBusiness,
+    get view() {
+      return { ...(views.get(page) ?? {}) };
+    },
+    setView(patch) {
+      views.set(page, { ...(views.get(page) ?? {}), ...patch });
+    },
     kpi: (label, value, note, iconName, extra = "") => kpi(label, value, note, iconName, extra, profile?.kpiIcons),
   };
 
   document.addEventListener("click", onClick);
   document.addEventListener("change", onChange);
+  document.addEventListener("input", (event) => dispatchNamed(inputTable, "input", event));
+  document.addEventListener("submit", onSubmitEvent);
   document.getElementById("close-dialog").addEventListener("click", () => editor.closeDialog());
   if (screens.onImportFile) {
     importFile.addEventListener("change", (event) => guarded(() => screens.onImportFile(ctx, importFile, event)));

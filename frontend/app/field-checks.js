@@ -5,12 +5,11 @@
 // `label` is how the sentence names the field: the label shown on screen in quotes
 // ("“Nome do negócio”") or a phrase that places it ("o nome da despesa 2").
 
-import { MAX, hasAtMostTwoDecimals } from "../domain/money-and-dates.js";
+import { MAX, NAME_LIMIT, hasAtMostTwoDecimals } from "../domain/limits.js";
 import { isBlankName } from "../domain/names.js";
 import { cash } from "./builders.js";
 import { percentPoints } from "./numbers.js";
 
-export const NAME_LIMIT = 100;
 export const PERCENT_LIMIT = 99.99;
 
 /** A field's refusal; `field` is the form control's name, so the editor can point at it. */

@@ -2,6 +2,7 @@
 // credit step that marks an order as sold on credit. Amounts owed and paid are
 // worked out in whole centavos (see receivables.js).
 
+import { PAID_METHOD_SET } from './limits.js';
 import { systemClock } from './clock.js';
 import { validDate, toCentavos, fromCentavos } from './money-and-dates.js';
 import { finish, deepCopy, fail, ValidationError } from './state.js';
@@ -48,7 +49,7 @@ export const messages = Object.freeze({
   paymentRestore: 'Não é possível restaurar este pagamento: confira o saldo, o cliente e as vendas vinculadas.',
 });
 
-const RECEIPT_METHODS = new Set(['cash', 'pix', 'card']);
+const RECEIPT_METHODS = PAID_METHOD_SET;
 
 /** @param {BusinessState} state @returns {import('./types.js').Customer[]} */
 function customersOf(state) {

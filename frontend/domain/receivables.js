@@ -4,11 +4,12 @@
 // restored files, so a wrong type anywhere must give "invalid", never an
 // exception.
 
+import { PAID_METHOD_SET } from './limits.js';
 import { MAX, validDate, validNumber, toCentavos } from './money-and-dates.js';
 import { isVisibleName } from './names.js';
 
 const LIST_LIMIT = 10000;
-const PAYMENT_METHODS = new Set(['cash', 'pix', 'card']);
+const PAYMENT_METHODS = PAID_METHOD_SET;
 
 /** @param {unknown} value @returns {value is Record<string, any>} */
 export function isRecord(value) {

@@ -1,6 +1,7 @@
 // The business state: its validation, the closing step of every operation, the
 // version rule, the extras of an order, the new business and its name and logo.
 
+import { UNIT_LIMIT } from './limits.js';
 import {
   BASE_UNITS,
   MAX,
@@ -52,7 +53,7 @@ export function fail(message) {
 const LIST_LIMIT = 10_000;
 const LINE_LIMIT = 100;
 const EXPENSE_LIMIT = 200;
-const QUANTITY_LIMIT = 1_000_000;
+const QUANTITY_LIMIT = UNIT_LIMIT;
 const LOGO_LIMIT = 400_000;
 const LOGO_SHAPE = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
 const ORIGINS = new Set(['stock', 'shelf', 'production']);

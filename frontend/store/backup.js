@@ -3,7 +3,9 @@
 import { validateState } from '../domain/state.js';
 import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
 
-export const BACKUP_KIND = 'quintara-multi-backup';
+import { BACKUP_KIND } from '../domain/limits.js';
+
+export { BACKUP_KIND };
 
 export const INVALID_BACKUP = 'Este arquivo não é um backup válido de todos os negócios.';
 export const RESTORE_INTERRUPTED =

@@ -4,8 +4,9 @@
 // action table.
 
 import { isolated } from "../../domain/names.js";
+import { BACKUP_KIND } from "../../domain/limits.js";
 
-export const BACKUP_KIND = "quintara-multi-backup";
+export { BACKUP_KIND };
 export const BACKUP_MAX_BYTES = 100_000_000;
 
 export const SAVED = "Backup de todos os negócios salvo.";

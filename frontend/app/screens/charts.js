@@ -68,7 +68,7 @@ function priceBar(className, label, width) {
 /** The price chart's body: one row per product, or the empty block saying why and what to do. */
 export function priceChart(rules, state) {
   const model = priceChartModel(rules, state);
-  if (model.rows.length === 0) return empty(PRICE_CHART_EMPTY.title, PRICE_CHART_EMPTY.sub);
+  if (model.rows.length === 0) return String(empty(PRICE_CHART_EMPTY.title, PRICE_CHART_EMPTY.sub));
   const rows = model.rows.map((row) => {
     const name = esc(row.name);
     const bars =
@@ -118,7 +118,7 @@ function polyline(points, field) {
 /** The trend chart: the empty block with no movement, otherwise the vector drawing. */
 export function trendChart(rows) {
   if (rows.length === 0) {
-    return empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros.");
+    return String(empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros."));
   }
   const box = TREND_BOX;
   const model = trendChartModel(rows);

@@ -1,5 +1,6 @@
 // The screens of this module and the actions they serve, as the page controller reads them.
 
+import { mergeActions } from "../actions.js";
 import * as backup from "./backup.js";
 import * as businesses from "./businesses.js";
 import * as dashboard from "./dashboard.js";
@@ -7,7 +8,7 @@ import * as settings from "./settings.js";
 
 export const screens = { dashboard, settings };
 
-export const actions = { ...settings.actions, ...businesses.actions, ...backup.actions };
+export const actions = mergeActions(settings.actions, businesses.actions, backup.actions);
 
 export const { renderBusinessIdentity } = businesses;
 export const { onImportFile } = backup;

@@ -101,7 +101,7 @@ export function recentSales(ctx, sales, limit, manage) {
   const ordered = [...sales].reverse();
   const shown = limit === undefined ? ordered : ordered.slice(0, limit);
   if (shown.length === 0) {
-    return empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período.");
+    return String(empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período."));
   }
   const head =
     `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="num">Qtd.</th>` +

@@ -1,11 +1,15 @@
 // The Custos screen and its editor: the parameters every suggested price is computed from
 // (fees, margin goal, expected monthly revenue, monthly expenses).
 
-import { cash, esc, heading, icon, name, percent, percentPoints } from "../builders.js";
+import { cash, esc, heading, icon, name, percent, percentPoints, raw } from "../builders.js";
+import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
+import { messages } from "../../domain/settings.js";
 
-export const EXPENSES_WITHOUT_REVENUE = "Informe o faturamento previsto para distribuir as despesas mensais.";
-export const RATES_TOO_HIGH = "Taxas, despesas e meta somadas devem ser menores que 100%.";
+// The refusals are the rule's; the names stay here for the screen's readers.
+export const EXPENSES_WITHOUT_REVENUE = messages.expensesWithoutRevenue;
+export const RATES_TOO_HIGH = messages.ratesTooHigh;
+
 export const SAVED = "Custos atualizados. O histórico de vendas foi preservado.";
 export const EXPENSE_LIMIT = 200;
 export const TOO_MANY_EXPENSES = `Cadastre até ${EXPENSE_LIMIT} despesas mensais.`;
@@ -15,10 +19,6 @@ export const LABELS = Object.freeze({
   fees: "Taxas sobre vendas (%)",
   goal: "Meta de margem (%)",
 });
-
-function fail(message) {
-  throw new Error(message);
-}
 
 /** The typed settings, each field checked in screen order; the first wrong field is named. */
 export function checkedSettings(input) {
@@ -37,17 +37,12 @@ export function checkedSettings(input) {
 
 /**
  * The state the settings editor commits: the current state with the typed settings, or a
- * refusal. `input` holds the form's texts: business, revenue, fees, goal, and expenses as
- * [{name, value}] in their order on screen. Logo and delivery fee keep their values.
+ * refusal: first the field typed wrongly, named, then the rule's. `input` holds the form's
+ * texts: business, revenue, fees, goal, and expenses as [{name, value}] in their order on
+ * screen. Logo and delivery fee keep their values.
  */
 export function settingsState(rules, state, input) {
-  const next = structuredClone(state);
-  next.settings = { ...next.settings, ...checkedSettings(input) };
-  if (next.settings.revenue <= 0 && next.settings.expenses.some((expense) => expense.value > 0)) {
-    fail(EXPENSES_WITHOUT_REVENUE);
-  }
-  if (rules.rates(next) + next.settings.goal >= 100) fail(RATES_TOO_HIGH);
-  return next;
+  return rules.saveSettings(state, checkedSettings(input));
 }
 
 function row(label, value) {
@@ -112,27 +107,24 @@ export function expenseRow(expense = null) {
     `<input type="text" name="expense-name" required maxlength="100" placeholder="Ex.: Aluguel" value="${nameValue}"></label>` +
     `<label class="field"><span class="expense-label">Valor mensal (R$)</span>` +
     `<input type="number" name="expense-value" min="0" step="0.01" required placeholder="0,00" value="${amountValue}"></label>` +
-    `<button type="button" class="icon-button expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
+    `<button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
     `</div>`
   );
 }
 
-function settingsForm(ctx) {
+function settingsFields(ctx) {
   const settings = ctx.state.settings;
   const money = 'required min="0" step="0.01"';
   const share = 'required min="0" max="99.99" step="0.01"';
   return (
-    `<form id="settings-form" class="form-grid">` +
     ctx.field(LABELS.business, "business", settings.business, "text", 'required maxlength="100"') +
     ctx.field(LABELS.revenue, "revenue", settings.revenue, "number", money) +
     ctx.field(LABELS.fees, "fees", settings.fees, "number", share) +
     ctx.field(LABELS.goal, "goal", settings.goal, "number", share) +
     `<div class="form-section"><strong>Despesas mensais</strong>` +
-    `<button type="button" class="text-button" id="expense-add">Adicionar despesa</button></div>` +
+    `<button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div>` +
     `<div id="expense-rows" class="expense-rows full">${settings.expenses.map((expense) => expenseRow(expense)).join("")}</div>` +
-    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>` +
-    ctx.formFoot("Salvar custos") +
-    `</form>`
+    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>`
   );
 }
 
@@ -153,22 +145,22 @@ export function readSettingsForm(form) {
 
 /** Opens "Custos do negócio". */
 export function settingsEditor(ctx) {
-  ctx.show("Custos do negócio", settingsForm(ctx));
-  const form = ctx.document.getElementById("settings-form");
-  const rows = form.querySelector("#expense-rows");
-  form.querySelector("#expense-add").addEventListener("click", () => {
-    rows.insertAdjacentHTML("beforeend", expenseRow());
-  });
-  rows.addEventListener("click", (event) => {
-    const remove = event.target.closest(".expense-remove");
-    if (remove) remove.closest(".expense-row").remove();
-  });
-  ctx.onSubmit((submitted) => {
-    ctx.commit(settingsState(ctx.rules, ctx.state, readSettingsForm(submitted)), SAVED);
-    ctx.closeDialog();
+  ctx.openEditor({
+    title: "Custos do negócio",
+    id: "settings-form",
+    body: raw(settingsFields(ctx)),
+    submitLabel: "Salvar custos",
+    read: readSettingsForm,
+    submit: (input) => settingsState(ctx.rules, ctx.state, input),
+    message: SAVED,
   });
 }
 
 export const actions = {
   "settings-edit": (ctx) => settingsEditor(ctx),
+  "expense-add": (ctx) => {
+    const rows = ctx.document.getElementById("expense-rows");
+    if (rows) drawAfter(rows, expenseRow());
+  },
+  "expense-remove": (_ctx, _id, element) => element.closest(".expense-row")?.remove(),
 };
