@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readlinkSync } from 'node:fs';
 import { dialogsOf } from './dialogs.js';
 import { appOrigin, processTree, useApp, waitFor } from './harness.js';
-import { click, launchLoaded as launchOn, type, uiWaitMs, waitForText, waitForToast } from './page-actions.js';
+import { click, launchLoaded as launchOn, submitRevenue, uiWaitMs, waitForText, waitForToast } from './page-actions.js';
 
 const e2e = useApp();
 const { xdotool, focusDialog } = dialogsOf(e2e);
@@ -19,15 +19,6 @@ const CONFLICT =
 const RETRY_TITLE = 'Falha na janela do Quintara';
 const LOADED_AGAIN = 'A página foi carregada de novo.';
 const settingsAddress = `${appOrigin}/index.html#settings`;
-
-/** Opens "Custos do negócio", types a new monthly revenue and submits the form. */
-async function submitRevenue(session, revenue) {
-  await click(session, 'a.nav-item[href="#settings"]');
-  await waitForText(session, '#main .page-heading .kicker', 'CONFIGURAÇÃO DO NEGÓCIO');
-  await click(session, '#main [data-action="settings-edit"]');
-  await type(session, '#settings-form #f-revenue', revenue);
-  await click(session, '#settings-form button[type="submit"]');
-}
 
 /** The monthly revenue the Custos screen shows, once the page at `address` has loaded. */
 async function shownRevenue(app, address = settingsAddress) {

@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { build } from 'esbuild';
 import { repoRoot, useApp } from './harness.js';
-import { click, createBusiness, launchLoaded as launchOn, textOf, type, waitForText } from './page-actions.js';
+import { click, createBusiness, launchLoaded as launchOn, submitRevenue, textOf, waitForText } from './page-actions.js';
 import { generateState } from '../../bench/state-generator.js';
 
 const e2e = useApp();
@@ -25,15 +25,6 @@ const NO_SPACE = 'Não há espaço para salvar os dados neste computador. Libere
 // ── Driving the page ──────────────────────────────────────────────────────────────────────
 
 const launchLoaded = (options) => launchOn(e2e, options);
-
-/** Opens "Custos do negócio", types a new monthly revenue and submits the form. */
-async function submitRevenue(session, revenue) {
-  await click(session, 'a.nav-item[href="#settings"]');
-  await waitForText(session, '#main .page-heading .kicker', 'CONFIGURAÇÃO DO NEGÓCIO');
-  await click(session, '#main [data-action="settings-edit"]');
-  await type(session, '#settings-form #f-revenue', revenue);
-  await click(session, '#settings-form button[type="submit"]');
-}
 
 /** Runs a script in the page that may take minutes (the client's own limit is 30 s). */
 async function inPage(app, script, args = [], timeoutMs = 600_000) {
