@@ -93,7 +93,7 @@ test('of two instances on one data folder, the second to save is refused and the
   assert.equal(JSON.parse(stored).settings.revenue, 9000);
 
   await submitRevenue(second.session, 4000);
-  await waitForText(second.session, '#editor[open] #form-error', CONFLICT);
+  await waitForText(second.session, '#editor[open] #form-error', `${CONFLICT}Recarregar dados`);
   assert.equal(await second.session.executeScript('return quintaraStorage.getItem(arguments[0]);', [ROOT]), stored);
 });
 
