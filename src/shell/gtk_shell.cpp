@@ -18,6 +18,7 @@
 #include "app_icon.h"
 #include "gtk_dialogs.h"
 #include "shell.h"
+#include "updater_glue.h"
 #include "webext_setup.h"
 
 namespace quintara::shell {
@@ -162,6 +163,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto& shell = *static_cast<Shell*>(data);
   bool is_text = false;
   const std::string command = property_text(message, "command", &is_text);
+  if (is_text && updater_glue::handle(*shell.description, command, message, reply)) return TRUE;
   const auto argument = is_text ? commands::argument_name(command) : std::nullopt;
   if (!argument ||
       !shell.description->permits(shell.description->window.label, "command:" + command)) {
@@ -342,12 +344,16 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
   shell.dialogs = std::make_unique<GtkDialogs>();
   shell.environment =
       std::make_unique<commands::Environment>(commands::Environment{*shell.dialogs, post_to_main});
+  updater_glue::start(description, post_to_main, [&shell] {
+    if (shell.window != nullptr) on_delete(shell.window, nullptr, &shell);
+  });
   if (auto error = open_main_window(shell)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     if (shell.window != nullptr) gtk_widget_destroy(shell.window);
     return 101;
   }
   gtk_main();
+  updater_glue::restart_if_installed(argv);
   return 0;
 }
 
