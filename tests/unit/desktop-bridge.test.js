@@ -67,7 +67,7 @@ test('outside the desktop window saveBackup fails at once and leaves nothing cou
   const bridge = createDesktopBridge();
   await assert.rejects(bridge.saveBackup('x'), {
     constructor: Error,
-    message: 'Abra esta versão pelo aplicativo Windows.',
+    message: 'Abra esta versão pelo aplicativo instalado neste computador.',
   });
   assert.equal(bridge.isBusy(), false);
 });
@@ -77,7 +77,7 @@ test('the shell is looked up at every call, not when the bridge is made', async 
   installShell(async () => true);
   assert.equal(await bridge.saveBackup('x'), true);
   delete globalThis.quintaraShell;
-  await assert.rejects(bridge.saveBackup('x'), { message: 'Abra esta versão pelo aplicativo Windows.' });
+  await assert.rejects(bridge.saveBackup('x'), { message: 'Abra esta versão pelo aplicativo instalado neste computador.' });
 });
 
 test('confirmRestore without a page document fails before looking at the message', async () => {
