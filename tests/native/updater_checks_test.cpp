@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "updater/archive.h"
+#include "updater/install.h"
 #include "updater/manifest.h"
 #include "updater/minisign.h"
 #include "updater/version.h"
@@ -300,7 +301,7 @@ void make_archive(const fs::path& path, const std::vector<Entry>& entries) {
     struct archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.name.c_str());
     archive_entry_set_filetype(entry, e.type);
-    archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0644);
+    archive_entry_set_perm(entry, e.type == AE_IFDIR || e.name == "quintara" ? 0755 : 0644);
     if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.link.c_str());
     if (e.type == AE_IFREG) archive_entry_set_size(entry, static_cast<la_int64_t>(e.data.size()));
     if (e.type == AE_IFCHR) archive_entry_set_rdev(entry, 0x0101);
@@ -353,5 +354,67 @@ TEST(UpdaterArchive, UnpacksTheTreeAndRefusesWhatLeavesTheFolder) {
   write_file(dir / "damaged.tar.gz", read_file(dir / "good.tar.gz").substr(0, 40));
   EXPECT_FALSE(unpack_archive(dir / "damaged.tar.gz", dir / "damaged", limits).ok());
   EXPECT_FALSE(unpack_archive(dir / "good.tar.gz", dir / "good", limits).ok()) << "exists";
+  fs::remove_all(dir);
+}
+
+TEST(UpdaterInstall, SwitchesToTheNewVersionOnlyWhenItReportsTheSignedOne) {
+  const auto dir = fresh_folder("install");
+  const auto root = dir / "lib" / "quintara";
+  fs::create_directories(root / "versions" / "0.1.7");
+  write_file(root / "versions" / "0.1.7" / "quintara", "#!/bin/sh\necho 0.1.7\n");
+  fs::permissions(root / "versions" / "0.1.7" / "quintara", fs::perms::owner_all);
+  fs::create_directory_symlink("versions/0.1.7", root / "current");
+
+  EXPECT_FALSE(installation_root(dir / "build" / "quintara").ok()) << "a build folder";
+  const auto found = installation_root(root / "versions" / "0.1.7" / "quintara");
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_EQ(found.value(), root);
+
+  auto program = [](const std::string& says) {
+    auto entry = regular("quintara", "#!/bin/sh\necho " + says + "\n");
+    return std::vector<Entry>{entry, folder("webext"), regular("webext/module.so", "elf")};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+  };
+  const Case refused[] = {
+      {"reports another version", program("0.1.9")},
+      {"reports nothing", {regular("quintara", "#!/bin/sh\nexit 3\n")}},
+      {"has no program", {regular("README", "x")}},
+  };
+  for (const auto& c : refused) {
+    make_archive(dir / "p.tar.gz", c.entries);
+    const auto result = install_release(root, dir / "p.tar.gz", "0.1.8");
+    EXPECT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(fs::read_symlink(root / "current"), "versions/0.1.7") << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "versions"), fs::directory_iterator()), 1)
+        << c.name << ": nothing is left beside the installed version";
+  }
+
+  struct archive* out = archive_write_new();
+  archive_write_add_filter_gzip(out);
+  archive_write_set_format_pax_restricted(out);
+  archive_write_open_filename(out, (dir / "good.tar.gz").c_str());
+  const std::string script = "#!/bin/sh\necho 0.1.8\n";
+  struct archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "quintara");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_entry_set_perm(entry, 04755);  // the set-id bit must not survive
+  archive_entry_set_size(entry, static_cast<la_int64_t>(script.size()));
+  archive_write_header(out, entry);
+  archive_write_data(out, script.data(), script.size());
+  archive_entry_free(entry);
+  archive_write_close(out);
+  archive_write_free(out);
+
+  const auto installed = install_release(root, dir / "good.tar.gz", "0.1.8");
+  ASSERT_TRUE(installed.ok()) << installed.error();
+  EXPECT_EQ(installed.value(), root / "current" / "quintara");
+  EXPECT_EQ(fs::read_symlink(root / "current"), "versions/0.1.8");
+  EXPECT_TRUE(fs::exists(root / "versions" / "0.1.7" / "quintara")) << "the previous version stays";
+  EXPECT_EQ(fs::status(root / "versions" / "0.1.8" / "quintara").permissions() & fs::perms::set_uid,
+            fs::perms::none);
+  EXPECT_FALSE(install_release(root, dir / "good.tar.gz", "0.1.8").ok()) << "already installed";
   fs::remove_all(dir);
 }
