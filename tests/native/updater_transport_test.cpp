@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "updater/service.h"
 #include "updater/transport.h"
 #include "updater_channel.h"
 
@@ -126,5 +127,89 @@ TEST_F(UpdaterTransport, DropsStalledOversizedAndCancelledDownloads) {
     if (c.route == "/stall") {
       EXPECT_NE(status.error().find("too slow"), std::string::npos) << status.error();
     }
+  }
+}
+
+// The service end to end below the page: the channel's manifest over HTTPS, a package signed by
+// the real minisign tool, and the same package tampered with on the server.
+TEST_F(UpdaterTransport, ServiceChecksDownloadsAndVerifiesFromTheChannel) {
+  const auto keys = dir / "keys";
+  fs::create_directories(keys);
+  ASSERT_EQ(std::system(("cd " + keys.string() +
+                         " && minisign -G -W -p k.pub -s k.key >/dev/null 2>&1 </dev/null")
+                            .c_str()),
+            0);
+  const std::string comment = "version=0.1.8 app=br.com.quintara.desktop target=linux-x86_64";
+  fs::copy_file(channel->files() / "package.bin", channel->files() / "release.tar.gz",
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(std::system(("minisign -S -s " + (keys / "k.key").string() + " -m " +
+                         (channel->files() / "release.tar.gz").string() + " -x " +
+                         (keys / "release.minisig").string() + " -t '" + comment +
+                         "' >/dev/null 2>&1 </dev/null")
+                            .c_str()),
+            0);
+  {
+    std::string tampered;
+    std::ifstream in(channel->files() / "release.tar.gz", std::ios::binary);
+    tampered.assign(std::istreambuf_iterator<char>(in), {});
+    tampered[12345] = static_cast<char>(tampered[12345] ^ 0x40);
+    std::ofstream(channel->files() / "tampered.tar.gz", std::ios::binary) << tampered;
+  }
+  std::ifstream sig_in(keys / "release.minisig");
+  const std::string signature((std::istreambuf_iterator<char>(sig_in)), {});
+  std::ifstream pub_in(keys / "k.pub");
+  const std::string pub_file((std::istreambuf_iterator<char>(pub_in)), {});
+  auto manifest = [&](const std::string& name, const std::string& version, const std::string& url) {
+    nlohmann::json m{{"version", version},
+                     {"notes", "Novidades"},
+                     {"pub_date", "2026-12-13T12:00:00Z"},
+                     {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", signature}}}}}};
+    std::ofstream(channel->files() / name) << m.dump();
+    return channel->url("good", "/file/" + name);
+  };
+  ServiceSettings settings;
+  settings.pubkey = pub_file;
+  settings.identifier = "br.com.quintara.desktop";
+  settings.running_version = "0.1.7";
+  settings.target = "linux-x86_64";
+  settings.transport = this->settings();
+  settings.download_folder = dir / "downloads";
+  settings.executable = "/proc/self/exe";
+
+  settings.endpoint =
+      manifest("current.json", "0.1.7", channel->url("good", "/file/release.tar.gz"));
+  auto current = Service(settings).check(5s);
+  ASSERT_TRUE(current.ok()) << current.error();
+  EXPECT_FALSE(current.value().has_value());
+
+  settings.endpoint = manifest("plain.json", "0.1.8", "http://127.0.0.1:1/release.tar.gz");
+  EXPECT_FALSE(Service(settings).check(5s).ok());
+
+  for (const char* package : {"release.tar.gz", "tampered.tar.gz"}) {
+    settings.endpoint =
+        manifest("latest.json", "0.1.8", channel->url("good", std::string("/file/") + package));
+    Service service(settings);
+    const auto offer = service.check(5s);
+    ASSERT_TRUE(offer.ok() && offer.value().has_value()) << package;
+    EXPECT_EQ(offer.value()->version, "0.1.8");
+    EXPECT_EQ(offer.value()->body, "Novidades");
+    std::uint64_t received = 0;
+    DownloadEvents events;
+    events.progress = [&](std::uint64_t n) { received += n; };
+    const auto status = service.download(offer.value()->handle, events, 10s);
+    EXPECT_EQ(received, 300000u);
+    if (std::string(package) == "release.tar.gz") {
+      ASSERT_TRUE(status.ok()) << status.error();
+      // Run from the build folder, this copy says it cannot be updated and changes nothing.
+      const auto installed = service.install(offer.value()->handle);
+      ASSERT_FALSE(installed.ok());
+      EXPECT_EQ(installed.error().rfind("not updatable: ", 0), 0u) << installed.error();
+    } else {
+      ASSERT_FALSE(status.ok());
+      EXPECT_NE(status.error().find("signature"), std::string::npos) << status.error();
+      EXPECT_FALSE(service.install(offer.value()->handle).ok());
+    }
+    service.close(offer.value()->handle);
+    EXPECT_TRUE(fs::is_empty(settings.download_folder)) << package << ": no package left behind";
   }
 }
