@@ -16,7 +16,7 @@ Service::Service(ServiceSettings settings) : settings_(std::move(settings)) {}
 Result<std::optional<UpdateInfo>> Service::check(std::chrono::milliseconds limit) {
   if (!secure_address(settings_.endpoint)) return Error{"update channel is not an https address"};
   if (!parse_public_key(settings_.pubkey).ok())
-    return Error{"update public key is not configured: no package can be verified"};
+    return Error{"update channel has no verification key in this build"};
   auto text = fetch_text(settings_.endpoint, settings_.transport, limit);
   if (!text.ok()) return Error{text.error()};
   auto offer = parse_manifest(text.value(), settings_.target);
