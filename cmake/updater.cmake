@@ -28,3 +28,8 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/cmake/updater_build_settings.h.in
   ${CMAKE_BINARY_DIR}/generated/updater_build_settings.h @ONLY)
 target_include_directories(quintara PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+add_executable(updater_bench bench/updater.bench.cpp)
+target_link_libraries(updater_bench PRIVATE quintara_updater nlohmann_json::nlohmann_json)
+target_compile_definitions(updater_bench PRIVATE
+  QUINTARA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QUINTARA_NODE="${NODE}")

@@ -55,3 +55,8 @@ release: build
 	  node tools/write-manifest.mjs "$$out/latest.json" "$$version" "$(TARGET)" \
 	    "$(BASE_URL)/$$name" "$$out/$$name.minisig" "$(NOTES)"; \
 	  echo "Publique $$out/$$name e $$out/latest.json em $(BASE_URL)/"
+
+.PHONY: updater-bench
+bench: updater-bench
+updater-bench: build
+	@echo "== updater_bench" && $(BUILD)/updater_bench
