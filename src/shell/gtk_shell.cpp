@@ -17,6 +17,7 @@
 #include "../policy.h"
 #include "app_icon.h"
 #include "gtk_dialogs.h"
+#include "script_reply.h"
 #include "shell.h"
 #include "updater_glue.h"
 #include "webext_setup.h"
@@ -180,14 +181,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
   commands::run(*shell.environment, command, *value, [reply, context](commands::Answer answer) {
-    if (answer.ok) {
-      g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
-      webkit_script_message_reply_return_value(reply, result);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
-    }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    finish_reply(reply, context, answer.ok, answer.value);
   });
   return TRUE;
 }

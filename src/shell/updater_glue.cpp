@@ -9,6 +9,7 @@
 #include "../data_folder.h"
 #include "../updater/manifest.h"
 #include "../updater/page_operations.h"
+#include "script_reply.h"
 #include "updater_build_settings.h"
 
 namespace quintara::shell::updater_glue {
@@ -62,14 +63,7 @@ bool handle(const AppDescription& d, const std::string& command, JSCValue* messa
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
   operations->run(command, args, [reply, context](updater::PageAnswer answer) {
-    if (answer.ok) {
-      g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
-      webkit_script_message_reply_return_value(reply, result);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
-    }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    finish_reply(reply, context, answer.ok, answer.value);
   });
   return true;
 }
