@@ -5,14 +5,12 @@ export const CHECK_LIMIT_MS = 15000;
 export const DOWNLOAD_LIMIT_MS = 180000;
 
 export const updateMessages = Object.freeze({
-  disabled:
-    'O canal de atualizações ainda não foi publicado. A publicação está desativada para validação.',
+  disabled: 'O canal de atualizações ainda não foi publicado. A publicação está desativada para validação.',
   checking: 'Verificando atualizações…',
   current: 'Você já está usando a versão mais recente.',
   available: 'Uma nova versão está disponível. Nada será instalado sem sua confirmação.',
   noNotes: 'Sem descrição de melhorias.',
-  backup:
-    'Salve um backup de segurança para continuar. Cancelar o salvamento não inicia o download.',
+  backup: 'Salve um backup de segurança para continuar. Cancelar o salvamento não inicia o download.',
   backupNotSaved: 'O backup não foi salvo. A atualização não foi iniciada.',
   downloading: 'Baixando e verificando o pacote assinado…',
   ready:
@@ -23,14 +21,12 @@ export const updateMessages = Object.freeze({
   cancelledInFlight:
     'Atualização cancelada. Nenhuma instalação foi iniciada; uma transferência em curso pode levar alguns instantes para terminar.',
   postponed: 'Atualização adiada. Nada foi instalado.',
-  signature:
-    'A assinatura da atualização não pôde ser validada. Nenhuma instalação foi iniciada.',
+  signature: 'A assinatura da atualização não pôde ser validada. Nenhuma instalação foi iniciada.',
   backupFailed:
     'Não foi possível salvar o backup de segurança. Verifique o local e o espaço disponível. A atualização não foi iniciada.',
   installFailed:
     'Não foi possível abrir ou concluir o instalador. Reabra o aplicativo e confira a versão antes de tentar novamente.',
-  checkFailed:
-    'Não foi possível verificar atualizações. Confira a conexão com a internet e tente novamente.',
+  checkFailed: 'Não foi possível verificar atualizações. Confira a conexão com a internet e tente novamente.',
   downloadFailed:
     'Não foi possível concluir a atualização. Confira a conexão e tente novamente. Nenhuma instalação foi confirmada pelo aplicativo.',
 });

@@ -77,7 +77,12 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
       if (node) node.textContent = installedVersion;
     }
     const badge = document.getElementById('desktop-account-version-badge');
-    if (badge) badge.textContent = versionLoaded ? `v${installedVersion}` : installedVersion === dialogTexts.loading ? '…' : '—';
+    if (badge)
+      badge.textContent = versionLoaded
+        ? `v${installedVersion}`
+        : installedVersion === dialogTexts.loading
+          ? '…'
+          : '—';
   }
 
   function requestVersion() {
@@ -139,41 +144,55 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
     const avatar = document.querySelector('.app-header .avatar, .header-actions .avatar');
     if (!avatar || document.getElementById('desktop-account')) return;
     toggle = /** @type {HTMLButtonElement} */ (
-      el('button', {
-        type: 'button',
-        id: 'desktop-account-toggle',
-        class: 'avatar',
-        'aria-label': dialogTexts.menuName,
-        title: dialogTexts.menuName,
-        'aria-expanded': 'false',
-        'aria-controls': 'desktop-account-menu',
-      }, ['QU'])
+      el(
+        'button',
+        {
+          type: 'button',
+          id: 'desktop-account-toggle',
+          class: 'avatar',
+          'aria-label': dialogTexts.menuName,
+          title: dialogTexts.menuName,
+          'aria-expanded': 'false',
+          'aria-controls': 'desktop-account-menu',
+        },
+        ['QU'],
+      )
     );
     wrapper = el('div', { id: 'desktop-account' }, [toggle]);
     avatar.replaceWith(wrapper);
     const label = el('span', { id: 'desktop-account-check-label' }, [dialogTexts.check]);
-    const check = el('button', { type: 'button', id: 'desktop-account-update-check', class: 'desktop-check' }, [
-      icon('refresh'),
-      label,
-    ]);
+    const check = el(
+      'button',
+      { type: 'button', id: 'desktop-account-update-check', class: 'desktop-check' },
+      [icon('refresh'), label],
+    );
     check.addEventListener('click', () => void controller.check());
-    panel = el('section', { id: 'desktop-account-menu', role: 'region', 'aria-label': dialogTexts.menuName }, [
-      el('div', { class: 'desktop-account-head' }, [
-        el('div', {}, [
-          el('p', { class: 'desktop-account-title' }, ['Quintara Desktop']),
-          el('p', {}, ['Informações do aplicativo']),
+    panel = el(
+      'section',
+      { id: 'desktop-account-menu', role: 'region', 'aria-label': dialogTexts.menuName },
+      [
+        el('div', { class: 'desktop-account-head' }, [
+          el('div', {}, [
+            el('p', { class: 'desktop-account-title' }, ['Quintara Desktop']),
+            el('p', {}, ['Informações do aplicativo']),
+          ]),
+          el('span', { id: 'desktop-account-version-badge', class: 'desktop-badge', 'aria-hidden': 'true' }, [
+            '…',
+          ]),
         ]),
-        el('span', { id: 'desktop-account-version-badge', class: 'desktop-badge', 'aria-hidden': 'true' }, ['…']),
-      ]),
-      el('p', { class: 'desktop-account-version-row' }, [
-        icon('check-circle'),
-        el('span', {}, ['Versão instalada: ', el('strong', { id: 'desktop-account-version' }, [installedVersion])]),
-      ]),
-      el('h2', { class: 'desktop-account-heading' }, [icon('refresh'), 'Atualizações']),
-      el('p', {}, ['Consulte novas versões e melhorias. Você decide quando instalar.']),
-      check,
-      el('p', { id: 'desktop-account-update-status', class: 'desktop-status', 'aria-live': 'polite' }),
-    ]);
+        el('p', { class: 'desktop-account-version-row' }, [
+          icon('check-circle'),
+          el('span', {}, [
+            'Versão instalada: ',
+            el('strong', { id: 'desktop-account-version' }, [installedVersion]),
+          ]),
+        ]),
+        el('h2', { class: 'desktop-account-heading' }, [icon('refresh'), 'Atualizações']),
+        el('p', {}, ['Consulte novas versões e melhorias. Você decide quando instalar.']),
+        check,
+        el('p', { id: 'desktop-account-update-status', class: 'desktop-status', 'aria-live': 'polite' }),
+      ],
+    );
     panel.hidden = true;
     document.body.append(panel);
     toggle.addEventListener('click', () => setMenu(!menuOpen()));
@@ -200,7 +219,8 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
 
   function mount() {
     const main = document.getElementById('main');
-    if (!main || window.location.hash !== '#settings' || document.getElementById('desktop-update-card')) return;
+    if (!main || window.location.hash !== '#settings' || document.getElementById('desktop-update-card'))
+      return;
     const check = el('button', { type: 'button', id: 'desktop-update-check', class: 'button primary' }, [
       dialogTexts.check,
     ]);
@@ -208,7 +228,10 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
     main.append(
       el('section', { id: 'desktop-update-card', class: 'panel desktop-update-card' }, [
         el('h2', {}, ['Atualizações do aplicativo']),
-        el('p', {}, ['Versão instalada: ', el('strong', { id: 'desktop-installed-version' }, [installedVersion])]),
+        el('p', {}, [
+          'Versão instalada: ',
+          el('strong', { id: 'desktop-installed-version' }, [installedVersion]),
+        ]),
         el('p', { id: 'desktop-update-status', class: 'desktop-status', 'aria-live': 'polite' }),
         check,
         el('p', { class: 'desktop-update-tip' }, [
@@ -225,8 +248,12 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
     if (dialog) return dialog;
     setMenu(false);
     const later = el('button', { type: 'button', id: 'desktop-update-later', class: 'button' }, ['Depois']);
-    const now = el('button', { type: 'button', id: 'desktop-update-now', class: 'button primary' }, ['Atualizar agora']);
-    const progress = /** @type {HTMLProgressElement} */ (el('progress', { id: 'desktop-update-progress', max: '100' }));
+    const now = el('button', { type: 'button', id: 'desktop-update-now', class: 'button primary' }, [
+      'Atualizar agora',
+    ]);
+    const progress = /** @type {HTMLProgressElement} */ (
+      el('progress', { id: 'desktop-update-progress', max: '100' })
+    );
     progress.hidden = true;
     const created = /** @type {HTMLDialogElement} */ (
       el('dialog', { id: 'desktop-update-dialog', 'aria-labelledby': 'desktop-update-title' }, [
@@ -312,7 +339,8 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
       progress.hidden = false;
       if (state.percent === null) progress.removeAttribute('value');
       else progress.value = state.percent;
-      const amount = state.percent === null ? `${Math.round(state.downloaded / 1024)} KB recebidos` : `${state.percent}%`;
+      const amount =
+        state.percent === null ? `${Math.round(state.downloaded / 1024)} KB recebidos` : `${state.percent}%`;
       message = `${state.message || dialogTexts.downloadingFallback} ${amount}`;
     } else {
       progress.hidden = true;

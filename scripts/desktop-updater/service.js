@@ -88,7 +88,8 @@ export function createUpdaterService({ invoke: call = invoke, interval = PROGRES
         try {
           await call('updater_install', { handle });
         } catch (error) {
-          const text = typeof error === 'string' ? error : String(/** @type {any} */ (error)?.message ?? error);
+          const text =
+            typeof error === 'string' ? error : String(/** @type {any} */ (error)?.message ?? error);
           if (text.startsWith(NOT_UPDATABLE)) {
             throw Object.assign(new Error(notUpdatableMessage), { userMessage: notUpdatableMessage });
           }
@@ -103,7 +104,11 @@ export function createUpdaterService({ invoke: call = invoke, interval = PROGRES
     /** @param {{timeout?: number}} [options] */
     async check({ timeout = 15000 } = {}) {
       const offer = /** @type {any} */ (
-        await limited(Promise.resolve(call('updater_check', {})), timeout, 'A verificação demorou mais que o permitido.')
+        await limited(
+          Promise.resolve(call('updater_check', {})),
+          timeout,
+          'A verificação demorou mais que o permitido.',
+        )
       );
       if (!offer) return null;
       return makeHandle(offer.handle, { version: String(offer.version), body: String(offer.body ?? '') });

@@ -82,7 +82,9 @@ test('the menu replaces the avatar, shows the version and checks; the card lives
   await waitingFor(page, 'updater_check');
   await settle(page, 'updater_check', null);
   await page.waitForFunction(
-    () => document.getElementById('desktop-account-update-status').textContent === 'Você já está usando a versão mais recente.',
+    () =>
+      document.getElementById('desktop-account-update-status').textContent ===
+      'Você já está usando a versão mais recente.',
   );
   assert.equal(await page.getAttribute('#desktop-account-menu', 'data-phase'), 'current');
   assert.equal(await page.locator('#desktop-update-dialog').count(), 0);
@@ -120,18 +122,26 @@ test('a whole attempt: offer, backup, progress without and with a length, instal
     'Salve um backup de segurança para continuar. Cancelar o salvamento não inicia o download.',
   );
   await page.click('#desktop-update-now', { force: true }).catch(() => {});
-  const backup = await page.evaluate(() => globalThis.__shell.waiting().filter((c) => c === 'save_backup').length);
+  const backup = await page.evaluate(
+    () => globalThis.__shell.waiting().filter((c) => c === 'save_backup').length,
+  );
   assert.equal(backup, 1, 'a second click while saving does nothing');
   await settle(page, 'save_backup', true);
   await waitingFor(page, 'updater_download');
   await setProgress(page, { started: true, contentLength: null, received: 524288 });
   await page.waitForFunction(
-    () => document.getElementById('desktop-update-message').textContent ===
+    () =>
+      document.getElementById('desktop-update-message').textContent ===
       'Baixando e verificando o pacote assinado… 512 KB recebidos',
   );
-  assert.equal(await page.evaluate(() => document.getElementById('desktop-update-progress').hasAttribute('value')), false);
+  assert.equal(
+    await page.evaluate(() => document.getElementById('desktop-update-progress').hasAttribute('value')),
+    false,
+  );
   await settle(page, 'updater_download', true);
-  await page.waitForFunction(() => document.getElementById('desktop-update-now').textContent === 'Instalar atualização');
+  await page.waitForFunction(
+    () => document.getElementById('desktop-update-now').textContent === 'Instalar atualização',
+  );
   assert.equal(
     await text(page, '#desktop-update-message'),
     'Download concluído e assinatura verificada. Ao instalar, o aplicativo será fechado. Seus dados permanecerão no perfil atual.',
@@ -140,9 +150,14 @@ test('a whole attempt: offer, backup, progress without and with a length, instal
   await waitingFor(page, 'updater_install');
   assert.ok(await page.locator('#desktop-update-later').isDisabled());
   await page.keyboard.press('Escape');
-  assert.ok(await page.locator('#desktop-update-dialog[open]').isVisible(), 'Escape does nothing while installing');
+  assert.ok(
+    await page.locator('#desktop-update-dialog[open]').isVisible(),
+    'Escape does nothing while installing',
+  );
   await settle(page, 'updater_install', true);
-  await page.waitForFunction(() => document.getElementById('desktop-account-menu').dataset.phase === 'installed');
+  await page.waitForFunction(
+    () => document.getElementById('desktop-account-menu').dataset.phase === 'installed',
+  );
   assert.deepEqual(errors, []);
 });
 
@@ -156,7 +171,9 @@ test('progress with a length shows the percentage; Escape while downloading canc
   await waitingFor(page, 'updater_download');
   await setProgress(page, { received: 420000 });
   await page.waitForFunction(
-    () => document.getElementById('desktop-update-message').textContent === 'Baixando e verificando o pacote assinado… 42%',
+    () =>
+      document.getElementById('desktop-update-message').textContent ===
+      'Baixando e verificando o pacote assinado… 42%',
   );
   assert.equal(await page.evaluate(() => document.getElementById('desktop-update-progress').value), 42);
   await page.keyboard.press('Escape');
@@ -166,7 +183,10 @@ test('progress with a length shows the percentage; Escape while downloading canc
     await text(page, '#desktop-account-update-status'),
     'Atualização cancelada. Nenhuma instalação foi iniciada; uma transferência em curso pode levar alguns instantes para terminar.',
   );
-  assert.ok(await page.locator('#desktop-account-update-check').isDisabled(), 'disabled until the transfer ends');
+  assert.ok(
+    await page.locator('#desktop-account-update-check').isDisabled(),
+    'disabled until the transfer ends',
+  );
   await settle(page, 'updater_download', true);
   await page.waitForFunction(() => !document.getElementById('desktop-account-update-check').disabled);
   assert.equal(await page.locator('#desktop-update-dialog').count(), 0);
@@ -175,18 +195,23 @@ test('progress with a length shows the percentage; Escape while downloading canc
 test('stored data changed after the backup refuses the install; a bad signature gives its sentence', async () => {
   const { page } = await open();
   await page.waitForSelector('#desktop-account-toggle');
-  await page.evaluate(() => localStorage.setItem(QuintaraProfile.key, JSON.stringify(QuintaraProfile.seed())));
+  await page.evaluate(() =>
+    localStorage.setItem(QuintaraProfile.key, JSON.stringify(QuintaraProfile.seed())),
+  );
   await offerUpdate(page);
   await page.click('#desktop-update-now');
   await waitingFor(page, 'save_backup');
   await settle(page, 'save_backup', true);
   await waitingFor(page, 'updater_download');
   await settle(page, 'updater_download', true);
-  await page.waitForFunction(() => document.getElementById('desktop-update-now').textContent === 'Instalar atualização');
+  await page.waitForFunction(
+    () => document.getElementById('desktop-update-now').textContent === 'Instalar atualização',
+  );
   await page.evaluate(() => localStorage.setItem(`${QuintaraProfile.key}:sidebar-collapsed`, 'true'));
   await page.click('#desktop-update-now');
   await page.waitForFunction(
-    () => document.getElementById('desktop-update-message').textContent ===
+    () =>
+      document.getElementById('desktop-update-message').textContent ===
       'Os dados mudaram desde o backup. Verifique novamente a atualização e salve um novo backup antes de instalar.',
   );
   assert.ok(!(await page.evaluate(() => globalThis.__shell.calls.includes('updater_install'))));
@@ -200,7 +225,8 @@ test('stored data changed after the backup refuses the install; a bad signature 
   await waitingFor(page, 'updater_download');
   await fail(page, 'updater_download', 'minisign signature refused: package signature does not match');
   await page.waitForFunction(
-    () => document.getElementById('desktop-update-message').textContent ===
+    () =>
+      document.getElementById('desktop-update-message').textContent ===
       'A assinatura da atualização não pôde ser validada. Nenhuma instalação foi iniciada.',
   );
 });
@@ -221,7 +247,9 @@ test('the safety refuses while a backup is being saved and while storage is fail
   await settle(page, 'save_backup', true);
   await page.evaluate(() => document.getElementById('storage-status').classList.add('storage-error'));
   await page.click('#desktop-account-update-check');
-  await page.waitForFunction(() => /armazenamento apresenta/.test(document.getElementById('desktop-account-update-status').textContent));
+  await page.waitForFunction(() =>
+    /armazenamento apresenta/.test(document.getElementById('desktop-account-update-status').textContent),
+  );
 });
 
 test('an unconfirmed store is refused; a version the shell cannot give reads so', async () => {
@@ -239,7 +267,8 @@ test('an unconfirmed store is refused; a version the shell cannot give reads so'
   assert.equal(await text(page, '#desktop-update-notes'), 'Sem descrição de melhorias.');
   await page.click('#desktop-update-now');
   await page.waitForFunction(
-    () => document.getElementById('desktop-update-message').textContent ===
+    () =>
+      document.getElementById('desktop-update-message').textContent ===
       'Não foi possível confirmar os dados salvos. Confira seu armazenamento e exporte um backup antes de atualizar.',
   );
 });

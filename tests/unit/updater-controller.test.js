@@ -67,7 +67,13 @@ test('a whole attempt: check, backup, download with progress, install', async ()
   assert.equal(controller.state.message, updateMessages.ready);
   assert.deepEqual(
     states.filter((s) => s.phase === 'downloading').map((s) => [s.downloaded, s.total, s.percent]),
-    [[0, null, null], [0, 2048, 0], [1024, 2048, 50], [3072, 2048, 100], [3072, 2048, 100]],
+    [
+      [0, null, null],
+      [0, 2048, 0],
+      [1024, 2048, 50],
+      [3072, 2048, 100],
+      [3072, 2048, 100],
+    ],
   );
   await controller.install();
   assert.equal(controller.state.phase, 'installed');
@@ -123,7 +129,11 @@ test('failure sentences', () => {
     ['publicity keyword', 'download', updateMessages.downloadFailed],
   ];
   for (const [error, operation, expected] of cases) {
-    assert.equal(failureMessage(error, operation), expected, `${String(error?.message ?? error)} / ${operation}`);
+    assert.equal(
+      failureMessage(error, operation),
+      expected,
+      `${String(error?.message ?? error)} / ${operation}`,
+    );
   }
 });
 
@@ -146,7 +156,8 @@ test('backup not saved returns to available; a failed save or signature ends in 
 
   const forged = rig();
   await forged.controller.check();
-  forged.handle.download = async () => Promise.reject('minisign signature refused: trusted comment signature does not match');
+  forged.handle.download = async () =>
+    Promise.reject('minisign signature refused: trusted comment signature does not match');
   await forged.controller.download();
   assert.equal(forged.controller.state.phase, 'error');
   assert.equal(forged.controller.state.message, updateMessages.signature);
@@ -253,7 +264,8 @@ test('the service wrapper turns progress readings into Started, Progress and Fin
         return next;
       }
       if (command === 'updater_download') return finished.promise;
-      if (command === 'updater_install') return Promise.reject('not updatable: this copy was not installed by make install');
+      if (command === 'updater_install')
+        return Promise.reject('not updatable: this copy was not installed by make install');
       return true;
     },
   });
