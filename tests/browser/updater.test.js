@@ -260,6 +260,14 @@ test('an unconfirmed store is refused; a version the shell cannot give reads so'
   await page.click('#desktop-account-toggle');
   assert.equal(await text(page, '#desktop-account-version'), 'Não foi possível consultar');
   assert.equal(await text(page, '#desktop-account-version-badge'), '—');
+  // In a short window the panel starts 180 px above the bottom at the lowest and scrolls inside.
+  await page.setViewportSize({ width: 900, height: 220 });
+  const placed = await page.evaluate(() => {
+    const panel = document.getElementById('desktop-account-menu');
+    return { top: panel.style.top, maxHeight: panel.style.maxHeight, width: panel.style.width };
+  });
+  assert.deepEqual(placed, { top: '40px', maxHeight: '168px', width: '344px' });
+  await page.setViewportSize({ width: 1366, height: 900 });
   await page.click('#desktop-account-update-check');
   await waitingFor(page, 'updater_check');
   await settle(page, 'updater_check', { handle: 2, version: '0.1.8', body: '' });
