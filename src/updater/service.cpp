@@ -1,6 +1,10 @@
 #include "service.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include "install.h"
 #include "manifest.h"
@@ -11,7 +15,18 @@ namespace quintara::updater {
 
 namespace fs = std::filesystem;
 
-Service::Service(ServiceSettings settings) : settings_(std::move(settings)) {}
+Service::Service(ServiceSettings settings) : settings_(std::move(settings)) {
+  // Packages of a process that ended mid-download are nobody's: remove them. Another running
+  // copy's packages (its process id is in the name) are left alone.
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(settings_.download_folder, error)) {
+    const auto name = entry.path().filename().string();
+    if (name.rfind("package-", 0) != 0) continue;
+    const auto owner = std::strtol(name.c_str() + 8, nullptr, 10);
+    if (owner > 0 && kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
+      fs::remove(entry.path(), error);
+  }
+}
 
 Result<std::optional<UpdateInfo>> Service::check(std::chrono::milliseconds limit) {
   if (!secure_address(settings_.endpoint)) return Error{"update channel is not an https address"};

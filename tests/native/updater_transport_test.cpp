@@ -176,6 +176,21 @@ TEST_F(UpdaterTransport, ServiceChecksDownloadsAndVerifiesFromTheChannel) {
   settings.download_folder = dir / "downloads";
   settings.executable = "/proc/self/exe";
 
+  // A package left by a process that has ended goes; one of a running process stays.
+  fs::create_directories(settings.download_folder);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const auto stale = settings.download_folder / ("package-" + std::to_string(ended) + "-1.tar.gz");
+  const auto live =
+      settings.download_folder / ("package-" + std::to_string(getppid()) + "-1.tar.gz");
+  std::ofstream(stale) << "x";
+  std::ofstream(live) << "x";
+  Service(settings).close(0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+  fs::remove(live);
+
   settings.endpoint =
       manifest("current.json", "0.1.7", channel->url("good", "/file/release.tar.gz"));
   auto current = Service(settings).check(5s);
