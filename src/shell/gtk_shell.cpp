@@ -18,7 +18,9 @@
 #include "../policy.h"
 #include "app_icon.h"
 #include "gtk_dialogs.h"
+#include "script_reply.h"
 #include "shell.h"
+#include "updater_glue.h"
 #include "webext_setup.h"
 
 namespace quintara::shell {
@@ -166,6 +168,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto& shell = *static_cast<Shell*>(data);
   bool is_text = false;
   const std::string command = property_text(message, "command", &is_text);
+  if (is_text && updater_glue::handle(*shell.description, command, message, reply)) return TRUE;
   const auto argument = is_text ? commands::argument_name(command) : std::nullopt;
   if (!argument ||
       !shell.description->permits(shell.description->window.label, "command:" + command)) {
@@ -181,15 +184,8 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  commands::run(*shell.environment, command, *value, [reply, context](const commands::Answer& answer) {
-    if (answer.ok) {
-      g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
-      webkit_script_message_reply_return_value(reply, result);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
-    }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+  commands::run(*shell.environment, command, *value, [reply, context](commands::Answer answer) {
+    finish_reply(reply, context, answer.ok, answer.value);
   });
   return TRUE;
 }
@@ -434,12 +430,16 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
   shell.dialogs = std::make_unique<GtkDialogs>();
   shell.environment =
       std::make_unique<commands::Environment>(commands::Environment{*shell.dialogs, post_to_main});
+  updater_glue::start(description, post_to_main, [&shell] {
+    if (shell.window != nullptr) on_delete(shell.window, nullptr, &shell);
+  });
   if (auto error = open_main_window(shell)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     if (shell.window != nullptr) gtk_widget_destroy(shell.window);
     return 101;
   }
   gtk_main();
+  updater_glue::restart_if_installed(argv);
   return 0;
 }
 
