@@ -6,7 +6,7 @@
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
 import { displayName } from "../domain/names.js";
-import { Markup, esc, html, raw } from "./markup.js";
+import { Markup, html, raw } from "./markup.js";
 
 export { esc, html, raw } from "./markup.js";
 export { number, percent, percentPoints } from "./numbers.js";

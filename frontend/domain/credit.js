@@ -14,7 +14,6 @@ import {
   balancesOf,
   dueCentavos,
   balanceCentavos,
-  balanceCentavosByCustomer,
 } from './receivables.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */

@@ -63,7 +63,7 @@ export function decodeBackup(bytes) {
   try {
     value = JSON.parse(text);
   } catch (failure) {
-    throw new Error(failure instanceof RangeError ? TOO_DEEP : NOT_JSON);
+    throw new Error(failure instanceof RangeError ? TOO_DEEP : NOT_JSON, { cause: failure });
   }
   if (depthOf(value, MAX_DEPTH) > MAX_DEPTH) throw new Error(TOO_DEEP);
   return value;
