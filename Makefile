@@ -67,3 +67,5 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+include mk/updater.mk

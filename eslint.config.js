@@ -28,7 +28,7 @@ export default [
     },
   },
   {
-    files: ["tests/**/*.js", "bench/**/*.js", "tools/**/*.js", "eslint.config.js"],
+    files: ["tests/**/*.js", "bench/**/*.js", "tools/**/*.js", "tools/**/*.mjs", "eslint.config.js"],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
   {

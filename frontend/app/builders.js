@@ -5,18 +5,15 @@
 // another builder), so program texts and stored texts go in alike: `button(product.name, …)`
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
+import { displayName } from "../domain/names.js";
 import { Markup, html, raw } from "./markup.js";
 
 export { esc, html, raw } from "./markup.js";
+export { number, percent, percentPoints } from "./numbers.js";
 
 const MISSING = "—";
 
 const currencyFormat = new Intl.NumberFormat("pt-BR", { style: "currency", currency: "BRL" });
-const percentFormat = new Intl.NumberFormat("pt-BR", {
-  style: "percent",
-  minimumFractionDigits: 1,
-  maximumFractionDigits: 1,
-});
 const dayFormat = new Intl.DateTimeFormat("pt-BR", { day: "2-digit", month: "2-digit", year: "numeric" });
 
 /** An amount in reais as "R$ 1.234,56" (non-breaking space); null gives "—". */
@@ -25,10 +22,12 @@ export function cash(amount) {
   return currencyFormat.format(Number(amount));
 }
 
-/** A fraction (0.125) as "12,5%"; null gives "—". */
-export function percent(fraction) {
-  if (fraction === null || fraction === undefined) return MISSING;
-  return percentFormat.format(Number(fraction));
+/**
+ * A stored name (business, product, customer, expense) as markup: escaped, in its own <bdi>, so
+ * right-to-left text or direction controls inside it cannot reorder the text around it.
+ */
+export function name(text) {
+  return html`<bdi>${displayName(text)}</bdi>`;
 }
 
 /** A YYYY-MM-DD text as dd/mm/yyyy. Read at local noon so no time zone moves the day. */

@@ -9,7 +9,8 @@ import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
 import { draw } from "./draw.js";
 import { createEditor } from "./editor.js";
-import { messageOf } from "./failure.js";
+import { isolated } from "../domain/names.js";
+import { messageOf, remedyOf } from "./failure.js";
 import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
@@ -22,6 +23,9 @@ export const SAVE_FAILED =
 export const STATUS_ERROR = "Não foi possível carregar o armazenamento local";
 export const STATUS_SAVED = "Salvo neste aplicativo às ";
 export const STATUS_IDLE = "Salvamento neste aplicativo · exporte backups para guardar seus dados";
+export const RESTARTED = "A janela foi reiniciada depois de uma falha. Seus dados salvos foram preservados.";
+// The query the host adds when it loads the page again after its process ended.
+export const RESTARTED_QUERY = "restarted";
 
 const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "2-digit", hour12: false });
 
@@ -44,8 +48,13 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   const rootKey = profile?.key ?? ROOT_KEY;
   const seed = profile?.seed ?? rules.seed;
   const screenTable = screens.screens ?? {};
+  // "reload-data" loads the page again, reading every business afresh from storage: the remedy
+  // when another window of the application changed the data this one holds.
   /** @type {Readonly<Record<string, (ctx: any, id: string, element: HTMLElement, event: Event) => any>>} */
-  const actionTable = mergeActions({ close: () => editor.closeDialog() }, screens.actions);
+  const actionTable = mergeActions(
+    { close: () => editor.closeDialog(), "reload-data": () => window.location.reload() },
+    screens.actions,
+  );
   const inputTable = mergeActions(screens.inputs);
   const changeTable = mergeActions(screens.changeActions);
   const attributeTable = screens.changes ?? {};
@@ -143,7 +152,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     try {
       businessStore.save(next);
     } catch (failure) {
-      throw new Error(messageOf(failure) || SAVE_FAILED, { cause: failure });
+      throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED, { cause: failure }), {
+        remedy: remedyOf(failure),
+      });
     }
     state = next;
     lastSave = timeFormat.format(now());
@@ -170,7 +181,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     if (window.location.hash !== "#dashboard") window.location.hash = "dashboard";
     render();
     scrollToTop();
-    toast(`Negócio aberto: ${state.settings.business}.`);
+    toast(`Negócio aberto: ${isolated(state.settings.business)}.`);
   }
 
   function scrollToTop() {
@@ -206,10 +217,21 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   function guarded(run) {
     try {
       const result = run();
-      if (result && typeof result.then === "function") result.catch((failure) => toast(messageOf(failure), true));
+      if (result && typeof result.then === "function") {
+        result.catch((failure) => toast(messageOf(failure), true, remedyOf(failure)));
+      }
     } catch (failure) {
-      toast(messageOf(failure), true);
+      toast(messageOf(failure), true, remedyOf(failure));
     }
+  }
+
+  // After its process ended, the host loads the page again with a query that asks it to say so.
+  // The address loses the query at once, so a later reload does not say it again.
+  function announceRestart() {
+    const query = new URLSearchParams(window.location.search);
+    if (!query.has(RESTARTED_QUERY)) return;
+    window.history.replaceState(null, "", window.location.pathname + window.location.hash);
+    toast(RESTARTED);
   }
 
   function onClick(event) {
@@ -326,5 +348,6 @@ export function startPage({ document, window, storage, rules, profile = null, cl
 
   page = areaFor(window.location.hash).key;
   render();
+  announceRestart();
   return ctx;
 }

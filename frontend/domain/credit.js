@@ -10,9 +10,10 @@ import {
   centavoAmount,
   isCreditSaleOf,
   paidCentavosBySale,
+  paidCentavosOf,
+  balancesOf,
   dueCentavos,
   balanceCentavos,
-  balanceCentavosByCustomer,
 } from './receivables.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
@@ -84,17 +85,18 @@ export function creditPayments(state) {
 
 /** @param {BusinessState} state @param {string} saleId */
 export function creditPaid(state, saleId) {
-  return fromCentavos(paidCentavosBySale(state).get(saleId) ?? 0);
+  return fromCentavos(paidCentavosOf(state).get(saleId) ?? 0);
 }
 
 /** @param {BusinessState} state @param {Sale} sale */
 export function creditDue(state, sale) {
-  return fromCentavos(dueCentavos(sale, paidCentavosBySale(state)));
+  return fromCentavos(dueCentavos(sale, paidCentavosOf(state)));
 }
 
 /** @param {BusinessState} state @param {string} [customerId] */
 export function customerBalance(state, customerId) {
-  return fromCentavos(balanceCentavos(state, given(customerId) ? customerId : undefined));
+  if (!given(customerId)) return fromCentavos(balanceCentavos(state, undefined, paidCentavosOf(state)));
+  return fromCentavos(balancesOf(state).get(/** @type {string} */ (customerId)) ?? 0);
 }
 
 /**
@@ -102,7 +104,7 @@ export function customerBalance(state, customerId) {
  * @returns {{outstanding: number, debtors: number, received: number}}
  */
 export function creditSummary(state) {
-  const balances = balanceCentavosByCustomer(state);
+  const balances = balancesOf(state);
   let outstanding = 0;
   for (const centavos of balances.values()) outstanding += centavos;
   const debtors = customersOf(state).filter((customer) => (balances.get(customer.id) ?? 0) > 0).length;

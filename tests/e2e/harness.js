@@ -388,6 +388,10 @@ export function createRunner() {
       pid: child.pid,
       dataHome,
       exited,
+      /** What the program has written to its standard error so far. */
+      get stderr() {
+        return stderr;
+      },
       waitForWindow: () => waitForWindow(child.pid),
       closeWindow: () => closeWindowOf(child.pid),
       /** Windows mapped on the display since this run started (any process). */

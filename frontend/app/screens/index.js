@@ -9,8 +9,21 @@ import * as productEditor from "./product-editor.js";
 import * as products from "./products.js";
 import * as restock from "./restock.js";
 import * as settings from "./settings.js";
+import * as sales from "./sales.js";
+import * as cashView from "./cash.js";
+import * as customers from "./customers.js";
+import * as customerAccount from "./customer-account.js";
 
-export const screens = { dashboard, settings, materials, products, recipes: products.recipes };
+export const screens = {
+  dashboard,
+  settings,
+  materials,
+  products,
+  recipes: products.recipes,
+  sales,
+  cashView,
+  customers,
+};
 
 export const actions = mergeActions(
   settings.actions,
@@ -20,11 +33,17 @@ export const actions = mergeActions(
   products.actions,
   productEditor.actions,
   restock.actions,
+  sales.actions,
+  cashView.actions,
+  customers.actions,
+  customerAccount.actions,
 );
 
 export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs);
 
 export const changeActions = mergeActions(products.changeActions, productEditor.changeActions, restock.changeActions);
+
+export const changes = { ...sales.changes };
 
 export const { renderBusinessIdentity } = businesses;
 export const { onImportFile } = backup;
