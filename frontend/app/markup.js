@@ -41,6 +41,17 @@ export class Markup {
   }
 }
 
+/**
+ * What the template and the builders return: a Markup, typed also as text so that older screens
+ * may still join pieces with `+` (the result is then plain text, drawn as it is).
+ * @typedef {Markup & string} Built
+ */
+
+/** @param {string} text @returns {Built} */
+function built(text) {
+  return /** @type {Built} */ (/** @type {unknown} */ (new Markup(token, text)));
+}
+
 /** The text of a value with the five markup characters replaced; null and undefined give "". */
 export function escapeText(value) {
   const text = String(value ?? "");
@@ -49,13 +60,13 @@ export function escapeText(value) {
 
 /** The value escaped as markup text. Escaping a Markup again is harmless: it is kept as it is. */
 export function esc(value) {
-  if (value instanceof Markup) return value;
-  return new Markup(token, escapeText(value));
+  if (value instanceof Markup) return /** @type {Built} */ (/** @type {unknown} */ (value));
+  return built(escapeText(value));
 }
 
 /** Marks text the program built itself as markup. Never pass user or stored text here. */
 export function raw(text) {
-  return new Markup(token, String(text ?? ""));
+  return built(String(text ?? ""));
 }
 
 /** @param {unknown} value @returns {string} */
@@ -74,15 +85,15 @@ function piece(value) {
  * The tagged template of the page's markup.
  * @param {TemplateStringsArray} strings
  * @param {...unknown} values
- * @returns {Markup}
+ * @returns {Built}
  */
 export function html(strings, ...values) {
   let text = strings[0];
   for (let i = 0; i < values.length; i += 1) text += piece(values[i]) + strings[i + 1];
-  return new Markup(token, text);
+  return built(text);
 }
 
 /** Joins pieces as `html` would, escaping the plain ones. */
 export function join(values) {
-  return new Markup(token, piece(values));
+  return built(piece(values));
 }

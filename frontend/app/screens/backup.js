@@ -72,9 +72,10 @@ export function decodeBackup(bytes) {
 /** How deeply lists and records nest in `value`, counted without recursion up to past `limit`. */
 export function depthOf(value, limit) {
   let deepest = 0;
+  /** @type {[any, number][]} */
   const pending = [[value, 1]];
   while (pending.length > 0) {
-    const [current, depth] = pending.pop();
+    const [current, depth] = /** @type {[any, number]} */ (pending.pop());
     if (current === null || typeof current !== "object") continue;
     deepest = Math.max(deepest, depth);
     if (deepest > limit) return deepest;

@@ -203,8 +203,8 @@ export function openSaleEditor(ctx, saleId, customerId) {
 function wireEditor(ctx, sale, rows, book) {
   const { document, rules } = ctx;
   const form = /** @type {HTMLFormElement} */ (document.getElementById("sale-form"));
-  const $ = (id) => document.getElementById(id);
-  const rowElements = [...form.querySelectorAll(".sale-product-row")];
+  const $ = (id) => /** @type {any} */ (document.getElementById(id));
+  const rowElements = /** @type {any[]} */ ([...form.querySelectorAll(".sale-product-row")]);
   const totalInput = $("f-total");
   const feeInput = $("sale-delivery-fee");
   const errorLine = $("form-error");
@@ -215,7 +215,7 @@ function wireEditor(ctx, sale, rows, book) {
   const isManual = () => $("sale-manual").checked;
   const ticked = () => rowElements.filter((row) => row.querySelector(".sale-tick").checked);
   const extraRows = () =>
-    [...form.querySelectorAll(".sale-extra-row")].map((row) => ({
+    [...form.querySelectorAll(".sale-extra-row")].map((/** @type {any} */ row) => ({
       description: row.querySelector(".extra-description").value,
       amount: row.querySelector(".extra-amount").value,
     }));
@@ -357,7 +357,7 @@ function wireEditor(ctx, sale, rows, book) {
       $("f-creditNewPhone").value = "";
       errorLine.textContent = "";
     } catch (failure) {
-      errorLine.textContent = failure?.message ?? String(failure);
+      errorLine.textContent = /** @type {any} */ (failure)?.message ?? String(failure);
     }
   }
 
@@ -367,7 +367,7 @@ function wireEditor(ctx, sale, rows, book) {
       ctx.commit(rules.setDefaultDeliveryFee(ctx.state, Number(feeInput.value)), "Taxa padrão de entrega salva.");
       $("delivery-fee-note").textContent = `Padrão salvo: ${cash(rules.defaultDeliveryFee(ctx.state))}. As vendas anteriores não foram alteradas.`;
     } catch (failure) {
-      errorLine.textContent = failure?.message ?? String(failure);
+      errorLine.textContent = /** @type {any} */ (failure)?.message ?? String(failure);
     }
   }
 
@@ -380,7 +380,7 @@ function wireEditor(ctx, sale, rows, book) {
   }
 
   form.addEventListener("input", (event) => {
-    const target = event.target;
+    const target = /** @type {any} */ (event.target);
     if (target === $("sale-search")) search();
     else if (target === totalInput) {
       book.manualTotal = true;
@@ -392,7 +392,7 @@ function wireEditor(ctx, sale, rows, book) {
     else if (target.classList.contains("sale-quantity")) preview();
   });
   form.addEventListener("change", (event) => {
-    const target = event.target;
+    const target = /** @type {any} */ (event.target);
     if (target.classList.contains("sale-tick")) {
       enableRow(target.closest(".sale-product-row"));
       preview();
@@ -403,7 +403,7 @@ function wireEditor(ctx, sale, rows, book) {
     else if (target === $("sale-credit") || target === $("sale-customer-id")) creditSync();
   });
   form.addEventListener("click", (event) => {
-    const target = event.target.closest("button");
+    const target = /** @type {any} */ (event.target).closest("button");
     if (!target) return;
     if (target.id === "sale-show-selected") {
       onlySelected = !onlySelected;
