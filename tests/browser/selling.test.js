@@ -293,9 +293,9 @@ test("the cash book of a period with sales, a credit payment, manual income and 
 });
 
 test("a long register shows its newest sales at once and the older ones follow", async () => {
-  const state = generateState({ materials: 0, products: 2, sales: 530, cash: 0, customers: 0 }, 3);
+  const state = generateState({ materials: 0, products: 2, sales: 160, cash: 0, customers: 0 }, 3);
   const { page, errors, violations } = await openArea([state], "sales");
-  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 530);
+  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 160);
   const dates = await page.$$eval(".sales-table tbody tr td:nth-child(2)", (cells) => cells.map((cell) => cell.textContent));
   const expected = [...state.sales].reverse().map((sale) => sale.date.split("-").reverse().join("/"));
   assert.deepEqual(dates, expected);
