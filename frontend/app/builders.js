@@ -5,18 +5,15 @@
 // another builder), so program texts and stored texts go in alike: `button(product.name, …)`
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
-import { Markup, esc, html, raw } from "./markup.js";
+import { displayName } from "../domain/names.js";
+import { Markup, html, raw } from "./markup.js";
 
 export { esc, html, raw } from "./markup.js";
+export { number, percent, percentPoints } from "./numbers.js";
 
 const MISSING = "—";
 
 const currencyFormat = new Intl.NumberFormat("pt-BR", { style: "currency", currency: "BRL" });
-const percentFormat = new Intl.NumberFormat("pt-BR", {
-  style: "percent",
-  minimumFractionDigits: 1,
-  maximumFractionDigits: 1,
-});
 const dayFormat = new Intl.DateTimeFormat("pt-BR", { day: "2-digit", month: "2-digit", year: "numeric" });
 
 /** An amount in reais as "R$ 1.234,56" (non-breaking space); null gives "—". */
@@ -25,10 +22,12 @@ export function cash(amount) {
   return currencyFormat.format(Number(amount));
 }
 
-/** A fraction (0.125) as "12,5%"; null gives "—". */
-export function percent(fraction) {
-  if (fraction === null || fraction === undefined) return MISSING;
-  return percentFormat.format(Number(fraction));
+/**
+ * A stored name (business, product, customer, expense) as markup: escaped, in its own <bdi>, so
+ * right-to-left text or direction controls inside it cannot reorder the text around it.
+ */
+export function name(text) {
+  return html`<bdi>${displayName(text)}</bdi>`;
 }
 
 /** A YYYY-MM-DD text as dd/mm/yyyy. Read at local noon so no time zone moves the day. */
@@ -63,6 +62,14 @@ export function empty(title, sub) {
 /**
  * The screen heading. An empty `action` leaves the heading without its button; `actions`
  * (Markup), when given, replaces that one button by the screen's own group of buttons.
+ */
+/**
+ * @param {any} kicker
+ * @param {any} title
+ * @param {any} subtitle
+ * @param {string} [action]
+ * @param {any} [actionLabel]
+ * @param {any} [actions]
  */
 export function heading(kicker, title, subtitle, action = "sale", actionLabel = "Nova venda", actions = null) {
   const group = actions ?? (action ? button(actionLabel, action, true, "plus") : null);
@@ -101,7 +108,14 @@ export function attributes(extra) {
   })}`;
 }
 
-/** One form field: a label over an input `#f-<name>`; `extra` as `attributes` reads it. */
+/**
+ * One form field: a label over an input `#f-<name>`; `extra` as `attributes` reads it.
+ * @param {any} label
+ * @param {string} name
+ * @param {any} [value]
+ * @param {string} [type]
+ * @param {any} [extra]
+ */
 export function field(label, name, value = "", type = "text", extra = "") {
   const id = `f-${name}`;
   return html`<div class="field"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${type}" value="${value}"${attributes(extra)}></div>`;

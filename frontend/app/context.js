@@ -34,10 +34,17 @@
 //   onImportFile(ctx, input, event)   (optional) the change listener of `#import-file`.
 //
 // ── Formatting for screens ────────────────────────────────────────────────────────────────
-// The pure builders live in builders.js (esc, html, raw, cash, percent, day, icon, button, edit,
-// empty, heading, kpi, field, attributes, formFoot); screens import them directly. Numbers in
-// pt-BR form (quantities, cost per use) come from formats.js. `ctx.kpi` is `kpi` with the profile's kpiIcons
-// bound; prefer it over the bare builder so the profile's icons apply.
+// The pure builders live in builders.js (esc, html, raw, name, cash, number, percent,
+// percentPoints, day, icon, button, edit, empty, heading, kpi, field, attributes, formFoot);
+// screens import them directly. Every percentage goes through percent/percentPoints and every
+// other number through `number` (numbers.js), so all read alike ("12,5%", "1.234,5").
+// `ctx.kpi` is `kpi` with the profile's kpiIcons bound; prefer it over
+// the bare builder so the profile's icons apply. Stored names go into markup through `name`
+// (escaped, in a <bdi>) and into plain-text sentences (toasts, questions) through `isolated` of
+// domain/names.js. Editors check their fields with field-checks.js before calling a rule, so a
+// refusal names the field.
+
+/** @typedef {import("./markup.js").Markup} Markup */
 
 /**
  * @typedef {object} Period
@@ -86,15 +93,18 @@
  * @property {(title: string, html: string, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
- * @property {(label: string, name: string, value?: any, type?: string, extra?: string) => string} field
+ * @property {(label: any, name: string, value?: any, type?: string, extra?: any) => Markup} field
  *           One form field (label + input#f-<name>); `value` is escaped, `extra` goes in as is.
- * @property {(label: string) => string} formFoot   the error line `form-error` + Cancelar/submit
+ * @property {(label: any) => Markup} formFoot   the error line `form-error` + Cancelar/submit
  * @property {(handler: (form: HTMLFormElement) => void) => void} onSubmit
  *           Binds the first form of the dialog body. A throw writes its message to `form-error`
  *           and keeps the dialog open. The handler closes the dialog itself on success
  *           (usually `ctx.commit(...)` then `ctx.closeDialog()`). A returned promise is awaited
  *           with the same treatment of its rejection.
- * @property {(message: string, isError?: boolean) => void} toast
+ * @property {(message: string, isError?: boolean, remedy?: string) => void} toast
+ *           Shows the message; with remedy "reload" it carries a "Recarregar dados" button and
+ *           stays until the next message. A failure with `remedy: "reload"` (the store's conflict
+ *           with another window) gets the same button in a form's error line.
  * @property {() => void} render          redraws the page from the current state
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
  * @property {() => string} periodHTML    the period line (title, select, custom dates)
@@ -103,7 +113,7 @@
  * @property {(result: OpenedBusiness) => void} useBusiness
  *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
  *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
- * @property {(label: string, value: string, note: string, icon: string, extra?: string) => string} kpi
+ * @property {(label: any, value: any, note: any, icon: string, extra?: string) => Markup} kpi
  *           the KPI builder with the profile's kpiIcons applied
  */
 

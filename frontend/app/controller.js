@@ -9,7 +9,8 @@ import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
 import { draw } from "./draw.js";
 import { createEditor } from "./editor.js";
-import { messageOf } from "./failure.js";
+import { isolated } from "../domain/names.js";
+import { messageOf, remedyOf } from "./failure.js";
 import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
@@ -17,10 +18,14 @@ import { createToast } from "./toast.js";
 export const ROOT_KEY = "quintara-comercial-v1";
 export const BLOCKED_SAVE =
   "O aplicativo não conseguiu carregar os dados salvos. Exporte um backup e restaure um arquivo válido antes de continuar.";
-export const SAVE_FAILED = "Não foi possível salvar neste aplicativo. Exporte um backup. Nenhuma alteração foi aplicada.";
+export const SAVE_FAILED =
+  "Não foi possível salvar neste aplicativo. Exporte um backup. Nenhuma alteração foi aplicada.";
 export const STATUS_ERROR = "Não foi possível carregar o armazenamento local";
 export const STATUS_SAVED = "Salvo neste aplicativo às ";
 export const STATUS_IDLE = "Salvamento neste aplicativo · exporte backups para guardar seus dados";
+export const RESTARTED = "A janela foi reiniciada depois de uma falha. Seus dados salvos foram preservados.";
+// The query the host adds when it loads the page again after its process ended.
+export const RESTARTED_QUERY = "restarted";
 
 const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "2-digit", hour12: false });
 
@@ -30,12 +35,12 @@ const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "
  *
  * @param {object} deps
  * @param {Document} deps.document
- * @param {Window} deps.window          location, scrolling and timers
- * @param {object} deps.storage         getItem / setItem / removeItem over text
- * @param {object} deps.rules           the rules object `Quintara`
- * @param {object} [deps.profile]       `QuintaraProfile`; absent: the root key and the rules' seed
- * @param {{now: () => Date}} [deps.clock]  the moment of a save, for the status line
- * @param {object} [deps.screens]       the exports of screens/index.js (see context.js)
+ * @param {Window & typeof globalThis} deps.window   location, scrolling, timers and the DOM classes
+ * @param {any} deps.storage         getItem / setItem / removeItem over text
+ * @param {any} deps.rules           the rules object `Quintara`
+ * @param {any} [deps.profile]       `QuintaraProfile`; absent: the root key and the rules' seed
+ * @param {{now: () => Date} | null} [deps.clock]  the moment of a save, for the status line
+ * @param {any} [deps.screens]       the exports of screens/index.js (see context.js)
  * @returns {import("./context.js").ScreenContext}
  */
 export function startPage({ document, window, storage, rules, profile = null, clock = null, screens = {} }) {
@@ -43,15 +48,22 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   const rootKey = profile?.key ?? ROOT_KEY;
   const seed = profile?.seed ?? rules.seed;
   const screenTable = screens.screens ?? {};
-  const actionTable = mergeActions({ close: () => editor.closeDialog() }, screens.actions);
+  // "reload-data" loads the page again, reading every business afresh from storage: the remedy
+  // when another window of the application changed the data this one holds.
+  /** @type {Readonly<Record<string, (ctx: any, id: string, element: HTMLElement, event: Event) => any>>} */
+  const actionTable = mergeActions(
+    { close: () => editor.closeDialog(), "reload-data": () => window.location.reload() },
+    screens.actions,
+  );
   const inputTable = mergeActions(screens.inputs);
   const changeTable = mergeActions(screens.changeActions);
   const attributeTable = screens.changes ?? {};
 
-  const main = document.getElementById("main");
-  const navigation = document.getElementById("navigation");
-  const status = document.getElementById("storage-status");
-  const importFile = document.getElementById("import-file");
+  // The skeleton's fixed elements (index.html) are always present.
+  const main = /** @type {HTMLElement} */ (document.getElementById("main"));
+  const navigation = /** @type {HTMLElement} */ (document.getElementById("navigation"));
+  const status = /** @type {HTMLElement} */ (document.getElementById("storage-status"));
+  const importFile = /** @type {HTMLInputElement} */ (document.getElementById("import-file"));
   const editor = createEditor(document);
   const toast = createToast(document.getElementById("toast"), window);
 
@@ -73,6 +85,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     storageProblem = true;
   }
   let page = "dashboard";
+  /** @type {import("./context.js").Period} */
   let period = initialPeriod(rules);
   let lastSave = "";
   // Per-area view state (search text, filter …) that a redraw can put back; see `commit`.
@@ -139,7 +152,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     try {
       businessStore.save(next);
     } catch (failure) {
-      throw new Error(messageOf(failure) || SAVE_FAILED);
+      throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED, { cause: failure }), {
+        remedy: remedyOf(failure),
+      });
     }
     state = next;
     lastSave = timeFormat.format(now());
@@ -166,7 +181,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     if (window.location.hash !== "#dashboard") window.location.hash = "dashboard";
     render();
     scrollToTop();
-    toast(`Negócio aberto: ${state.settings.business}.`);
+    toast(`Negócio aberto: ${isolated(state.settings.business)}.`);
   }
 
   function scrollToTop() {
@@ -202,10 +217,21 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   function guarded(run) {
     try {
       const result = run();
-      if (result && typeof result.then === "function") result.catch((failure) => toast(messageOf(failure), true));
+      if (result && typeof result.then === "function") {
+        result.catch((failure) => toast(messageOf(failure), true, remedyOf(failure)));
+      }
     } catch (failure) {
-      toast(messageOf(failure), true);
+      toast(messageOf(failure), true, remedyOf(failure));
     }
+  }
+
+  // After its process ended, the host loads the page again with a query that asks it to say so.
+  // The address loses the query at once, so a later reload does not say it again.
+  function announceRestart() {
+    const query = new URLSearchParams(window.location.search);
+    if (!query.has(RESTARTED_QUERY)) return;
+    window.history.replaceState(null, "", window.location.pathname + window.location.hash);
+    toast(RESTARTED);
   }
 
   function onClick(event) {
@@ -216,9 +242,10 @@ export function startPage({ document, window, storage, rules, profile = null, cl
       event.preventDefault();
       return;
     }
-    const element = origin.closest("[data-action]");
+    const element = /** @type {HTMLElement | null} */ (origin.closest("[data-action]"));
     if (!element) return;
-    const handler = Object.hasOwn(actionTable, element.dataset.action) ? actionTable[element.dataset.action] : null;
+    const action = element.dataset.action ?? "";
+    const handler = Object.hasOwn(actionTable, action) ? actionTable[action] : null;
     if (!handler) return;
     if (element.tagName === "A") event.preventDefault();
     guarded(() => handler(ctx, element.dataset.id ?? "", element, event));
@@ -311,7 +338,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   document.addEventListener("change", onChange);
   document.addEventListener("input", (event) => dispatchNamed(inputTable, "input", event));
   document.addEventListener("submit", onSubmitEvent);
-  document.getElementById("close-dialog").addEventListener("click", () => editor.closeDialog());
+  /** @type {HTMLElement} */ (document.getElementById("close-dialog")).addEventListener("click", () =>
+    editor.closeDialog(),
+  );
   if (screens.onImportFile) {
     importFile.addEventListener("change", (event) => guarded(() => screens.onImportFile(ctx, importFile, event)));
   }
@@ -319,5 +348,6 @@ export function startPage({ document, window, storage, rules, profile = null, cl
 
   page = areaFor(window.location.hash).key;
   render();
+  announceRestart();
   return ctx;
 }

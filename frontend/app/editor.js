@@ -22,7 +22,8 @@
 import { describeControl, findControl, focusControl } from "./focus.js";
 import { formFoot } from "./builders.js";
 import { draw } from "./draw.js";
-import { messageOf } from "./failure.js";
+import { messageOf, remedyOf } from "./failure.js";
+import { writeMessage } from "./message-line.js";
 import { html } from "./markup.js";
 
 export const DEFAULT_KICKER = "CADASTRO";
@@ -109,7 +110,7 @@ export function createEditor(document) {
 
   function showError(failure) {
     const line = body.querySelector("#form-error");
-    if (line) line.textContent = messageOf(failure);
+    if (line) writeMessage(line, messageOf(failure), remedyOf(failure));
   }
 
   /**
@@ -156,7 +157,7 @@ export function createEditor(document) {
     current = null;
     const { element, description } = opener;
     opener = { element: null, description: null };
-    if (element?.isConnected && element instanceof document.defaultView.HTMLElement) {
+    if (element?.isConnected && element instanceof HTMLElement) {
       focusControl(element);
     } else {
       focusControl(findControl(document, description));

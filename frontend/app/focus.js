@@ -9,7 +9,7 @@ const KEYS = ["action", "id", "location", "delta", "input", "change"];
  * @returns {{id: string, data: [string, string][]} | null}
  */
 export function describeControl(element) {
-  if (!element || !(element instanceof element.ownerDocument.defaultView.HTMLElement)) return null;
+  if (!element || !(element instanceof HTMLElement)) return null;
   const data = /** @type {[string, string][]} */ (
     KEYS.filter((key) => element.dataset[key] !== undefined).map((key) => [key, element.dataset[key]])
   );
@@ -38,6 +38,7 @@ export function findControl(root, description) {
  */
 export function focusControl(control) {
   if (!control) return false;
+  /** @type {HTMLElement | null} */
   let target = control;
   if (/** @type {HTMLButtonElement} */ (control).disabled) {
     const group = control.closest("[data-focus-group]");

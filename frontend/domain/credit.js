@@ -7,7 +7,6 @@ import { systemClock } from './clock.js';
 import { validDate, toCentavos, fromCentavos } from './money-and-dates.js';
 import { finish, deepCopy, fail, ValidationError } from './state.js';
 import {
-  isRecord,
   centavoAmount,
   isCreditSaleOf,
   paidCentavosBySale,
@@ -15,7 +14,6 @@ import {
   balancesOf,
   dueCentavos,
   balanceCentavos,
-  balanceCentavosByCustomer,
 } from './receivables.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */

@@ -8,6 +8,7 @@ import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCenta
 import { purchaseUnitCost } from './costing.js';
 import { deepCopy, fail, validateState, isRecord } from './state.js';
 import { saveCash } from './cash.js';
+import { isBlankName } from './names.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Product} Product */
@@ -135,7 +136,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
  */
 function newProduct(next, line, names, clock, refuse) {
   const name = typeof line.name === 'string' ? line.name.trim() : '';
-  if (name === '' || name.length > 100) refuse(messages.newName);
+  if (isBlankName(name) || name.length > 100) refuse(messages.newName);
   const folded = foldedName(name);
   if (names.has(folded)) refuse(messages.nameTaken);
   if (!validNumber(line.price, 0.01, MAX)) refuse(messages.newPrice);

@@ -6,6 +6,7 @@
 
 import { PAID_METHOD_SET } from './limits.js';
 import { MAX, validDate, validNumber, toCentavos } from './money-and-dates.js';
+import { isVisibleName } from './names.js';
 
 const LIST_LIMIT = 10000;
 const PAYMENT_METHODS = PAID_METHOD_SET;
@@ -17,7 +18,7 @@ export function isRecord(value) {
 
 /** @param {unknown} value @param {number} max */
 function nameText(value, max) {
-  return typeof value === 'string' && value.length <= max && value.trim() !== '';
+  return isVisibleName(value, max);
 }
 
 /** A text that may be absent or null, and otherwise is at most max long. */

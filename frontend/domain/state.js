@@ -16,6 +16,7 @@ import {
   validInteger,
   validNumber,
 } from './money-and-dates.js';
+import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
@@ -68,13 +69,14 @@ export function isRecord(value) {
 }
 
 /**
- * Text that is not blank and at most `limit` code units long (measured untrimmed).
+ * Text that shows something (not blank, not only invisible characters) and is at most `limit`
+ * code units long (measured untrimmed).
  * @param {unknown} value
  * @param {number} limit
  * @returns {value is string}
  */
 export function isNameText(value, limit) {
-  return typeof value === 'string' && value.length <= limit && value.trim() !== '';
+  return isVisibleName(value, limit);
 }
 
 /**
@@ -538,7 +540,7 @@ export function appendTo(record, field, value) {
  */
 export function saveBusiness(state, input) {
   const business = isRecord(input) && typeof input.business === 'string' ? input.business.trim() : '';
-  if (business === '' || business.length > 100) fail(messages.businessName);
+  if (isBlankName(business) || business.length > 100) fail(messages.businessName);
   const logo = isRecord(input) ? input.businessLogo : undefined;
   if (logo !== undefined && !validBusinessLogo(logo)) fail(messages.businessLogo);
   const next = deepCopy(state);

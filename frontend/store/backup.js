@@ -9,7 +9,7 @@ export { BACKUP_KIND };
 
 export const INVALID_BACKUP = 'Este arquivo não é um backup válido de todos os negócios.';
 export const RESTORE_INTERRUPTED =
-  'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup e recarregue o sistema antes de continuar.';
+  'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup, feche o Quintara e abra-o de novo antes de continuar.';
 
 /**
  * Returns the backup itself when it is a valid record of all businesses. Its

@@ -49,12 +49,13 @@ test("cash formats reais the pt-BR way and shows a dash for null", () => {
   for (const [amount, expected] of cases) assert.equal(cash(amount), expected, String(amount));
 });
 
-test("percent shows one decimal and no space before the sign", () => {
+test("percent shows the decimals the value needs, with a comma and no space before the sign", () => {
   const cases = [
-    [0.1, "10,0%"],
+    [0.1, "10%"],
     [0.125, "12,5%"],
-    [0, "0,0%"],
-    [-0.05, "-5,0%"],
+    [0.3025, "30,25%"],
+    [0, "0%"],
+    [-0.05, "-5%"],
     [null, "—"],
   ];
   for (const [fraction, expected] of cases) assert.equal(percent(fraction), expected, String(fraction));

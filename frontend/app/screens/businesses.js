@@ -1,7 +1,7 @@
 // The businesses kept side by side: the identity button in the header, the list of
 // businesses, adding one, and customising the current one's name and logo.
 
-import { button, esc, raw } from "../builders.js";
+import { button, esc, name as nameMarkup, raw } from "../builders.js";
 import { draw } from "../draw.js";
 import { createLogoEditor } from "./logo.js";
 
@@ -19,7 +19,7 @@ export function identityContent(name, logo) {
     ? `<img class="commerce-logo" src="${esc(logo)}" width="32" height="32" alt="Logo de ${esc(name)}">`
     : "";
   return (
-    `${image}<span class="commerce-name">${esc(name)}</span>` +
+    `${image}<span class="commerce-name">${nameMarkup(name)}</span>` +
     `<span class="business-switch-arrow" aria-hidden="true">⌄</span>`
   );
 }
@@ -33,7 +33,7 @@ export function identityContent(name, logo) {
 export function renderBusinessIdentity(ctx) {
   const { document } = ctx;
   const name = ctx.state.settings.business;
-  let pill = document.querySelector(".edition-pill");
+  let pill = /** @type {HTMLElement | null} */ (document.querySelector(".edition-pill"));
   if (!pill) return;
   if (pill.tagName !== "BUTTON") {
     const replacement = document.createElement("button");
@@ -60,8 +60,8 @@ export function businessesList(rows) {
         : `<button type="button" class="button" data-action="business-use" data-id="${esc(row.id)}">Abrir</button>`;
       return (
         `<li class="business-entry${row.active ? " current" : ""}">` +
-        `<div class="business-entry-text"><strong>${esc(row.name)}</strong>` +
-        `<small>${row.active ? "Em uso nesta aba" : "Cadastro separado"}</small></div>${side}</li>`
+        `<div class="business-entry-text"><strong>${nameMarkup(row.name)}</strong>` +
+        `<small>${row.active ? "Em uso nesta janela" : "Cadastro separado"}</small></div>${side}</li>`
       );
     })
     .join("");
@@ -86,7 +86,7 @@ export function activateBusiness(ctx, id) {
 }
 
 export function newBusinessEditor(ctx) {
-  const current = esc(ctx.state.settings.business);
+  const current = nameMarkup(ctx.state.settings.business);
   ctx.openEditor({
     title: "Adicionar negócio",
     kicker: "NOVO CADASTRO",
