@@ -125,7 +125,7 @@ export function cashEditor(ctx, id) {
     ? "Altere a data, descrição e valores deste lançamento. O caixa e o dashboard serão recalculados, sem duplicar o registro."
     : "Registre aqui apenas outros recebimentos e pagamentos. Vendas à vista e recebimentos de fiado já entram automaticamente e não devem ser lançados novamente.";
   const body =
-    field("Data do lançamento", "date", values.date, "date", "required") +
+    String(field("Data do lançamento", "date", values.date, "date", "required")) +
     field("Descrição (opcional)", "note", values.note, "text", 'maxlength="200"') +
     field("Entrada manual (R$)", "income", values.income, "number", 'required min="0" step="0.01"') +
     field("Saída (R$)", "outflow", values.outflow, "number", 'required min="0" step="0.01"') +

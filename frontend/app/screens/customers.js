@@ -137,7 +137,7 @@ export function customerEditor(ctx, id) {
   if (id && !customer) throw new Error(CUSTOMER_NOT_FOUND);
   const values = customer ?? { name: "", phone: "", note: "" };
   const body =
-    field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"') +
+    String(field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"')) +
     field("Telefone (opcional)", "phone", values.phone ?? "", "tel", 'maxlength="30" autocomplete="tel"') +
     field("Observações (opcional)", "note", values.note ?? "", "text", 'maxlength="300"') +
     `<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>`;
