@@ -37,7 +37,10 @@ format:
 # The page's linter over every script, and the formatter's check over the files kept in its form.
 PRETTIER_FILES := eslint.config.js frontend/app/*.js frontend/domain/limits.js frontend/domain/settings.js \
   frontend/app/screens/{materials,products,product-editor,restock}.js frontend/styles/catalogue.css \
-  tests/browser/catalogue.test.js tests/unit/screens-catalogue.test.js
+  tests/browser/catalogue.test.js tests/unit/screens-catalogue.test.js \
+  frontend/app/screens/{sales,cash,customers,customer-account,sale-editor,sale-order,selling-dialog}.js \
+  frontend/styles/selling.css tests/browser/selling.test.js tests/browser/selling-screenshots.test.js \
+  tests/unit/screens-sale-order.test.js tests/fixtures/selling-page.js
 lint: deps
 	@npx eslint frontend tests bench tools eslint.config.js && npx prettier --check $(PRETTIER_FILES) >/dev/null && echo "lint: ok"
 

@@ -2,7 +2,7 @@
 // "Todo o período", each figure a ratio to a baseline timed in the same page:
 //   drawing the sales, cash and customers screens (redrawn and laid out) against one innerHTML
 //     of a plain table with the same rows and texts (goal: at most 2); the sales register shows
-//     its newest rows at once and appends the older ones in batches, so it is timed both to the
+//     its newest rows at once and appends the older ones right after, so it is timed both to the
 //     screen shown and to its last row in place;
 //   one keystroke in the sale editor (ticking a product, typing a quantity, typing in the
 //     search box) against one structuredClone of the state (goal: at most 0.1);

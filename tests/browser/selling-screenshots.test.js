@@ -27,7 +27,8 @@ for (const width of [1366, 1100, 760]) {
   test(`selling screens at ${width} pixels`, async () => {
     const { state } = sellingShop({ withPayment: true });
     const { page, errors, violations } = await openWith(browser, [state], { width });
-    const shot = (name, fullPage = true) => page.screenshot({ path: path.join(folder, `${name}-${width}.png`), fullPage });
+    const shot = (name, fullPage = true) =>
+      page.screenshot({ path: path.join(folder, `${name}-${width}.png`), fullPage });
     for (const area of ["sales", "cash", "customers"]) {
       await showArea(page, area);
       await shot(area);

@@ -30,10 +30,19 @@ test("the sales screen sums the period, shows every text literally and keeps ref
   const first = await texts(page, ".sales-table tbody tr:first-child td");
   assert.equal(first[0], "Conserto <script>Venda avulsa · sem produto vinculado");
   assert.deepEqual(first.slice(2, 4), ["Sem produto", "—"]);
-  assert.match(await page.textContent(".sales-table tbody tr:nth-child(2)"), /Fiado · Parcialmente pago.*Ver conta · R\$\s18,00 pendente/);
-  assert.match(await page.textContent(".sales-table tbody tr:nth-child(3)"), /Fiado · Quitado.*Ver conta · R\$\s0,00 pendente/);
+  assert.match(
+    await page.textContent(".sales-table tbody tr:nth-child(2)"),
+    /Fiado · Parcialmente pago.*Ver conta · R\$\s18,00 pendente/,
+  );
+  assert.match(
+    await page.textContent(".sales-table tbody tr:nth-child(3)"),
+    /Fiado · Quitado.*Ver conta · R\$\s0,00 pendente/,
+  );
   const last = await page.textContent(".sales-table tbody tr:last-child td:first-child");
-  assert.equal(last, "<em>Bia</em>Delivery · R$\u00a05,00 de entrega2 × BoloPreço anunciado na venda: R$\u00a010,00/un.Adicional: <i>Vela</i> · R$\u00a02,00");
+  assert.equal(
+    last,
+    "<em>Bia</em>Delivery · R$\u00a05,00 de entrega2 × BoloPreço anunciado na venda: R$\u00a010,00/un.Adicional: <i>Vela</i> · R$\u00a02,00",
+  );
 
   // The payment select saves in place.
   await page.selectOption(`[data-sale-payment="${cashSale.id}"]`, "cash");
@@ -54,7 +63,10 @@ test("the sales screen sums the period, shows every text literally and keeps ref
 
   // Deleting the cash sale and restoring it brings it back at the top.
   await page.click(`[data-action="delete-sale"][data-id="${cashSale.id}"]`);
-  assert.match(await page.textContent("#dialog-body"), /<em>Bia<\/em> · 01\/03\/2024 · R\$\s27,00.*2 × Bolo · Estoque.*O valor será retirado do caixa desta data\./s);
+  assert.match(
+    await page.textContent("#dialog-body"),
+    /<em>Bia<\/em> · 01\/03\/2024 · R\$\s27,00.*2 × Bolo · Estoque.*O valor será retirado do caixa desta data\./s,
+  );
   await page.click("#dialog-body button[type=submit]");
   assert.equal(await toastText(page), "Venda excluída. Caixa e quantidades atualizados.");
   assert.equal(await page.textContent(".kpi-value >> nth=1"), "3");
@@ -125,7 +137,10 @@ test("the total follows the items, the delivery and the extras until the user ty
   await page.fill("#sale-delivery-fee", "6");
   await page.click("#save-delivery-default");
   assert.equal(await toastText(page), "Taxa padrão de entrega salva.");
-  assert.equal(await page.textContent("#delivery-fee-note"), `Padrão salvo: ${R("6,00")}. As vendas anteriores não foram alteradas.`);
+  assert.equal(
+    await page.textContent("#delivery-fee-note"),
+    `Padrão salvo: ${R("6,00")}. As vendas anteriores não foram alteradas.`,
+  );
   assert.equal(await page.inputValue("#f-total"), "33.5");
 
   // Two quick submits book one sale.
@@ -174,7 +189,10 @@ test("a credit sale to a customer created inside the order, then paid in part ov
   assert.equal(await page.isHidden("#f-paymentMethod"), true);
   await page.click("#sale-new-customer summary");
   await page.click("#sale-create-customer");
-  assert.equal(await page.textContent("#form-error"), "Informe um nome de até 100 caracteres, telefone de até 30 e observações de até 300.");
+  assert.equal(
+    await page.textContent("#form-error"),
+    "Informe um nome de até 100 caracteres, telefone de até 30 e observações de até 300.",
+  );
   await page.fill("#f-creditNewName", "Carla <i>");
   await page.click("#sale-create-customer");
   assert.equal(await toastText(page), "Cliente cadastrado. Os itens do pedido foram mantidos.");
@@ -206,7 +224,10 @@ test("a credit sale to a customer created inside the order, then paid in part ov
   assert.equal(await toastText(page), "Pagamento registrado e saldo atualizado.");
   assert.equal(await page.textContent("#dialog-title"), "Conta de José da Silva");
   assert.deepEqual(await texts(page, ".account-card .badge"), ["Parcialmente pago", "Quitado"]);
-  assert.match(await page.textContent("#dialog-body"), /Distribuído para 2 compra\(s\), da mais antiga para a mais recente\./);
+  assert.match(
+    await page.textContent("#dialog-body"),
+    /Distribuído para 2 compra\(s\), da mais antiga para a mais recente\./,
+  );
   await page.click("#dialog-body [data-action=credit-void]");
   assert.match(await page.textContent("#dialog-body"), /José da Silva · \d\d\/\d\d\/\d{4} · R\$\s15,00/);
   await page.click("#dialog-body button[type=submit]");
@@ -231,12 +252,19 @@ test("customers: markup shown literally, filters, the owing customer kept and th
 
   await page.click(`[aria-label="Ver conta de ${MARKUP}"]`);
   assert.equal(await page.textContent("#dialog-title"), `Conta de ${MARKUP}`);
-  assert.match(await page.textContent("#dialog-body"), /<i>nota<\/i>.*Nenhuma compra fiada.*Nenhum pagamento registrado\./s);
+  assert.match(
+    await page.textContent("#dialog-body"),
+    /<i>nota<\/i>.*Nenhuma compra fiada.*Nenhum pagamento registrado\./s,
+  );
   assert.equal(await page.isDisabled("#dialog-body [data-action=credit-receive]"), true);
   await page.click("#dialog-body [data-action=customer-sale]");
   assert.equal(await page.textContent("#dialog-title"), "Registrar uma venda");
   assert.deepEqual(
-    [await page.isChecked("#sale-credit"), await page.inputValue("#sale-customer-id"), await page.isHidden("#f-paymentMethod")],
+    [
+      await page.isChecked("#sale-credit"),
+      await page.inputValue("#sale-customer-id"),
+      await page.isHidden("#f-paymentMethod"),
+    ],
     [true, "customer-2", true],
   );
   await page.keyboard.press("Escape");
@@ -257,20 +285,32 @@ test("the cash book of a period with sales, a credit payment, manual income and 
   const { page, errors, violations } = await openArea([state], "cash");
   assert.deepEqual((await texts(page, ".kpi-value")).slice(0, 4), [R("104,00"), R("54,00"), R("30,00"), R("74,00")]);
   const methods = await texts(page, "#main .method-figures strong");
-  assert.deepEqual(methods, [report.methods.pix, report.methods.card, report.methods.cash, report.methods.unknown].map((v) => rules.money(v)).map((v) => R(v.toFixed(2).replace(".", ","))));
-  const days = await page.$$eval(".cash-table tbody tr", (rows) => rows.map((row) => [...row.cells].slice(0, 7).map((cell) => cell.textContent)));
+  assert.deepEqual(
+    methods,
+    [report.methods.pix, report.methods.card, report.methods.cash, report.methods.unknown]
+      .map((v) => rules.money(v))
+      .map((v) => R(v.toFixed(2).replace(".", ","))),
+  );
+  const days = await page.$$eval(".cash-table tbody tr", (rows) =>
+    rows.map((row) => [...row.cells].slice(0, 7).map((cell) => cell.textContent)),
+  );
   const fmt = (v) => R(v.toFixed(2).replace(".", ",")).replace("R$\u00a0-", "-R$\u00a0");
-  const expected = [...report.days].reverse().map((row) => [
-    row.date.split("-").reverse().join("/"),
-    ...[row.manual, row.sales, row.entries, row.outflow, row.balance].map(fmt),
-    String(row.deliveries),
-  ]);
+  const expected = [...report.days]
+    .reverse()
+    .map((row) => [
+      row.date.split("-").reverse().join("/"),
+      ...[row.manual, row.sales, row.entries, row.outflow, row.balance].map(fmt),
+      String(row.deliveries),
+    ]);
   assert.deepEqual(days, expected);
   assert.equal(await page.getAttribute(".cash-table tbody tr:nth-child(2) td:nth-child(6)", "class"), "num negative");
 
   await page.click('[data-action="cash-day"][data-id="2024-03-04"]');
   assert.equal(await page.textContent("#dialog-title"), "Lançamentos de 04/03/2024");
-  assert.match(await page.textContent("#dialog-body"), /Nenhum lançamento manual neste dia.*0 venda\(s\) à vista: R\$\s0,00\..*José da Silva · R\$\s12,00 · Pix/s);
+  assert.match(
+    await page.textContent("#dialog-body"),
+    /Nenhum lançamento manual neste dia.*0 venda\(s\) à vista: R\$\s0,00\..*José da Silva · R\$\s12,00 · Pix/s,
+  );
   await page.click("#dialog-body [data-action=close]");
   await page.click('[data-action="cash-day"][data-id="2024-03-02"]');
   assert.match(await page.textContent("#dialog-body .data-table"), /Troco <u>Dinheiro/);
@@ -293,10 +333,12 @@ test("the cash book of a period with sales, a credit payment, manual income and 
 });
 
 test("a long register shows its newest sales at once and the older ones follow", async () => {
-  const state = generateState({ materials: 0, products: 2, sales: 530, cash: 0, customers: 0 }, 3);
+  const state = generateState({ materials: 0, products: 2, sales: 160, cash: 0, customers: 0 }, 3);
   const { page, errors, violations } = await openArea([state], "sales");
-  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 530);
-  const dates = await page.$$eval(".sales-table tbody tr td:nth-child(2)", (cells) => cells.map((cell) => cell.textContent));
+  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 160);
+  const dates = await page.$$eval(".sales-table tbody tr td:nth-child(2)", (cells) =>
+    cells.map((cell) => cell.textContent),
+  );
   const expected = [...state.sales].reverse().map((sale) => sale.date.split("-").reverse().join("/"));
   assert.deepEqual(dates, expected);
   assert.deepEqual([errors, violations], [[], []]);

@@ -64,7 +64,13 @@ test("the fee and extras counted at the start are those the sale already holds",
   const cases = [
     ["a new delivery", undefined, { manual: false, delivery: true, fee: 4 }, 4, 0],
     ["a new pickup", undefined, { manual: false, delivery: false, fee: 4 }, 0, 0],
-    ["an edited delivery with extras", { total: 20, deliveryFee: 6, extras: { amount: 2.5 } }, { manual: false, delivery: true, fee: 6 }, 6, 2.5],
+    [
+      "an edited delivery with extras",
+      { total: 20, deliveryFee: 6, extras: { amount: 2.5 } },
+      { manual: false, delivery: true, fee: 6 },
+      6,
+      2.5,
+    ],
     ["an edited sale of older form", { total: 20 }, { manual: false, delivery: false, fee: 4 }, 0, 0],
   ];
   for (const [name, sale, start, fee, extras] of cases) {
@@ -83,7 +89,10 @@ test("a total of the user's own moves by the change of the fee or extras; a foll
     ["a followed total", { manualTotal: false, total: "30", before: 0, after: 5 }, undefined],
   ];
   for (const [name, change, expected] of cases) assert.equal(movedTotal(change), expected, name);
-  assert.deepEqual([countedFee(true, "5"), countedFee(false, "5"), countedFee(true, ""), countedFee(true, "x")], [5, 0, 0, 0]);
+  assert.deepEqual(
+    [countedFee(true, "5"), countedFee(false, "5"), countedFee(true, ""), countedFee(true, "x")],
+    [5, 0, 0, 0],
+  );
 });
 
 test("extras lines keep rows with a description or an amount and sum in centavos", () => {
@@ -122,21 +131,37 @@ test("the input record for each kind of sale", () => {
     [
       "an order paid at once",
       {},
-      { manual: false, items: [{ productId: "product-1", quantity: 3, origin: "shelf" }], paymentMethod: "pix", isCredit: false },
+      {
+        manual: false,
+        items: [{ productId: "product-1", quantity: 3, origin: "shelf" }],
+        paymentMethod: "pix",
+        isCredit: false,
+      },
     ],
     [
       "a credit order",
       { isCredit: true, customerId: "customer-1" },
       { paymentMethod: "", isCredit: true, customerId: "customer-1" },
     ],
-    ["a sale without products, rows ticked or not", { manual: true, description: "Conserto" }, { manual: true, description: "Conserto", items: [] }],
-    ["with an extra", { extras: [{ description: " Bacon ", amount: "3,50" }] }, { extras: { items: [{ description: "Bacon", amount: 3.5 }] } }],
+    [
+      "a sale without products, rows ticked or not",
+      { manual: true, description: "Conserto" },
+      { manual: true, description: "Conserto", items: [] },
+    ],
+    [
+      "with an extra",
+      { extras: [{ description: " Bacon ", amount: "3,50" }] },
+      { extras: { items: [{ description: "Bacon", amount: 3.5 }] } },
+    ],
   ];
   for (const [name, change, expected] of cases) {
     const input = orderInput({ ...form, ...change });
     for (const [key, value] of Object.entries(expected)) assert.deepEqual(input[key], value, `${name}: ${key}`);
     assert.equal(Object.hasOwn(input, "customerId"), change.isCredit === true, `${name}: customerId`);
-    assert.deepEqual([input.total, input.date, input.customerName, input.delivery, input.deliveryFee], [35, "2024-03-01", "Ana <b>", true, 5]);
+    assert.deepEqual(
+      [input.total, input.date, input.customerName, input.delivery, input.deliveryFee],
+      [35, "2024-03-01", "Ana <b>", true, 5],
+    );
   }
 });
 
@@ -145,15 +170,37 @@ test("the records are accepted by the rules as they stand", () => {
     version: 2,
     settings: { business: "Padaria", fees: 0, goal: 0, revenue: 0, expenses: [], deliveryFee: 4 },
     materials: [],
-    products: [{ id: "product-1", name: "Bolo", type: "direct", price: 10, cost: 5, stock: 0, shelf: 5, recipe: [], additionalCosts: [] }],
+    products: [
+      {
+        id: "product-1",
+        name: "Bolo",
+        type: "direct",
+        price: 10,
+        cost: 5,
+        stock: 0,
+        shelf: 5,
+        recipe: [],
+        additionalCosts: [],
+      },
+    ],
     sales: [],
     cash: [],
     customers: [{ id: "customer-1", name: "Ana", phone: "", note: "" }],
   });
-  const booked = rules.bookOrder(state, orderInput({ ...form, date: "2024-03-01", extras: [{ description: "Bacon", amount: "3,5" }], total: "38,5" }));
+  const booked = rules.bookOrder(
+    state,
+    orderInput({ ...form, date: "2024-03-01", extras: [{ description: "Bacon", amount: "3,5" }], total: "38,5" }),
+  );
   const sale = booked.sales[0];
   assert.deepEqual([sale.total, sale.deliveryFee, sale.extras.amount, booked.products[0].shelf], [38.5, 5, 3.5, 2]);
   assert.equal(priceAdjustment(sale, rules.saleItems(sale)), 0);
-  const credit = rules.editSale(booked, sale.id, orderInput({ ...form, isCredit: true, customerId: "customer-1", total: "30" }));
-  assert.deepEqual([credit.sales[0].isCredit, credit.sales[0].paymentMethod, rules.customerBalance(credit, "customer-1")], [true, "", 30]);
+  const credit = rules.editSale(
+    booked,
+    sale.id,
+    orderInput({ ...form, isCredit: true, customerId: "customer-1", total: "30" }),
+  );
+  assert.deepEqual(
+    [credit.sales[0].isCredit, credit.sales[0].paymentMethod, rules.customerBalance(credit, "customer-1")],
+    [true, "", 30],
+  );
 });

@@ -24,7 +24,10 @@ export function cashOperations(ctx, report) {
   return (
     `<div class="cash-operations">` +
     `<section class="panel cash-methods">` +
-    panelHead("Recebido por forma de pagamento", "No período selecionado · vendas à vista, pagamentos de fiado e entradas manuais.") +
+    panelHead(
+      "Recebido por forma de pagamento",
+      "No período selecionado · vendas à vista, pagamentos de fiado e entradas manuais.",
+    ) +
     `<div class="panel-body"><div class="method-figures">` +
     figure("Pix", methods.pix) +
     figure("Cartão", methods.card) +
@@ -74,17 +77,32 @@ export function render(ctx) {
       ? `<button type="button" class="text-button" data-action="restore-cash">Restaurar último lançamento excluído</button>`
       : "";
   return (
-    heading("CONTROLE FINANCEIRO", "Seu caixa diário.", "Vendas e lançamentos manuais, juntos e sem duplicidade.", "cash-entry", "Lançar no caixa") +
+    heading(
+      "CONTROLE FINANCEIRO",
+      "Seu caixa diário.",
+      "Vendas e lançamentos manuais, juntos e sem duplicidade.",
+      "cash-entry",
+      "Lançar no caixa",
+    ) +
     ctx.periodHTML() +
     `<section class="kpis" aria-label="Indicadores do caixa">` +
-    ctx.kpi("Entradas totais", cash(total(days, "entries")), "Vendas recebidas + entradas manuais", "income", "accent") +
+    ctx.kpi(
+      "Entradas totais",
+      cash(total(days, "entries")),
+      "Vendas recebidas + entradas manuais",
+      "income",
+      "accent",
+    ) +
     ctx.kpi("Recebimentos de vendas", cash(total(days, "sales")), "À vista + pagamentos de fiado", "cart") +
     ctx.kpi("Saídas", cash(total(days, "outflow")), "Desembolsos registrados no caixa", "outgoing") +
     ctx.kpi("Saldo do período", cash(total(days, "balance")), "Saldo de caixa, não lucro", "wallet") +
     `</section>` +
     cashOperations(ctx, report) +
     `<section class="panel cash-days">` +
-    panelHead("Movimentações por dia", "Vendas à vista e pagamentos de fiado são somados na data em que entram no caixa.") +
+    panelHead(
+      "Movimentações por dia",
+      "Vendas à vista e pagamentos de fiado são somados na data em que entram no caixa.",
+    ) +
     dayTable(days) +
     `<div class="table-foot"><span>As despesas mensais de precificação não geram saídas de caixa automaticamente.</span>` +
     `<span class="table-foot-end">${restore}</span></div></section>`
@@ -107,7 +125,7 @@ export function cashEditor(ctx, id) {
     ? "Altere a data, descrição e valores deste lançamento. O caixa e o dashboard serão recalculados, sem duplicar o registro."
     : "Registre aqui apenas outros recebimentos e pagamentos. Vendas à vista e recebimentos de fiado já entram automaticamente e não devem ser lançados novamente.";
   const body =
-    field("Data do lançamento", "date", values.date, "date", "required") +
+    String(field("Data do lançamento", "date", values.date, "date", "required")) +
     field("Descrição (opcional)", "note", values.note, "text", 'maxlength="200"') +
     field("Entrada manual (R$)", "income", values.income, "number", 'required min="0" step="0.01"') +
     field("Saída (R$)", "outflow", values.outflow, "number", 'required min="0" step="0.01"') +
@@ -214,5 +232,6 @@ export const actions = {
   "cash-day": (ctx, date) => cashDayEditor(ctx, date),
   "edit-cash": (ctx, id) => cashEditor(ctx, id),
   "delete-cash": (ctx, id) => deleteCashEditor(ctx, id),
-  "restore-cash": (ctx) => ctx.commit(ctx.rules.restoreLastCash(ctx.state), "Lançamento restaurado. Totais recalculados."),
+  "restore-cash": (ctx) =>
+    ctx.commit(ctx.rules.restoreLastCash(ctx.state), "Lançamento restaurado. Totais recalculados."),
 };

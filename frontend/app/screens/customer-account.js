@@ -33,9 +33,12 @@ function saleCard(rules, state, sale) {
       ? `<li>${esc(sale.description)} <small>(venda avulsa)</small></li>`
       : rules
           .saleItems(sale)
-          .map((item) => `<li>${esc(item.quantity)} × ${esc(item.name)} <small>(${originLabel(item.origin)})</small></li>`)
+          .map(
+            (item) => `<li>${esc(item.quantity)} × ${esc(item.name)} <small>(${originLabel(item.origin)})</small></li>`,
+          )
           .join("");
-  const delivery = sale.delivery === true ? `<small class="cell-sub">Entrega incluída: ${cash(sale.deliveryFee)}</small>` : "";
+  const delivery =
+    sale.delivery === true ? `<small class="cell-sub">Entrega incluída: ${cash(sale.deliveryFee)}</small>` : "";
   return (
     `<article class="account-card">` +
     `<div class="account-card-head"><strong>${day(sale.date)} · ${cash(sale.total)}</strong>` +
@@ -75,14 +78,22 @@ export function customerLedger(ctx, id) {
   const balance = rules.customerBalance(state, id);
   const figure = (label, value) => `<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
   const salesHTML = sales.length
-    ? [...sales].reverse().map((sale) => saleCard(rules, state, sale)).join("")
+    ? [...sales]
+        .reverse()
+        .map((sale) => saleCard(rules, state, sale))
+        .join("")
     : empty("Nenhuma compra fiada", "Use Nova compra fiada para selecionar os produtos.");
   const paymentsHTML = payments.length
-    ? [...payments].reverse().map((payment) => paymentCard(rules, payment)).join("")
+    ? [...payments]
+        .reverse()
+        .map((payment) => paymentCard(rules, payment))
+        .join("")
     : `<p class="muted">Nenhum pagamento registrado.</p>`;
   const html =
     `<div class="account">` +
-    (archived ? `<p class="form-tip">Cliente excluído. O histórico foi preservado. Restaure o cadastro para registrar novas compras.</p>` : "") +
+    (archived
+      ? `<p class="form-tip">Cliente excluído. O histórico foi preservado. Restaure o cadastro para registrar novas compras.</p>`
+      : "") +
     `<div class="account-head"><p>${esc(customer.phone || "Sem telefone cadastrado")}` +
     (customer.note ? `<br>${esc(customer.note)}` : "") +
     `</p><div class="actions">` +
@@ -90,7 +101,10 @@ export function customerLedger(ctx, id) {
     `<button type="button" class="button primary" data-action="credit-receive" data-id="${esc(id)}"${balance > 0 ? "" : " disabled"}>Registrar pagamento</button>` +
     `</div></div>` +
     `<div class="info-list account-summary">` +
-    figure("Compras fiadas", sum(sales, (sale) => sale.total)) +
+    figure(
+      "Compras fiadas",
+      sum(sales, (sale) => sale.total),
+    ) +
     figure("Pagamentos recebidos", rules.money(sum(active, (payment) => payment.amount))) +
     figure("Saldo devedor", balance) +
     `</div>` +
@@ -124,7 +138,13 @@ export function creditPaymentEditor(ctx, id) {
     body: raw(body),
     submitLabel: "Confirmar pagamento",
     submit(input) {
-      const payment = { customerId: id, amount: Number(input.amount), date: input.date, method: input.method, note: input.note };
+      const payment = {
+        customerId: id,
+        amount: Number(input.amount),
+        date: input.date,
+        method: input.method,
+        note: input.note,
+      };
       ctx.commit(rules.receiveCredit(ctx.state, payment), "Pagamento registrado e saldo atualizado.");
       customerLedger(ctx, id);
     },

@@ -35,7 +35,11 @@ export function keptCustomers(rules, state, query, filter) {
     .sort((a, b) => collator.compare(a.name, b.name))
     .filter((customer) => (customer.archived === true) === archivedWanted)
     .filter((customer) => fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
-    .map((customer) => ({ customer, balance: rules.customerBalance(state, customer.id), sales: creditCount.get(customer.id) ?? 0 }))
+    .map((customer) => ({
+      customer,
+      balance: rules.customerBalance(state, customer.id),
+      sales: creditCount.get(customer.id) ?? 0,
+    }))
     .filter(({ balance }) => (filter === "debt" ? balance > 0 : filter === "settled" ? balance === 0 : true));
 }
 
@@ -78,9 +82,21 @@ export function render(ctx) {
       ? ` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`
       : "";
   return (
-    heading("CLIENTES E FIADO", "Clientes e contas.", "Compras fiadas, pagamentos e saldos em um só lugar.", "customer-new", "Novo cliente") +
+    heading(
+      "CLIENTES E FIADO",
+      "Clientes e contas.",
+      "Compras fiadas, pagamentos e saldos em um só lugar.",
+      "customer-new",
+      "Novo cliente",
+    ) +
     `<section class="kpis kpis-three" aria-label="Indicadores de fiado">` +
-    ctx.kpi("Total a receber — Fiado", cash(summary.outstanding), "Saldo pendente de todos os clientes", "users", "accent") +
+    ctx.kpi(
+      "Total a receber — Fiado",
+      cash(summary.outstanding),
+      "Saldo pendente de todos os clientes",
+      "users",
+      "accent",
+    ) +
     ctx.kpi("Clientes com saldo pendente", String(summary.debtors), "Todas as datas", "users") +
     ctx.kpi("Recebido de fiado", cash(summary.received), "Pagamentos ativos de todas as datas", "income") +
     `</section>` +
@@ -121,7 +137,7 @@ export function customerEditor(ctx, id) {
   if (id && !customer) throw new Error(CUSTOMER_NOT_FOUND);
   const values = customer ?? { name: "", phone: "", note: "" };
   const body =
-    field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"') +
+    String(field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"')) +
     field("Telefone (opcional)", "phone", values.phone ?? "", "tel", 'maxlength="30" autocomplete="tel"') +
     field("Observações (opcional)", "note", values.note ?? "", "text", 'maxlength="300"') +
     `<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>`;

@@ -30,15 +30,15 @@ export function productRows(rules, state, sale) {
   const rows = [];
   for (const product of ordered) {
     const items = earlier.filter((item) => item.productId === product.id);
-    for (const item of items.length ? items : [undefined]) rows.push(rowOf(rules, state, sale, product, item, items.length));
+    for (const item of items.length ? items : [undefined])
+      rows.push(rowOf(rules, state, sale, product, item, items.length));
   }
   return rows;
 }
 
 function rowOf(rules, state, sale, product, item, itemCount) {
   const origin =
-    item?.origin ??
-    (product.type === "recipe" && product.stock === 0 && product.shelf === 0 ? "production" : "stock");
+    item?.origin ?? (product.type === "recipe" && product.stock === 0 && product.shelf === 0 ? "production" : "stock");
   const name = item ? item.name : product.name;
   const label = itemCount > 1 ? `${name} (${originLabel(origin)})` : name;
   return {
@@ -152,10 +152,22 @@ function formHTML(ctx, sale, start) {
     `<button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar adicional</span></button>` +
     `<small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>` +
     creditHTML(state, start.isCredit, start.customerId, start.locked) +
-    field("Nome do cliente (opcional)", "customerName", sale?.customerName ?? "", "text", 'maxlength="100" autocomplete="off"') +
+    field(
+      "Nome do cliente (opcional)",
+      "customerName",
+      sale?.customerName ?? "",
+      "text",
+      'maxlength="100" autocomplete="off"',
+    ) +
     `<div class="field"><label for="f-paymentMethod">Pagamento (opcional)</label>` +
     `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(rules.paymentMethods, payment)}</select></div>` +
-    field("Total cobrado pelo pedido (R$)", "total", start.manual && sale ? sale.total : "", "number", 'required min="0.01" max="1000000000" step="0.01"') +
+    field(
+      "Total cobrado pelo pedido (R$)",
+      "total",
+      start.manual && sale ? sale.total : "",
+      "number",
+      'required min="0.01" max="1000000000" step="0.01"',
+    ) +
     field("Data da venda", "date", sale?.date ?? rules.today(), "date", `required max="${esc(rules.today())}"`) +
     `<div class="full sale-delivery">` +
     `<label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery ? " checked" : ""}> Delivery</label>` +
@@ -261,7 +273,9 @@ function wireEditor(ctx, sale, rows, book) {
     const rate = sale ? sale.rate : rules.rates(state);
     const margin = incomplete || !(total > 0) ? null : 1 - rate / 100 - cost / total;
     $("selected-count").textContent = chosen.length ? `${chosen.length} selecionado(s)` : "Nenhum selecionado";
-    $("sale-selection-summary").textContent = chosen.length ? `${units} unidade(s) no pedido` : "Marque os produtos vendidos.";
+    $("sale-selection-summary").textContent = chosen.length
+      ? `${units} unidade(s) no pedido`
+      : "Marque os produtos vendidos.";
     let first = "Produtos";
     let value = Math.round((products + fee + extras.sum) * 100) / 100;
     if (isManual()) {
@@ -275,8 +289,8 @@ function wireEditor(ctx, sale, rows, book) {
     draw(
       $("sale-preview"),
       `<div class="preview-figure"><span>${first}</span><strong>${cash(value)}</strong></div>` +
-      `<div class="preview-figure"><span>${extras.lines.length ? "Margem · custo dos adicionais pendente" : "Margem do pedido"}</span>` +
-      `<strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`,
+        `<div class="preview-figure"><span>${extras.lines.length ? "Margem · custo dos adicionais pendente" : "Margem do pedido"}</span>` +
+        `<strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`,
     );
     errorLine.textContent = "";
   }
@@ -317,7 +331,12 @@ function wireEditor(ctx, sale, rows, book) {
 
   function deliveryChanged() {
     const fee = currentFee();
-    const moved = movedTotal({ manualTotal: book.manualTotal, total: totalInput.value, before: book.lastDeliveryFee, after: fee });
+    const moved = movedTotal({
+      manualTotal: book.manualTotal,
+      total: totalInput.value,
+      before: book.lastDeliveryFee,
+      after: fee,
+    });
     if (moved !== undefined) totalInput.value = String(moved);
     book.lastDeliveryFee = fee;
     preview();
@@ -325,7 +344,12 @@ function wireEditor(ctx, sale, rows, book) {
 
   function extrasChanged() {
     const sum = extrasOf(extraRows()).sum;
-    const moved = movedTotal({ manualTotal: book.manualTotal, total: totalInput.value, before: book.lastExtrasAmount, after: sum });
+    const moved = movedTotal({
+      manualTotal: book.manualTotal,
+      total: totalInput.value,
+      before: book.lastExtrasAmount,
+      after: sum,
+    });
     if (moved !== undefined) totalInput.value = String(moved);
     book.lastExtrasAmount = sum;
     preview();
@@ -347,7 +371,10 @@ function wireEditor(ctx, sale, rows, book) {
 
   function addCustomer() {
     try {
-      const next = rules.saveCustomer(ctx.state, { name: $("f-creditNewName").value, phone: $("f-creditNewPhone").value });
+      const next = rules.saveCustomer(ctx.state, {
+        name: $("f-creditNewName").value,
+        phone: $("f-creditNewPhone").value,
+      });
       const added = next.customers[next.customers.length - 1];
       ctx.commit(next, "Cliente cadastrado. Os itens do pedido foram mantidos.");
       draw($("sale-customer-id"), customerOptions(ctx.state, added.id));
@@ -365,7 +392,8 @@ function wireEditor(ctx, sale, rows, book) {
     if (!feeInput.reportValidity()) return;
     try {
       ctx.commit(rules.setDefaultDeliveryFee(ctx.state, Number(feeInput.value)), "Taxa padrão de entrega salva.");
-      $("delivery-fee-note").textContent = `Padrão salvo: ${cash(rules.defaultDeliveryFee(ctx.state))}. As vendas anteriores não foram alteradas.`;
+      $("delivery-fee-note").textContent =
+        `Padrão salvo: ${cash(rules.defaultDeliveryFee(ctx.state))}. As vendas anteriores não foram alteradas.`;
     } catch (failure) {
       errorLine.textContent = /** @type {any} */ (failure)?.message ?? String(failure);
     }

@@ -9,10 +9,11 @@ import { originLabel, paymentOptions, recentSales, saleRows } from "./sales-pres
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 
-// A register of thousands of sales is drawn a screenful first; the older rows follow in batches
-// between other work, so a commit or a change of period shows the screen at once.
+// A register of thousands of sales shows its newest rows at once and the older ones right
+// after, in one more step: a commit or a change of period shows the screen without waiting for
+// the whole table. (Appending in many small batches would lay the whole table out again each
+// time.)
 const FIRST_ROWS = 100;
-const BATCH_ROWS = 400;
 
 function figures(ctx, sales) {
   let total = 0;
@@ -77,20 +78,15 @@ export function render(ctx) {
   );
 }
 
-/** Appends the rows after the first screenful, a batch at a time, while the table is shown. */
+/** Appends the rows after the first screenful once the screen is shown, while it still is. */
 export function mount(ctx, main) {
   const rest = [...ctx.periodSales()].reverse().slice(FIRST_ROWS);
   const body = main.querySelector(".sales-table tbody");
   if (!body || rest.length === 0) return;
   const manage = manageCells(ctx);
-  let next = 0;
-  const step = () => {
-    if (!body.isConnected) return;
-    drawAfter(body, saleRows(ctx, rest.slice(next, next + BATCH_ROWS), manage));
-    next += BATCH_ROWS;
-    if (next < rest.length) ctx.window.setTimeout(step, 0);
-  };
-  ctx.window.setTimeout(step, 0);
+  ctx.window.setTimeout(() => {
+    if (body.isConnected) drawAfter(body, saleRows(ctx, rest, manage));
+  }, 0);
 }
 
 function deleteBody(rules, sale) {
