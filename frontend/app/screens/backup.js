@@ -74,7 +74,7 @@ export function depthOf(value, limit) {
   let deepest = 0;
   const pending = [[value, 1]];
   while (pending.length > 0) {
-    const [current, depth] = pending.pop();
+    const [current, depth] = /** @type {[unknown, number]} */ (pending.pop());
     if (current === null || typeof current !== "object") continue;
     deepest = Math.max(deepest, depth);
     if (deepest > limit) return deepest;
