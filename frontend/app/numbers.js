@@ -5,7 +5,11 @@
 const MISSING = "—";
 
 // "negative": a value that rounds to zero shows "0", never "-0".
-const numberFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 2, signDisplay: "negative" });
+// (The type library predates that option, hence the cast.)
+const numberFormat = new Intl.NumberFormat(
+  "pt-BR",
+  /** @type {any} */ ({ maximumFractionDigits: 2, signDisplay: "negative" }),
+);
 
 function present(value) {
   return value !== null && value !== undefined && value !== "" && Number.isFinite(Number(value));
