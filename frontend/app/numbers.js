@@ -5,6 +5,7 @@
 const MISSING = "—";
 
 // "negative": a value that rounds to zero shows "0", never "-0".
+// (The type library predates that option, hence the cast.)
 const numberFormat = new Intl.NumberFormat(
   "pt-BR",
   /** @type {any} */ ({ maximumFractionDigits: 2, signDisplay: "negative" }),

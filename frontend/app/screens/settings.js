@@ -97,6 +97,7 @@ export function render(ctx) {
 /**
  * One editable expense row, with its own labels; the name is stored text, so it is escaped.
  * A new row (no expense given) starts empty, with examples of what goes in it.
+ * @param {{name: string, value: number} | null} [expense]
  */
 /** @param {{name: string, value: number} | null} [expense] */
 export function expenseRow(expense = null) {
