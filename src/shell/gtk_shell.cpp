@@ -184,9 +184,10 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  commands::run(*shell.environment, command, *value, [reply, context](commands::Answer answer) {
-    finish_reply(reply, context, answer.ok, answer.value);
-  });
+  commands::run(*shell.environment, command, *value,
+                [reply, context](const commands::Answer& answer) {
+                  finish_reply(reply, context, answer.ok, answer.value);
+                });
   return TRUE;
 }
 
