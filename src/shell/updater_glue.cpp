@@ -21,7 +21,7 @@ std::optional<std::filesystem::path> installed;
 }  // namespace
 
 void start(const AppDescription& d, std::function<void(std::function<void()>)> post,
-           std::function<void()> quit) {
+           const std::function<void()>& quit) {
   updater::ServiceSettings settings;
   // The build's own settings win over the description's: a test build carries its test channel,
   // key and authority; nothing at run time can change any of them.
@@ -62,7 +62,7 @@ bool handle(const AppDescription& d, const std::string& command, JSCValue* messa
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  operations->run(command, args, [reply, context](updater::PageAnswer answer) {
+  operations->run(command, args, [reply, context](const updater::PageAnswer& answer) {
     finish_reply(reply, context, answer.ok, answer.value);
   });
   return true;

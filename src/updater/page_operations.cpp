@@ -55,7 +55,7 @@ std::optional<std::string> PageOperations::permission(std::string_view command) 
 }
 
 void PageOperations::run(const std::string& command, const nlohmann::json& args,
-                         std::function<void(PageAnswer)> reply) {
+                         const std::function<void(PageAnswer)>& reply) {
   auto state = state_;
   auto answer = [state, reply](PageAnswer a) {
     state->post([reply, a = std::move(a)] { reply(a); });

@@ -41,7 +41,7 @@ class PageOperations {
   static std::optional<std::string> permission(std::string_view command);
 
   void run(const std::string& command, const nlohmann::json& args,
-           std::function<void(PageAnswer)> reply);
+           const std::function<void(PageAnswer)>& reply);
 
  private:
   struct State;
