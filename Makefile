@@ -55,3 +55,5 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+include fuzz/fuzz.mk

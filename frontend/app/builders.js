@@ -16,11 +16,13 @@ const percentFormat = new Intl.NumberFormat("pt-BR", {
 });
 const dayFormat = new Intl.DateTimeFormat("pt-BR", { day: "2-digit", month: "2-digit", year: "numeric" });
 
-const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
+// A NUL has no form in markup: the parser drops it from content and turns it into U+FFFD in
+// attributes. It is shown as U+FFFD everywhere, so a field and the screen agree on what is there.
+const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\0": "\uFFFD" };
 
 /** The value as text safe for content and attribute values; null and undefined give "". */
 export function esc(value) {
-  return String(value ?? "").replace(/[&<>"']/g, (char) => ESCAPES[char]);
+  return String(value ?? "").replace(/[&<>"'\0]/g, (char) => ESCAPES[char]);
 }
 
 /** An amount in reais as "R$ 1.234,56" (non-breaking space); null gives "—". */

@@ -2,7 +2,7 @@
 // business plus a registry. The store knows nothing of the screen; it fails with
 // one sentence meant for the user.
 
-import { deepCopy, validateState } from '../domain/state.js';
+import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
 import {
@@ -151,7 +151,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   }
 
   function save(state) {
-    validateState(state);
+    sealState(state);
     if (readText(storage, currentKey) !== expectedRaw) throw new Error(SAVE_CONFLICT);
     const text = JSON.stringify(state);
     storage.setItem(currentKey, text);

@@ -62,7 +62,8 @@ export function restorePlan(rules, value, currentState) {
         " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
     };
   }
-  const state = rules.validateState(value);
+  // Sealed: the commit and the save that follow need not validate it again.
+  const state = rules.sealState(value);
   return {
     kind: "single",
     state,
