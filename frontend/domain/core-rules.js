@@ -15,7 +15,7 @@ import {
   validDate,
   validNumber,
 } from './money-and-dates.js';
-import { saveBusiness, sealState, seed, validBusinessLogo, validateState } from './state.js';
+import { saveBusiness, seed, validBusinessLogo, validateState } from './state.js';
 import {
   activeProducts,
   costOf,
@@ -55,7 +55,6 @@ export const coreRules = Object.freeze({
   validBusinessLogo,
   saveBusiness,
   validateState,
-  sealState,
   seed,
   unitLabel,
   materialBase,

@@ -62,8 +62,7 @@ export function restorePlan(rules, value, currentState) {
         " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
     };
   }
-  // Sealed: the commit and the save that follow need not validate it again.
-  const state = rules.sealState(value);
+  const state = rules.validateState(value);
   return {
     kind: "single",
     state,
