@@ -41,6 +41,7 @@ import {
   restoreLastRecipe,
 } from './catalogue.js';
 import { adjustInventory } from './inventory.js';
+import { saveSettings } from './settings.js';
 
 export const coreRules = Object.freeze({
   validNumber,
@@ -54,6 +55,7 @@ export const coreRules = Object.freeze({
   paymentMethods,
   validBusinessLogo,
   saveBusiness,
+  saveSettings,
   validateState,
   seed,
   unitLabel,
