@@ -114,7 +114,8 @@ async function tryText({ open, field, index, mark, injected }) {
   input.dispatchEvent(new Event("input", { bubbles: true }));
   editor.querySelector("button[type='submit']").click();
   const refusal = await until(() => (!editor.open ? { text: null } : editor.querySelector(".form-error")?.textContent && { text: editor.querySelector(".form-error").textContent }));
-  const forms = [text, text.trim()];
+  // A form's data holds scalar values only: the page reads a lone surrogate as U+FFFD.
+  const forms = [text, text.trim()].flatMap((form) => [form, form.toWellFormed()]);
   const leaves = [];
   const collect = (value) => {
     if (typeof value === "string") leaves.push(value);
