@@ -71,4 +71,5 @@ bench: build
 clean:
 	rm -rf $(BUILD)
 
+include fuzz/fuzz.mk
 include mk/updater.mk

@@ -7,7 +7,7 @@
 //   node bench/store.bench.js [--runs=9]   (the backup comparison runs a third as often)
 
 import { createBusinessStore } from '../frontend/store/business-store.js';
-import { seed, validateState } from '../frontend/domain/state.js';
+import { sealState, seed, validateState } from '../frontend/domain/state.js';
 import { option } from './lib/options.js';
 import { typicalState } from './state-generator.js';
 
@@ -47,7 +47,9 @@ function compare(baseline, subject, count = runs) {
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 function saveCost() {
-  const state = typicalState(1);
+  // As in the page: the state reaches the save sealed by the operation that made it.
+  const state = sealState(typicalState(1));
+  const unsealed = typicalState(1);
   const text = JSON.stringify(state);
   const plain = memoryStorage();
   const storage = memoryStorage();
@@ -59,15 +61,15 @@ function saveCost() {
   );
   const validation = compare(
     () => {},
-    () => validateState(state),
+    () => validateState(unsealed),
   ).subject;
   console.log(
     `save of a typical year (${state.sales.length} sales, ${(text.length / 1e6).toFixed(2)} M characters): ` +
       `${ms(subject)} against JSON.stringify + setItem ${ms(baseline)}: ratio ${(subject / baseline).toFixed(2)} (goal ≤ 1.3)`,
   );
   console.log(
-    `  of which validateState ${ms(validation)} (${(validation / baseline).toFixed(2)} of the baseline); ` +
-      `save without it would be ${((subject - validation) / baseline).toFixed(2)}`,
+    `  validateState of a state not yet sealed: ${ms(validation)} (${(validation / baseline).toFixed(2)} of the baseline), ` +
+      `which the save of a sealed state no longer spends`,
   );
 }
 

@@ -15,9 +15,11 @@
 // template literal), so older string-built screens keep working; the page draws either
 // through `draw` (draw.js), the one place that assigns markup to the document.
 
-const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
-const SPECIAL = /[&<>"']/g;
-const HAS_SPECIAL = /[&<>"']/;
+// A NUL has no form in markup: the parser drops it from content and turns it into U+FFFD in
+// attributes. It is shown as U+FFFD everywhere, so a field and the screen agree on what is there.
+const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\0": "\uFFFD" };
+const SPECIAL = /[&<>"'\0]/g;
+const HAS_SPECIAL = /[&<>"'\0]/;
 const token = Symbol("markup");
 
 /** Text known to be markup; made only by `html`, `raw` and `esc`. */
@@ -52,7 +54,7 @@ function built(text) {
   return /** @type {Built} */ (/** @type {unknown} */ (new Markup(token, text)));
 }
 
-/** The text of a value with the five markup characters replaced; null and undefined give "". */
+/** The text of a value with the five markup characters (and NUL) replaced; null and undefined give "". */
 export function escapeText(value) {
   const text = String(value ?? "");
   return HAS_SPECIAL.test(text) ? text.replace(SPECIAL, (char) => ESCAPES[char]) : text;

@@ -3,7 +3,7 @@
 // closing step and the state keeps its version.
 
 import { MAX } from './money-and-dates.js';
-import { deepCopy, fail, validateState } from './state.js';
+import { deepCopy, fail, sealState } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 
@@ -30,5 +30,5 @@ export function adjustInventory(state, productId, location, delta) {
   if (!Number.isInteger(count) || count < 0 || count > MAX) fail(messages.outOfRange);
   const next = deepCopy(state);
   next.products[position][location] = count;
-  return validateState(next);
+  return sealState(next);
 }

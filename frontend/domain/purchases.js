@@ -6,7 +6,7 @@ import { PURCHASE_ROW_LIMIT, UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.j
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos, normalizeName } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
-import { deepCopy, fail, validateState, isRecord } from './state.js';
+import { deepCopy, fail, sealState, validateState, isRecord } from './state.js';
 import { saveCash } from './cash.js';
 import { isBlankName } from './names.js';
 
@@ -109,8 +109,8 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
     product.purchaseTotal = total;
     product.cost = purchaseUnitCost(quantity, total);
   });
+  if (payment === null || payment === undefined) return sealState(next);
   validateState(next);
-  if (payment === null || payment === undefined) return next;
 
   const purchaseTotal = money(fromCentavos(items.reduce((sum, line) => sum + toCentavos(/** @type {number} */ (line.total)), 0)));
   const amount = isRecord(payment) ? payment.amount : undefined;

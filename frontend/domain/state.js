@@ -489,17 +489,47 @@ function holds(check) {
   }
 }
 
+// States that passed validation and were frozen right after it, with everything in them: they
+// cannot have changed since, so validating one again would only repeat the same verdict. A
+// changed state is always another object, which is validated in full.
+const sealed = new WeakSet();
+
 /**
- * Validates a whole state and gives back the very object it was given.
+ * Validates a whole state and gives back the very object it was given. A sealed state
+ * (see sealState) is not checked again.
  * @param {unknown} state
  * @returns {BusinessState}
  */
 export function validateState(state) {
+  if (sealed.has(/** @type {object} */ (state))) return /** @type {BusinessState} */ (state);
   if (!isRecord(state) || !VERSIONS.has(state.version)) fail(messages.version);
   const record = /** @type {Record<string, any>} */ (state);
   if (!holds(() => coreValid(record))) fail(messages.data);
   if (!holds(() => versionHoldsData(record) && receivablesValid(record))) fail(messages.receivables);
   return /** @type {BusinessState} */ (state);
+}
+
+/**
+ * Validates the state, then freezes it and all it holds and remembers it as valid, so that
+ * the commit and the save that follow an operation do not validate it again. For a state
+ * nobody changes any more: the result of an operation, a state being saved.
+ * @param {BusinessState} state
+ * @returns {BusinessState}
+ */
+export function sealState(state) {
+  validateState(state);
+  if (!sealed.has(state)) {
+    deepFreeze(state);
+    sealed.add(state);
+  }
+  return state;
+}
+
+/** @param {unknown} value */
+function deepFreeze(value) {
+  if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
+  Object.freeze(value);
+  for (const key in value) deepFreeze(/** @type {any} */ (value)[key]);
 }
 
 /**
@@ -513,7 +543,7 @@ export function finish(next, previous) {
   reopenDebtors(next);
   if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
   else if (previous.version === 2 || extended(next)) next.version = 2;
-  return validateState(next);
+  return sealState(next);
 }
 
 // ---------------------------------------------------------------- operations

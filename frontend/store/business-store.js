@@ -2,7 +2,7 @@
 // business plus a registry. The store knows nothing of the screen; it fails with
 // one sentence meant for the user.
 
-import { deepCopy, validateState } from '../domain/state.js';
+import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
 import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
@@ -152,7 +152,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   }
 
   function save(state) {
-    validateState(state);
+    sealState(state);
     // Another window of the application changed the record since this one read it. The
     // failure names its remedy, so the page can offer to load the data again.
     if (readText(storage, currentKey) !== expectedRaw) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });

@@ -13,6 +13,7 @@
 #include "../data_folder.h"
 #include "../documents.h"
 #include "../embedded_data.h"
+#include "../extension_folder.h"
 #include "../navigation.h"
 #include "../page_restarts.h"
 #include "../policy.h"
@@ -40,17 +41,13 @@ struct Shell {
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkDialogs> dialogs;
   std::unique_ptr<commands::Environment> environment;
+  // The checked folder of the page's storage extension.
+  std::filesystem::path extensions;
   PageRestarts restarts;
   // A page loaded again after its process ended, not yet finished loading.
   bool reloading = false;
   bool closing = false;
 };
-
-std::filesystem::path executable_folder() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::current_path() : self.parent_path();
-}
 
 void post_to_main(std::function<void()> task) {
   auto* boxed = new std::function<void()>(std::move(task));
@@ -235,7 +232,7 @@ WebKitWebContext* make_context(Shell& shell, const std::filesystem::path& web_vi
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  configure_page_storage(context, web_view_folder, executable_folder() / "webext");
+  configure_page_storage(context, web_view_folder, shell.extensions);
   const auto& scheme = shell.description->scheme;
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_document, &shell, nullptr);
   auto* security = webkit_web_context_get_security_manager(context);
@@ -419,6 +416,15 @@ std::optional<std::string> open_main_window(Shell& shell) {
 }  // namespace
 
 int run(int argc, char** argv, const AppDescription& description, const Options& options) {
+  // Checked before anything else: the extension runs inside the page's process.
+  auto program = executable_folder();
+  auto extensions = program.ok() ? trusted_extension_folder(program.value())
+                                 : Result<std::filesystem::path>(Error{program.error()});
+  if (!extensions.ok()) {
+    std::fprintf(stderr, "Não foi possível iniciar o Quintara Desktop: %s\n",
+                 extensions.error().c_str());
+    return 101;
+  }
   g_set_application_name(description.product_name.c_str());
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "Não foi possível iniciar o Quintara Desktop: %s\n",
@@ -426,6 +432,7 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
     return 101;
   }
   Shell shell;
+  shell.extensions = extensions.value();
   shell.description = &description;
   shell.options = options;
   shell.dialogs = std::make_unique<GtkDialogs>();

@@ -189,7 +189,8 @@ describe('bookOrder', () => {
 });
 
 describe('editSale', () => {
-  const booked = () => bookOrder(shop(), order(), clock);
+  // The result of an operation is frozen; a scenario made by changing one works on a copy.
+  const booked = () => structuredClone(bookOrder(shop(), order(), clock));
 
   test('keeps the frozen price of products already held, whatever their origin; new products come at today\'s price', () => {
     const state = booked();
@@ -214,7 +215,7 @@ describe('editSale', () => {
   });
 
   test('an archived product stays editable in its sale but cannot be added to another', () => {
-    const state = bookOrder(booked(), order({ items: [{ productId: 'p-torta', quantity: 1, origin: 'production' }], total: 30 }), clock);
+    const state = structuredClone(bookOrder(booked(), order({ items: [{ productId: 'p-torta', quantity: 1, origin: 'production' }], total: 30 }), clock));
     product(state, 'p-bolo').archived = true;
     const [withBolo, withTorta] = state.sales;
     const kept = editSale(state, withBolo.id, order({ items: [{ productId: 'p-bolo', quantity: 1, origin: 'stock' }] }), clock);
@@ -224,7 +225,7 @@ describe('editSale', () => {
   });
 
   test('keeps the rate, goal, delivery and fee of the old sale and is not held by the pricing conditions', () => {
-    const state = bookOrder(shop({ settings: { fees: 5 } }), order({ delivery: true, deliveryFee: 7 }), clock);
+    const state = structuredClone(bookOrder(shop({ settings: { fees: 5 } }), order({ delivery: true, deliveryFee: 7 }), clock));
     state.settings.expenses = [{ name: 'Aluguel', value: 500 }];
     state.settings.revenue = 0;
     state.settings.fees = 0;
@@ -247,7 +248,7 @@ describe('editSale', () => {
   });
 
   test('a production item the sale already held keeps its origin after the product changed type', () => {
-    const state = bookOrder(shop(), order({ items: [{ productId: 'p-torta', quantity: 1, origin: 'production' }] }), clock);
+    const state = structuredClone(bookOrder(shop(), order({ items: [{ productId: 'p-torta', quantity: 1, origin: 'production' }] }), clock));
     Object.assign(product(state, 'p-torta'), { type: 'direct', cost: 5, recipe: [] });
     const next = editSale(state, state.sales[0].id, order({ items: [{ productId: 'p-torta', quantity: 2, origin: 'production' }] }), clock);
     assert.equal(next.sales[0].items[0].quantity, 2);
@@ -299,7 +300,7 @@ describe('deleteSale and restoreLastSale', () => {
   });
 
   test('a deleted sale whose units were sold meanwhile cannot come back', () => {
-    const state = bookOrder(shop(), order({ items: [{ productId: 'p-bolo', quantity: 2, origin: 'shelf' }] }), clock);
+    const state = structuredClone(bookOrder(shop(), order({ items: [{ productId: 'p-bolo', quantity: 2, origin: 'shelf' }] }), clock));
     product(state, 'p-bolo').shelf = 2;
     const deleted = deleteSale(state, state.sales[0].id);
     const soldAgain = bookOrder(deleted, order({ items: [{ productId: 'p-bolo', quantity: 3, origin: 'shelf' }] }), clock);

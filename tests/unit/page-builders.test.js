@@ -23,7 +23,7 @@ const { cash, day, percent } = builders;
 
 const NBSP = "\u00a0";
 
-test("esc replaces the five markup characters and turns null and undefined into empty text", () => {
+test("esc replaces the five markup characters, shows a NUL as the replacement character and turns null and undefined into empty text", () => {
   const cases = [
     [`<b>x</b>`, "&lt;b&gt;x&lt;/b&gt;"],
     ["A&B", "A&amp;B"],
@@ -32,6 +32,7 @@ test("esc replaces the five markup characters and turns null and undefined into 
     [undefined, ""],
     [0, "0"],
     ["&amp;", "&amp;amp;"],
+    ["Pão\0de mel", "Pão\uFFFDde mel"],
   ];
   for (const [value, expected] of cases) assert.equal(esc(value), expected, String(value));
 });
