@@ -41,6 +41,7 @@ import {
   restoreLastRecipe,
 } from './catalogue.js';
 import { adjustInventory } from './inventory.js';
+import { listFill } from './list-limits.js';
 
 export const coreRules = Object.freeze({
   validNumber,
@@ -77,4 +78,5 @@ export const coreRules = Object.freeze({
   deleteRecipe,
   restoreLastRecipe,
   adjustInventory,
+  listFill,
 });

@@ -5,7 +5,7 @@
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos, normalizeName } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
-import { deepCopy, fail, validateState, isRecord } from './state.js';
+import { deepCopy, fail, refuseFullLists, validateState, isRecord } from './state.js';
 import { saveCash } from './cash.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
@@ -111,6 +111,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
     product.purchaseTotal = total;
     product.cost = purchaseUnitCost(quantity, total);
   });
+  refuseFullLists(next, state);
   validateState(next);
   if (payment === null || payment === undefined) return next;
 

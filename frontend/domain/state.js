@@ -16,6 +16,7 @@ import {
   validNumber,
 } from './money-and-dates.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
+import { overfullList } from './list-limits.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
@@ -507,10 +508,22 @@ export function validateState(state) {
  * @returns {BusinessState}
  */
 export function finish(next, previous) {
+  refuseFullLists(next, previous);
   reopenDebtors(next);
   if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
   else if (previous.version === 2 || extended(next)) next.version = 2;
   return validateState(next);
+}
+
+/**
+ * Refuses a rule's result with the sentence of a list it would grow past its limit; a rule
+ * calls it before validating, whose message would only say that the data is invalid.
+ * @param {Record<string, any>} next
+ * @param {Record<string, any>} previous
+ */
+export function refuseFullLists(next, previous) {
+  const full = overfullList(next, previous);
+  if (full !== null) fail(full);
 }
 
 // ---------------------------------------------------------------- operations

@@ -10,4 +10,4 @@ export const screens = { dashboard, settings };
 export const actions = { ...settings.actions, ...businesses.actions, ...backup.actions };
 
 export const { renderBusinessIdentity } = businesses;
-export const { onImportFile } = backup;
+export const { onImportFile, reportSnapshotProblem } = backup;

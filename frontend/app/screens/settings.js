@@ -2,6 +2,7 @@
 // (fees, margin goal, expected monthly revenue, monthly expenses).
 
 import { cash, esc, heading, icon, percent } from "../builders.js";
+import { limitsPanel } from "./limits.js";
 
 export const EXPENSES_WITHOUT_REVENUE = "Informe o faturamento previsto para distribuir as despesas mensais.";
 export const RATES_TOO_HIGH = "Taxas, despesas e meta somadas devem ser menores que 100%.";
@@ -78,7 +79,8 @@ export function render(ctx) {
       "settings-edit",
       "Editar custos",
     ) +
-    `<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>`
+    `<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>` +
+    limitsPanel(ctx.rules, ctx.state, ctx.businessStore.storedBytes?.())
   );
 }
 
