@@ -93,7 +93,7 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
     return withMessage(invoke('list_snapshots', {}));
   }
 
-  /** One listed snapshot as a backup record of every business, ready for the restore. */
+  /** One listed snapshot as the JSON text of a backup of every business, ready for the restore. */
   function readSnapshot(id) {
     return withMessage(invoke('read_snapshot', { id: String(id) }));
   }

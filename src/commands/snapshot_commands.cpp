@@ -66,7 +66,15 @@ void read_snapshot(Environment& env, const Text& id, const std::shared_ptr<Call>
   if (!available(env, call)) return;
   auto store = env.snapshots;
   answer_off_thread(
-      call, [store, wanted = std::string(id.view)]() { return store->read(wanted); },
+      call,
+      [store, wanted = std::string(id.view)]() -> Result<std::string> {
+        // Answered as one JSON text, which the page parses itself: a value built here would
+        // cross to the page without the order of its members, and the restore must write every
+        // business back byte for byte.
+        auto text = store->read(wanted);
+        if (!text.ok()) return Error{text.error()};
+        return nlohmann::json(std::move(text.value())).dump();
+      },
       std::string(kSnapshotsUnreadable));
 }
 

@@ -13,7 +13,7 @@ namespace quintara::commands {
 // list_snapshots: {"snapshots": [{"id", "takenAt", "businesses"}], newest first, "problem": the
 // sentence of the last snapshot that failed, or null}.
 void list_snapshots(Environment& env, const Text& none, const std::shared_ptr<Call>& call);
-// read_snapshot (id): the snapshot as a backup record of every business, or its failure.
+// read_snapshot (id): the snapshot as the text of a backup of every business, or its failure.
 void read_snapshot(Environment& env, const Text& id, const std::shared_ptr<Call>& call);
 // take_snapshot: true once a snapshot of the storage as it is now is in place.
 void take_snapshot(Environment& env, const Text& none, const std::shared_ptr<Call>& call);

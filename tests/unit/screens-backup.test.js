@@ -212,7 +212,7 @@ test("a snapshot is restored through the same question and all-or-nothing restor
   const ctx = makeContext(makeState(), {
     businessStore: { restoreAll: (value) => ((restored = value), { state: value.businesses[1].state, id: "business-2", key: "k" }) },
   });
-  const bridge = { ...bridgeAnswering(true), readSnapshot: async (id) => (id === "s-1" ? backup : assert.fail(id)) };
+  const bridge = { ...bridgeAnswering(true), readSnapshot: async (id) => (id === "s-1" ? JSON.stringify(backup) : assert.fail(id)) };
   await restoreSnapshot(ctx, "s-1", bridge);
   assert.match(bridge.questions[0], /^Restaurar todos os negócios deste backup \(Padaria, Doceria\)/);
   assert.equal(restored.businesses.length, 2);

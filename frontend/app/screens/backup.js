@@ -251,9 +251,9 @@ export async function restoreSnapshot(ctx, id, bridge = globalThis.QuintaraDeskt
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.readingSnapshot);
-    const value = await bridge.readSnapshot(id);
+    const text = await bridge.readSnapshot(id);
     ctx.closeDialog();
-    await restoreValue(ctx, value, bridge, progress);
+    await restoreValue(ctx, JSON.parse(text), bridge, progress);
   } finally {
     progress.done();
   }
