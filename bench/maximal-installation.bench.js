@@ -11,7 +11,7 @@ import { readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { build } from 'esbuild';
 import { dialogLocale, dialogsOf } from '../tests/e2e/dialogs.js';
-import { childrenOf, createRunner, repoRoot, waitFor } from '../tests/e2e/harness.js';
+import { createRunner, processTree, repoRoot, waitFor } from '../tests/e2e/harness.js';
 
 const ROOT = 'quintara-comercial-v1';
 const runner = createRunner();
@@ -20,14 +20,9 @@ const dialogs = dialogsOf(runner);
 const kib = (pid, field) => Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 const mb = (bytes) => `${(bytes / 1e6).toFixed(0)} MB`;
 
+// The web process runs inside the sandbox's own processes, below the UI process.
 function webProcessOf(uiPid) {
-  return childrenOf(uiPid).find((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces');
-    } catch {
-      return false;
-    }
-  });
+  return processTree(uiPid).find(({ name }) => name.startsWith('WebKitWebProces'))?.pid;
 }
 
 async function inPage(app, script, args = []) {
@@ -93,11 +88,28 @@ try {
   const host = measuring(ui);
   let start = performance.now();
   await app.session.executeScript('document.querySelector(".header-backup").click();');
+  // The page prepares some 700 MB and the host checks them before the dialog opens.
+  await waitFor(
+    async () => {
+      const failed = await app.session.executeScript('return document.querySelector("#toast.error:not([hidden]), #toast:not([hidden])")?.textContent ?? null;');
+      if (failed) throw new Error(`the export stopped: ${failed}`);
+      return (await dialogs.xdotool('search', '--onlyvisible', '--name', '^Salvar backup').catch(() => '')) || null;
+    },
+    1_800_000,
+    'the save dialog',
+    500,
+  );
   await dialogs.typeInSaveDialog(file);
   await waitForToast(app, 'Backup de todos os negócios salvo.');
   const saveMs = performance.now() - start;
   const hostPeak = host.peak();
   const size = statSync(file).size;
+  console.log(`maximal installation: 20 businesses, every list at 10,000; backup file ${mb(size)}`);
+  console.log(`  export + save through the dialog: ${(saveMs / 1000).toFixed(1)} s`);
+  console.log(
+    `  UI process during save_backup: peak ${mb(hostPeak * 1024)} = ${((hostPeak * 1024) / size).toFixed(2)} × the text ` +
+      `(goal ≤ 3); over its resting ${mb(host.resting * 1024)}: ${(((hostPeak - host.resting) * 1024) / size).toFixed(2)} ×`,
+  );
 
   const web = webProcessOf(ui);
   const page = measuring(web);
@@ -111,12 +123,7 @@ try {
   const restoreMs = performance.now() - start;
   const webPeak = page.peak();
 
-  console.log(`maximal installation: 20 businesses, every list at 10,000; backup file ${mb(size)}`);
-  console.log(`  export + save through the dialog: ${(saveMs / 1000).toFixed(1)} s; restore from the file: ${(restoreMs / 1000).toFixed(1)} s`);
-  console.log(
-    `  UI process during save_backup: peak ${mb(hostPeak * 1024)} = ${((hostPeak * 1024) / size).toFixed(2)} × the text ` +
-      `(goal ≤ 3); over its resting ${mb(host.resting * 1024)}: ${(((hostPeak - host.resting) * 1024) / size).toFixed(2)} ×`,
-  );
+  console.log(`  restore from the file: ${(restoreMs / 1000).toFixed(1)} s`);
   console.log(
     `  web process during the restore: peak ${mb(webPeak * 1024)} = ${((webPeak * 1024) / size).toFixed(2)} × the file ` +
       `(goal ≤ 4); over its resting ${mb(page.resting * 1024)}: ${(((webPeak - page.resting) * 1024) / size).toFixed(2)} ×`,
