@@ -4,7 +4,7 @@ BUILD := build
 JOBS ?= $(shell nproc)
 NODE_TEST := node --test --test-reporter=spec
 
-.PHONY: all deps build documents run test check-format format native unit typecheck browser e2e bench clean
+.PHONY: all deps build documents run test check-format format lint tidy native unit typecheck browser e2e bench clean
 
 all: build
 
@@ -25,7 +25,7 @@ run: build
 
 # The whole suite: formatting, native tests, rules and store, type check, page in Chromium,
 # the real application under Xvfb.
-test: build check-format native unit typecheck browser e2e
+test: build check-format lint tidy native unit typecheck browser e2e
 
 check-format:
 	@files=$$(git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c'); \
@@ -33,6 +33,18 @@ check-format:
 
 format:
 	@clang-format -i $$(git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c')
+
+# The page's linter over every script, and the formatter's check over the files kept in its form.
+PRETTIER_FILES := eslint.config.js frontend/app/*.js frontend/domain/limits.js frontend/domain/settings.js \
+  frontend/app/screens/{materials,products,product-editor,restock}.js frontend/styles/catalogue.css \
+  tests/browser/catalogue.test.js tests/unit/screens-catalogue.test.js
+lint: deps
+	@npx eslint frontend tests bench tools eslint.config.js && npx prettier --check $(PRETTIER_FILES) >/dev/null && echo "lint: ok"
+
+# The host's own sources under .clang-tidy; a finding fails the suite.
+tidy: build
+	@git ls-files -co --exclude-standard -- 'src/*.cpp' | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' 2>/dev/null && echo "tidy: ok"
 
 native: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -55,3 +67,5 @@ bench: build
 
 clean:
 	rm -rf $(BUILD)
+
+include mk/updater.mk

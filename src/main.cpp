@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   quintara::shell::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // The updater asks a freshly unpacked version for its version before switching to it.
+    if (arg == "--version") return std::puts(quintara::app_description().version.c_str()) < 0;
     if (arg == "--automation") options.automation = true;
     if (arg.rfind("--start-path=", 0) == 0) options.start_path = arg.substr(13);
   }

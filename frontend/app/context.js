@@ -9,15 +9,24 @@
 //                                                  search boxes and filters, sets run-time sizes
 //                                                  through element.style or SVG attributes
 //   actions                     (optional)         { [dataAction]: (ctx, id, element, event) => void }
+//   inputs                      (optional)         { [dataInput]: (ctx, element, event) => void }
+//   changeActions               (optional)         { [dataChange]: (ctx, element, event) => void }
+//
+// Markup is built with `html` (markup.js) and the builders (builders.js), which escape every
+// value unless it is Markup already; draw.js is the only module that assigns markup.
 //
 // frontend/app/screens/index.js exports:
 //   screens   { dashboard, products, sales, customers, cashView, recipes, materials, settings }
 //             each a screen module as above (a missing entry leaves the main area empty)
-//   actions   every screen's actions merged into one table. The controller owns only `close`;
+//   actions   every screen's actions merged into one table with `mergeActions` (actions.js), which
+//             refuses a name offered twice. The controller owns only `close`;
 //             `export` and `import` (backups) and `businesses`, `business-use`, … come from here.
 //             A handler may throw (shown as an error toast) or return a promise (a rejection is
 //             shown the same way).
-//   changes   (optional) { [dataAttribute]: (ctx, element, event) => void } for the document's
+//   inputs, changeActions   (optional) the merged `data-input` / `data-change` handlers: a control
+//             `<input data-input="product-search">` runs inputs["product-search"](ctx, element, event)
+//             on each input event. The period selector is served the same way by the controller.
+//   changes   (optional, older form) { [dataAttribute]: (ctx, element, event) => void } for the document's
 //             one change listener, e.g. { "data-sale-payment": … }: the handler runs when the
 //             changed element carries that attribute.
 //   renderBusinessIdentity(ctx)   (optional) step 1 of every render: draws the identity button
@@ -25,9 +34,17 @@
 //   onImportFile(ctx, input, event)   (optional) the change listener of `#import-file`.
 //
 // ── Formatting for screens ────────────────────────────────────────────────────────────────
-// The pure builders live in builders.js (esc, cash, percent, day, icon, button, edit, empty,
-// heading, kpi, field, formFoot); screens import them directly. `ctx.kpi` is `kpi` with the profile's kpiIcons
-// bound; prefer it over the bare builder so the profile's icons apply.
+// The pure builders live in builders.js (esc, html, raw, name, cash, number, percent,
+// percentPoints, day, icon, button, edit, empty, heading, kpi, field, attributes, formFoot);
+// screens import them directly. Every percentage goes through percent/percentPoints and every
+// other number through `number` (numbers.js), so all read alike ("12,5%", "1.234,5").
+// `ctx.kpi` is `kpi` with the profile's kpiIcons bound; prefer it over
+// the bare builder so the profile's icons apply. Stored names go into markup through `name`
+// (escaped, in a <bdi>) and into plain-text sentences (toasts, questions) through `isolated` of
+// domain/names.js. Editors check their fields with field-checks.js before calling a rule, so a
+// refusal names the field.
+
+/** @typedef {import("./markup.js").Markup} Markup */
 
 /**
  * @typedef {object} Period
@@ -62,21 +79,32 @@
  * @property {Window} window
  *
  * Operations.
- * @property {(next: object, message?: string) => void} commit
+ * @property {(next: object, message?: string, options?: {keepView?: boolean}) => void} commit
  *           Validates, saves, makes current, redraws and toasts `message` if given. Throws an
- *           Error with the user's sentence on failure, leaving everything as it was.
+ *           Error with the user's sentence on failure, leaving everything as it was. The redraw
+ *           starts the area's view state afresh, unless `keepView`: then the view state, the
+ *           focused control, the window's scroll and that of `[data-keep-scroll]` elements stay.
+ * @property {Record<string, any>} view   the current area's view state (a copy): what the screen
+ *           stored with setView, e.g. { search, filter }; empty after navigation or a commit
+ * @property {(patch: Record<string, any>) => void} setView   merges into the area's view state
+ *           without redrawing (a search box calls it on each input)
+ * @property {(spec: import("./editor.js").EditorSpec) => HTMLDialogElement} openEditor
+ *           The one way to open an editor: see the comment at the top of editor.js.
  * @property {(title: string, html: string, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
- * @property {(label: string, name: string, value?: any, type?: string, extra?: string) => string} field
+ * @property {(label: any, name: string, value?: any, type?: string, extra?: any) => Markup} field
  *           One form field (label + input#f-<name>); `value` is escaped, `extra` goes in as is.
- * @property {(label: string) => string} formFoot   the error line `form-error` + Cancelar/submit
+ * @property {(label: any) => Markup} formFoot   the error line `form-error` + Cancelar/submit
  * @property {(handler: (form: HTMLFormElement) => void) => void} onSubmit
  *           Binds the first form of the dialog body. A throw writes its message to `form-error`
  *           and keeps the dialog open. The handler closes the dialog itself on success
  *           (usually `ctx.commit(...)` then `ctx.closeDialog()`). A returned promise is awaited
  *           with the same treatment of its rejection.
- * @property {(message: string, isError?: boolean) => void} toast
+ * @property {(message: string, isError?: boolean, remedy?: string) => void} toast
+ *           Shows the message; with remedy "reload" it carries a "Recarregar dados" button and
+ *           stays until the next message. A failure with `remedy: "reload"` (the store's conflict
+ *           with another window) gets the same button in a form's error line.
  * @property {() => void} render          redraws the page from the current state
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
  * @property {() => string} periodHTML    the period line (title, select, custom dates)
@@ -85,7 +113,7 @@
  * @property {(result: OpenedBusiness) => void} useBusiness
  *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
  *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
- * @property {(label: string, value: string, note: string, icon: string, extra?: string) => string} kpi
+ * @property {(label: any, value: any, note: any, icon: string, extra?: string) => Markup} kpi
  *           the KPI builder with the profile's kpiIcons applied
  */
 
@@ -105,6 +133,7 @@ export const contextMembers = Object.freeze([
   "window",
   "commit",
   "show",
+  "openEditor",
   "closeDialog",
   "field",
   "formFoot",
@@ -116,6 +145,8 @@ export const contextMembers = Object.freeze([
   "inPeriod",
   "periodSales",
   "useBusiness",
+  "view",
+  "setView",
   "kpi",
 ]);
 

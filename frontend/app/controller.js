@@ -4,20 +4,28 @@
 //
 // Everything it touches comes in through `startPage`'s arguments, so a test can run it against
 // any document, storage, rules object and set of screens.
+import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
+import { draw } from "./draw.js";
 import { createEditor } from "./editor.js";
-import { messageOf } from "./failure.js";
+import { isolated } from "../domain/names.js";
+import { messageOf, remedyOf } from "./failure.js";
+import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
 export const BLOCKED_SAVE =
   "O aplicativo não conseguiu carregar os dados salvos. Exporte um backup e restaure um arquivo válido antes de continuar.";
-export const SAVE_FAILED = "Não foi possível salvar neste aplicativo. Exporte um backup. Nenhuma alteração foi aplicada.";
+export const SAVE_FAILED =
+  "Não foi possível salvar neste aplicativo. Exporte um backup. Nenhuma alteração foi aplicada.";
 export const STATUS_ERROR = "Não foi possível carregar o armazenamento local";
 export const STATUS_SAVED = "Salvo neste aplicativo às ";
 export const STATUS_IDLE = "Salvamento neste aplicativo · exporte backups para guardar seus dados";
+export const RESTARTED = "A janela foi reiniciada depois de uma falha. Seus dados salvos foram preservados.";
+// The query the host adds when it loads the page again after its process ended.
+export const RESTARTED_QUERY = "restarted";
 
 const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "2-digit", hour12: false });
 
@@ -27,12 +35,12 @@ const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "
  *
  * @param {object} deps
  * @param {Document} deps.document
- * @param {Window} deps.window          location, scrolling and timers
- * @param {object} deps.storage         getItem / setItem / removeItem over text
- * @param {object} deps.rules           the rules object `Quintara`
- * @param {object} [deps.profile]       `QuintaraProfile`; absent: the root key and the rules' seed
- * @param {{now: () => Date}} [deps.clock]  the moment of a save, for the status line
- * @param {object} [deps.screens]       the exports of screens/index.js (see context.js)
+ * @param {Window & typeof globalThis} deps.window   location, scrolling, timers and the DOM classes
+ * @param {any} deps.storage         getItem / setItem / removeItem over text
+ * @param {any} deps.rules           the rules object `Quintara`
+ * @param {any} [deps.profile]       `QuintaraProfile`; absent: the root key and the rules' seed
+ * @param {{now: () => Date} | null} [deps.clock]  the moment of a save, for the status line
+ * @param {any} [deps.screens]       the exports of screens/index.js (see context.js)
  * @returns {import("./context.js").ScreenContext}
  */
 export function startPage({ document, window, storage, rules, profile = null, clock = null, screens = {} }) {
@@ -40,13 +48,22 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   const rootKey = profile?.key ?? ROOT_KEY;
   const seed = profile?.seed ?? rules.seed;
   const screenTable = screens.screens ?? {};
-  const actionTable = screens.actions ?? {};
-  const changeTable = screens.changes ?? {};
+  // "reload-data" loads the page again, reading every business afresh from storage: the remedy
+  // when another window of the application changed the data this one holds.
+  /** @type {Readonly<Record<string, (ctx: any, id: string, element: HTMLElement, event: Event) => any>>} */
+  const actionTable = mergeActions(
+    { close: () => editor.closeDialog(), "reload-data": () => window.location.reload() },
+    screens.actions,
+  );
+  const inputTable = mergeActions(screens.inputs);
+  const changeTable = mergeActions(screens.changeActions);
+  const attributeTable = screens.changes ?? {};
 
-  const main = document.getElementById("main");
-  const navigation = document.getElementById("navigation");
-  const status = document.getElementById("storage-status");
-  const importFile = document.getElementById("import-file");
+  // The skeleton's fixed elements (index.html) are always present.
+  const main = /** @type {HTMLElement} */ (document.getElementById("main"));
+  const navigation = /** @type {HTMLElement} */ (document.getElementById("navigation"));
+  const status = /** @type {HTMLElement} */ (document.getElementById("storage-status"));
+  const importFile = /** @type {HTMLInputElement} */ (document.getElementById("import-file"));
   const editor = createEditor(document);
   const toast = createToast(document.getElementById("toast"), window);
 
@@ -68,18 +85,44 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     storageProblem = true;
   }
   let page = "dashboard";
+  /** @type {import("./context.js").Period} */
   let period = initialPeriod(rules);
   let lastSave = "";
+  // Per-area view state (search text, filter …) that a redraw can put back; see `commit`.
+  /** @type {Map<string, Record<string, any>>} */
+  const views = new Map();
 
   function render() {
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    navigation.innerHTML = areas.map(navigationLink).join("");
+    draw(navigation, areas.map(navigationLink).join(""));
     const screen = screenTable[areaFor(page).screen];
-    main.innerHTML = screen ? screen.render(ctx) : "";
+    draw(main, screen ? screen.render(ctx) : "");
     writeStatus();
     if (screen?.mount) screen.mount(ctx, main);
-    bindPeriod();
+  }
+
+  // What a redraw would lose: the focused control, the window's scroll and the scroll of the
+  // elements marked `data-keep-scroll` (each with an id).
+  function viewport() {
+    const scrolled = [...main.querySelectorAll("[data-keep-scroll]")].map((element) => ({
+      id: element.id,
+      left: element.scrollLeft,
+      top: element.scrollTop,
+    }));
+    return { focus: describeControl(document.activeElement), x: window.scrollX, y: window.scrollY, scrolled };
+  }
+
+  function restoreViewport(saved) {
+    for (const { id, left, top } of saved.scrolled) {
+      const element = id ? document.getElementById(id) : null;
+      if (element) {
+        element.scrollLeft = left;
+        element.scrollTop = top;
+      }
+    }
+    focusControl(findControl(main, saved.focus));
+    window.scrollTo({ left: saved.x, top: saved.y, behavior: "instant" });
   }
 
   function navigationLink(area) {
@@ -97,17 +140,32 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     }
   }
 
-  function commit(next, message) {
+  /**
+   * @param {object} next
+   * @param {string} [message]
+   * @param {{keepView?: boolean}} [options] keepView: the redraw keeps the area's view state,
+   *        focus and scroll (a stepper); otherwise the area's view state starts afresh.
+   */
+  function commit(next, message, options = {}) {
     rules.validateState(next);
     if (storageProblem) throw new Error(BLOCKED_SAVE);
     try {
       businessStore.save(next);
     } catch (failure) {
-      throw new Error(messageOf(failure) || SAVE_FAILED);
+      throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED, { cause: failure }), {
+        remedy: remedyOf(failure),
+      });
     }
     state = next;
     lastSave = timeFormat.format(now());
-    render();
+    if (options.keepView) {
+      const saved = viewport();
+      render();
+      restoreViewport(saved);
+    } else {
+      views.delete(page);
+      render();
+    }
     if (message) toast(message);
   }
 
@@ -117,12 +175,13 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     lastSave = "";
     page = "dashboard";
     period = initialPeriod(rules);
+    views.clear();
     editor.closeDialog();
     // Setting the fragment runs the navigation steps too, in a later event.
     if (window.location.hash !== "#dashboard") window.location.hash = "dashboard";
     render();
     scrollToTop();
-    toast(`Negócio aberto: ${state.settings.business}.`);
+    toast(`Negócio aberto: ${isolated(state.settings.business)}.`);
   }
 
   function scrollToTop() {
@@ -131,40 +190,48 @@ export function startPage({ document, window, storage, rules, profile = null, cl
 
   function navigated() {
     page = areaFor(window.location.hash).key;
+    views.delete(page);
     render();
     main.focus({ preventScroll: true });
     scrollToTop();
   }
 
-  function bindPeriod() {
-    const mode = main.querySelector("#period-mode");
-    mode?.addEventListener("change", () => {
-      period = changeMode(period, mode.value, rules);
-      render();
-    });
-    for (const side of ["start", "end"]) {
-      const input = main.querySelector(`#period-${side}`);
-      input?.addEventListener("change", () => {
-        const outcome = changeDate(period, side, input.value, rules);
-        if (outcome.error) {
-          toast(outcome.error, true);
-          if (outcome.restore) input.value = period[side];
-          return;
-        }
-        period = outcome.period;
-        render();
-      });
+  function changePeriodMode(select) {
+    period = changeMode(period, select.value, rules);
+    render();
+  }
+
+  function changePeriodDate(input) {
+    const side = input.id === "period-end" ? "end" : "start";
+    const outcome = changeDate(period, side, input.value, rules);
+    if (outcome.error) {
+      toast(outcome.error, true);
+      if (outcome.restore) input.value = period[side];
+      return;
     }
+    period = outcome.period;
+    render();
   }
 
   // Runs a handler of the page's listeners; a failure, now or later, becomes an error toast.
   function guarded(run) {
     try {
       const result = run();
-      if (result && typeof result.then === "function") result.catch((failure) => toast(messageOf(failure), true));
+      if (result && typeof result.then === "function") {
+        result.catch((failure) => toast(messageOf(failure), true, remedyOf(failure)));
+      }
     } catch (failure) {
-      toast(messageOf(failure), true);
+      toast(messageOf(failure), true, remedyOf(failure));
     }
+  }
+
+  // After its process ended, the host loads the page again with a query that asks it to say so.
+  // The address loses the query at once, so a later reload does not say it again.
+  function announceRestart() {
+    const query = new URLSearchParams(window.location.search);
+    if (!query.has(RESTARTED_QUERY)) return;
+    window.history.replaceState(null, "", window.location.pathname + window.location.hash);
+    toast(RESTARTED);
   }
 
   function onClick(event) {
@@ -175,22 +242,41 @@ export function startPage({ document, window, storage, rules, profile = null, cl
       event.preventDefault();
       return;
     }
-    const element = origin.closest("[data-action]");
+    const element = /** @type {HTMLElement | null} */ (origin.closest("[data-action]"));
     if (!element) return;
-    const action = element.dataset.action;
-    const handler = action === "close" ? () => editor.closeDialog() : actionTable[action];
+    const action = element.dataset.action ?? "";
+    const handler = Object.hasOwn(actionTable, action) ? actionTable[action] : null;
     if (!handler) return;
     if (element.tagName === "A") event.preventDefault();
     guarded(() => handler(ctx, element.dataset.id ?? "", element, event));
   }
 
+  // The named input and change handlers of `data-input` / `data-change` controls.
+  function dispatchNamed(table, key, event) {
+    const origin = event.target;
+    if (!(origin instanceof window.Element)) return;
+    const element = origin.closest(`[data-${key}]`);
+    const name = element?.getAttribute(`data-${key}`) ?? "";
+    if (element && Object.hasOwn(table, name)) guarded(() => table[name](ctx, element, event));
+  }
+
   function onChange(event) {
     const origin = event.target;
     if (!(origin instanceof window.Element)) return;
-    for (const [attribute, handler] of Object.entries(changeTable)) {
+    if (origin.id === "period-mode") guarded(() => changePeriodMode(origin));
+    else if (origin.id === "period-start" || origin.id === "period-end") guarded(() => changePeriodDate(origin));
+    else dispatchNamed(changeTable, "change", event);
+    for (const [attribute, handler] of Object.entries(attributeTable)) {
       const element = origin.closest(`[${attribute}]`);
       if (element) guarded(() => handler(ctx, element, event));
     }
+  }
+
+  function onSubmitEvent(event) {
+    const form = event.target;
+    if (!(form instanceof window.HTMLFormElement) || !form.hasAttribute("data-editor-form")) return;
+    event.preventDefault();
+    editor.submit(form, commit);
   }
 
   const ctx = {
@@ -225,6 +311,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     window,
     commit,
     show: editor.show,
+    openEditor: editor.open,
     closeDialog: editor.closeDialog,
     field,
     formFoot,
@@ -238,12 +325,22 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     inPeriod: (record) => inPeriod(period, record),
     periodSales: () => state.sales.filter((sale) => inPeriod(period, sale)),
     useBusiness,
+    get view() {
+      return { ...(views.get(page) ?? {}) };
+    },
+    setView(patch) {
+      views.set(page, { ...(views.get(page) ?? {}), ...patch });
+    },
     kpi: (label, value, note, iconName, extra = "") => kpi(label, value, note, iconName, extra, profile?.kpiIcons),
   };
 
   document.addEventListener("click", onClick);
   document.addEventListener("change", onChange);
-  document.getElementById("close-dialog").addEventListener("click", () => editor.closeDialog());
+  document.addEventListener("input", (event) => dispatchNamed(inputTable, "input", event));
+  document.addEventListener("submit", onSubmitEvent);
+  /** @type {HTMLElement} */ (document.getElementById("close-dialog")).addEventListener("click", () =>
+    editor.closeDialog(),
+  );
   if (screens.onImportFile) {
     importFile.addEventListener("change", (event) => guarded(() => screens.onImportFile(ctx, importFile, event)));
   }
@@ -251,5 +348,6 @@ export function startPage({ document, window, storage, rules, profile = null, cl
 
   page = areaFor(window.location.hash).key;
   render();
+  announceRestart();
   return ctx;
 }

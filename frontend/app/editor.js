@@ -1,21 +1,106 @@
-// The editor dialog: one modal dialog that every editor fills through `show`.
-import { messageOf } from "./failure.js";
+// The editor dialog: one modal dialog that every editor fills.
+//
+// Usage, from an action handler:
+//   ctx.openEditor({
+//     title: "Novo material",            kicker: "MATERIAIS",     // plain texts (kicker default "CADASTRO")
+//     body: html`${field("Nome", "name", item.name, "text", { required: true })}…`,  // Markup of the form's fields
+//     submitLabel: "Salvar material",     // adds the error line and Cancelar/submit; omit it for a
+//                                         // dialog with no form (a list with its own "Fechar")
+//     read: (form) => readForm(form),     // the form → the input of `submit` (default: readForm)
+//     submit: (input) => nextState,       // a state: committed with `message`, then the dialog closes;
+//                                         // undefined: the handler committed or closed by itself
+//     message: "Material salvo.",         // text, or (input) => text
+//     focus: "#f-quantity",               // default: the form's first enabled field
+//     wide: true,                         // the wide form of the restock editor
+//     id: "material-form", formClass: "form-grid",
+//   });
+// Enter in a field submits, Escape closes without saving. A throw from `read` or `submit` (or a
+// refused commit) shows its message in the form's error line; the dialog stays open with what
+// was typed. Closing returns the focus to the control that opened the editor, found again when
+// a commit has redrawn it. Controls inside the form use `data-action`, `data-input` and
+// `data-change` like every other control of the page (see context.js).
+import { describeControl, findControl, focusControl } from "./focus.js";
+import { formFoot } from "./builders.js";
+import { draw } from "./draw.js";
+import { messageOf, remedyOf } from "./failure.js";
+import { writeMessage } from "./message-line.js";
+import { html } from "./markup.js";
 
 export const DEFAULT_KICKER = "CADASTRO";
+const FIELDS = "input:not([type=hidden]):not(:disabled), select:not(:disabled), textarea:not(:disabled)";
 
+/**
+ * @typedef {object} EditorSpec
+ * @property {string} title
+ * @property {string} [kicker]
+ * @property {import("./markup.js").Markup | string} body
+ * @property {string} [submitLabel]
+ * @property {(form: HTMLFormElement) => any} [read]
+ * @property {(input: any, form: HTMLFormElement) => any} [submit]
+ * @property {string | ((input: any) => string)} [message]
+ * @property {string} [focus]
+ * @property {boolean} [wide]
+ * @property {string} [id]
+ * @property {string} [formClass]
+ */
+
+/**
+ * The form's named fields as texts; a name used by several fields gives the list of their texts.
+ * @param {HTMLFormElement} form
+ * @returns {Record<string, any>}
+ */
+export function readForm(form) {
+  /** @type {Record<string, any>} */
+  const input = {};
+  for (const [name, value] of new FormData(form)) {
+    const text = typeof value === "string" ? value : value.name;
+    if (!Object.hasOwn(input, name)) input[name] = text;
+    else if (Array.isArray(input[name])) input[name].push(text);
+    else input[name] = [input[name], text];
+  }
+  return input;
+}
+
+/** The markup of an editor: its form, or the bare body when it has no submit. */
+export function editorMarkup(spec) {
+  if (!spec.submitLabel) return spec.body;
+  const id = spec.id ?? "editor-form";
+  return html`<form id="${id}" class="${spec.formClass ?? "form-grid"}" data-editor-form>${spec.body}${formFoot(spec.submitLabel)}</form>`;
+}
+
+/** @param {Document} document */
 export function createEditor(document) {
-  const dialog = document.getElementById("editor");
-  const body = document.getElementById("dialog-body");
-  const title = document.getElementById("dialog-title");
-  const kicker = document.getElementById("dialog-kicker");
+  const dialog = /** @type {HTMLDialogElement} */ (document.getElementById("editor"));
+  const body = /** @type {HTMLElement} */ (document.getElementById("dialog-body"));
+  const title = /** @type {HTMLElement} */ (document.getElementById("dialog-title"));
+  const kicker = /** @type {HTMLElement} */ (document.getElementById("dialog-kicker"));
+  /** @type {EditorSpec | null} */
+  let current = null;
+  /** @type {{element: Element | null, description: ReturnType<typeof describeControl>}} */
+  let opener = { element: null, description: null };
 
-  function show(titleText, html, kickerText = DEFAULT_KICKER) {
-    // The restock editor widens the dialog after its own `show`; any other editor starts plain.
+  function show(titleText, markup, kickerText = DEFAULT_KICKER) {
+    // The wide form belongs to the restock editor only; every other editor starts plain.
     dialog.classList.remove("restock-dialog");
+    if (!dialog.open) {
+      const active = document.activeElement;
+      opener = { element: active, description: describeControl(active) };
+    }
+    current = null;
     title.textContent = titleText;
     kicker.textContent = kickerText;
-    body.innerHTML = html;
+    draw(body, markup);
     if (!dialog.open) dialog.showModal();
+    return dialog;
+  }
+
+  /** @param {EditorSpec} spec */
+  function open(spec) {
+    show(spec.title, editorMarkup(spec), spec.kicker ?? DEFAULT_KICKER);
+    if (spec.wide) dialog.classList.add("restock-dialog");
+    current = spec;
+    const first = spec.focus ? body.querySelector(spec.focus) : body.querySelector(`form ${FIELDS}`);
+    /** @type {HTMLElement | null} */ (first)?.focus();
     return dialog;
   }
 
@@ -23,10 +108,35 @@ export function createEditor(document) {
     if (dialog.open) dialog.close();
   }
 
+  function showError(failure) {
+    const line = body.querySelector("#form-error");
+    if (line) writeMessage(line, messageOf(failure), remedyOf(failure));
+  }
+
   /**
-   * Binds the first form of the dialog body. The web view has already checked the fields'
-   * constraint attributes; a failure of `handler` goes to the form's error line and keeps the
-   * dialog open. The line is not cleared beforehand: a later failure replaces it.
+   * Runs the open editor's submission. `commit` is the controller's.
+   * @param {HTMLFormElement} form
+   * @param {(next: any, message?: string) => void} commit
+   */
+  async function submit(form, commit) {
+    const spec = current;
+    if (!spec || !form.hasAttribute("data-editor-form") || !body.contains(form)) return;
+    try {
+      const input = spec.read ? spec.read(form) : readForm(form);
+      const next = await spec.submit?.(input, form);
+      if (next === undefined || next === null) return;
+      const message = typeof spec.message === "function" ? spec.message(input) : spec.message;
+      commit(next, message);
+      if (current === spec) closeDialog();
+    } catch (failure) {
+      showError(failure);
+    }
+  }
+
+  /**
+   * Binds the first form of the dialog body, for editors that wire their own submission. The
+   * web view has already checked the fields' constraint attributes; a failure of `handler` goes
+   * to the form's error line and keeps the dialog open.
    */
   function onSubmit(handler) {
     const form = body.querySelector("form");
@@ -36,11 +146,33 @@ export function createEditor(document) {
       try {
         await handler(form);
       } catch (failure) {
-        const line = body.querySelector("#form-error");
-        if (line) line.textContent = messageOf(failure);
+        showError(failure);
       }
     });
   }
 
-  return { dialog, show, closeDialog, onSubmit };
+  // Closing by any path (button, Cancelar, Escape, a successful submit) gives the focus back
+  // to the opener, or to its twin drawn by the commit's redraw.
+  dialog.addEventListener("close", () => {
+    current = null;
+    const { element, description } = opener;
+    opener = { element: null, description: null };
+    if (element?.isConnected && element instanceof HTMLElement) {
+      focusControl(element);
+    } else {
+      focusControl(findControl(document, description));
+    }
+  });
+
+  return {
+    dialog,
+    show,
+    open,
+    submit,
+    closeDialog,
+    onSubmit,
+    get current() {
+      return current;
+    },
+  };
 }

@@ -4,3 +4,11 @@ export function messageOf(failure) {
   if (typeof failure === "string") return failure;
   return String(failure?.message ?? failure ?? "");
 }
+
+/**
+ * What the user can do about a failure, when the failure says: "reload" (another window changed
+ * the data; loading it again resolves the conflict), or "".
+ */
+export function remedyOf(failure) {
+  return failure !== null && typeof failure === "object" && failure.remedy === "reload" ? "reload" : "";
+}

@@ -13,7 +13,10 @@ export const periodModes = Object.freeze([
 export const INVALID_DATE = "Informe uma data válida.";
 export const START_AFTER_END = "A data inicial deve ser anterior à data final.";
 
-/** The first period of a page or of a newly opened business: the last seven days. */
+/**
+ * The first period of a page or of a newly opened business: the last seven days.
+ * @returns {import("./context.js").Period}
+ */
 export function initialPeriod(rules) {
   return { mode: "week", start: rules.dateAgo(6), end: rules.today() };
 }

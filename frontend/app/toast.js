@@ -4,6 +4,11 @@
 // The toast is a manual popover so that it shows in the top layer, above an open modal editor:
 // an action started inside a dialog (opening a business from the list, say) reports its failure
 // there. Raising it again on every message keeps it above a dialog opened meanwhile.
+//
+// A message with a remedy (a button the user can act on) stays until the next message: five
+// seconds is too short to read a sentence and decide.
+import { writeMessage } from "./message-line.js";
+
 export const TOAST_MS = 5000;
 
 function raise(element) {
@@ -18,12 +23,14 @@ function lower(element) {
 
 export function createToast(element, timers) {
   let pending = null;
-  return function toast(message, isError = false) {
-    element.textContent = String(message ?? "");
+  return function toast(message, isError = false, remedy = "") {
+    writeMessage(element, String(message ?? ""), remedy);
     element.className = isError ? "error" : "";
     element.hidden = false;
     raise(element);
     if (pending !== null) timers.clearTimeout(pending);
+    pending = null;
+    if (remedy) return;
     pending = timers.setTimeout(() => {
       pending = null;
       lower(element);

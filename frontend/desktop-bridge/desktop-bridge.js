@@ -24,26 +24,37 @@ async function withMessage(answer) {
  *   (the global one by default)
  */
 export function createDesktopBridge({ document = () => globalThis.document } = {}) {
-  let savingBackups = 0;
+  /** @type {Promise<unknown> | null} */
+  let pendingSave = null;
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
 
   /**
    * Saves a backup text through the native save_backup; the answer comes back unchanged: true
-   * (saved), false (cancelled), or the command's failure text as the rejection.
+   * (saved), false (cancelled), or the command's failure text as the rejection. While a save is
+   * under way (its dialog open), another call gets that save's answer instead of a second
+   * dialog: "Salvar backup" pressed twice is one save.
    * @param {string} content
    */
-  async function saveBackup(content) {
-    savingBackups += 1;
+  function saveBackup(content) {
+    if (pendingSave) return pendingSave;
+    let save;
     try {
-      return await invoke('save_backup', { content });
-    } finally {
-      savingBackups -= 1;
+      save = Promise.resolve(invoke('save_backup', { content }));
+    } catch (failure) {
+      save = Promise.reject(failure);
     }
+    const settled = () => {
+      if (pendingSave === save) pendingSave = null;
+    };
+    // Registered before the caller's own handlers, so the save no longer counts when they run.
+    save.then(settled, settled);
+    pendingSave = save;
+    return save;
   }
 
   function isBusy() {
-    return restoreConfirmation !== null || savingBackups > 0;
+    return restoreConfirmation !== null || pendingSave !== null;
   }
 
   /**
@@ -79,7 +90,7 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
       } catch (error) {
         dialog.remove();
         restoreConfirmation = null;
-        const cause = typeof error?.message === 'string' ? error.message : '';
+        const cause = typeof (/** @type {any} */ (error)?.message) === 'string' ? /** @type {any} */ (error).message : '';
         reject(new Error(`${messages.cannotOpen} ${cause}`));
       }
     });

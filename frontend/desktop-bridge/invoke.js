@@ -1,7 +1,7 @@
 // The one way this bridge reaches the host: the shell's invocation function, looked up at every
 // call so that a page opened outside the desktop window fails plainly instead of hanging.
 
-export const outsideDesktopMessage = 'Abra esta versão pelo aplicativo Windows.';
+export const outsideDesktopMessage = 'Abra esta versão pelo aplicativo Quintara instalado neste computador.';
 
 /**
  * Calls a native command. Resolves or rejects exactly as the shell's invocation does; without the

@@ -1,5 +1,8 @@
 // The restore confirmation: a modal dialog in the page's top layer, built anew for each question
-// and removed when it closes. The message is only ever set as text.
+// and removed when it closes. The message is only ever set as text, each name it isolated in
+// its own <bdi> so that a right-to-left name cannot reverse the question around it.
+
+import { setIsolatedText } from '../app/message-line.js';
 
 export const maxMessageLength = 10_000;
 
@@ -43,7 +46,9 @@ export function buildRestoreConfirmation(document, message) {
   const actions = element('div', { className: 'desktop-restore-actions' });
   actions.append(cancel, accept);
   const body = element('div', { className: 'desktop-restore-body' });
-  body.append(element('p', { id: 'desktop-restore-message', textContent: message }), actions);
+  const text = element('p', { id: 'desktop-restore-message' });
+  setIsolatedText(text, message);
+  body.append(text, actions);
 
   dialog.append(head, body);
   // Escape closes it like "Cancelar", with a return value the answer can rely on.

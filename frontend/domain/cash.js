@@ -3,6 +3,7 @@
 // credit sales (on the day they are received) and from manual entries; it goes
 // out only through manual entries.
 
+import { PAID_METHOD_SET } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validDate, money, toCentavos, fromCentavos, isPaymentCode } from './money-and-dates.js';
 import { finish, deepCopy, fail } from './state.js';
@@ -202,7 +203,7 @@ export function cashReport(state, start = '', end = '') {
   const inPeriod = periodTest(start, end);
   const methods = { cash: 0, pix: 0, card: 0, unknown: 0 };
   const receive = (/** @type {number} */ amount, /** @type {unknown} */ code) => {
-    const key = code === 'cash' || code === 'pix' || code === 'card' ? code : 'unknown';
+    const key = PAID_METHOD_SET.has(code) ? code : 'unknown';
     methods[key] += toCentavos(amount);
   };
 

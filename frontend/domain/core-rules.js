@@ -42,6 +42,7 @@ import {
 } from './catalogue.js';
 import { adjustInventory } from './inventory.js';
 import { listFill } from './list-limits.js';
+import { saveSettings } from './settings.js';
 
 export const coreRules = Object.freeze({
   validNumber,
@@ -55,6 +56,7 @@ export const coreRules = Object.freeze({
   paymentMethods,
   validBusinessLogo,
   saveBusiness,
+  saveSettings,
   validateState,
   seed,
   unitLabel,

@@ -2,6 +2,7 @@
 // margin goal, the margin of the current price, and the value of the units on hand.
 // Pure queries; null means "cannot be computed yet" and propagates upwards.
 
+import { UNIT_LIMIT } from './limits.js';
 import { MAX, isUnitCode, units, validInteger, validNumber } from './money-and-dates.js';
 import { fail } from './state.js';
 
@@ -71,7 +72,7 @@ export function unitCost(material) {
  */
 export function purchaseUnitCost(quantity, total) {
   if (quantity == null && total == null) return null;
-  if (!validInteger(quantity, 1, 1_000_000) || !validNumber(total, 0, MAX)) fail(messages.purchase);
+  if (!validInteger(quantity, 1, UNIT_LIMIT) || !validNumber(total, 0, MAX)) fail(messages.purchase);
   return total / quantity;
 }
 

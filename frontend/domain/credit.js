@@ -2,17 +2,18 @@
 // credit step that marks an order as sold on credit. Amounts owed and paid are
 // worked out in whole centavos (see receivables.js).
 
+import { PAID_METHOD_SET } from './limits.js';
 import { systemClock } from './clock.js';
 import { validDate, toCentavos, fromCentavos } from './money-and-dates.js';
 import { finish, deepCopy, fail, ValidationError } from './state.js';
 import {
-  isRecord,
   centavoAmount,
   isCreditSaleOf,
   paidCentavosBySale,
+  paidCentavosOf,
+  balancesOf,
   dueCentavos,
   balanceCentavos,
-  balanceCentavosByCustomer,
 } from './receivables.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
@@ -48,7 +49,7 @@ export const messages = Object.freeze({
   paymentRestore: 'Não é possível restaurar este pagamento: confira o saldo, o cliente e as vendas vinculadas.',
 });
 
-const RECEIPT_METHODS = new Set(['cash', 'pix', 'card']);
+const RECEIPT_METHODS = PAID_METHOD_SET;
 
 /** @param {BusinessState} state @returns {import('./types.js').Customer[]} */
 function customersOf(state) {
@@ -84,17 +85,18 @@ export function creditPayments(state) {
 
 /** @param {BusinessState} state @param {string} saleId */
 export function creditPaid(state, saleId) {
-  return fromCentavos(paidCentavosBySale(state).get(saleId) ?? 0);
+  return fromCentavos(paidCentavosOf(state).get(saleId) ?? 0);
 }
 
 /** @param {BusinessState} state @param {Sale} sale */
 export function creditDue(state, sale) {
-  return fromCentavos(dueCentavos(sale, paidCentavosBySale(state)));
+  return fromCentavos(dueCentavos(sale, paidCentavosOf(state)));
 }
 
 /** @param {BusinessState} state @param {string} [customerId] */
 export function customerBalance(state, customerId) {
-  return fromCentavos(balanceCentavos(state, given(customerId) ? customerId : undefined));
+  if (!given(customerId)) return fromCentavos(balanceCentavos(state, undefined, paidCentavosOf(state)));
+  return fromCentavos(balancesOf(state).get(/** @type {string} */ (customerId)) ?? 0);
 }
 
 /**
@@ -102,7 +104,7 @@ export function customerBalance(state, customerId) {
  * @returns {{outstanding: number, debtors: number, received: number}}
  */
 export function creditSummary(state) {
-  const balances = balanceCentavosByCustomer(state);
+  const balances = balancesOf(state);
   let outstanding = 0;
   for (const centavos of balances.values()) outstanding += centavos;
   const debtors = customersOf(state).filter((customer) => (balances.get(customer.id) ?? 0) > 0).length;

@@ -2,7 +2,9 @@
 // A rule checks its result against these before validating it, so that the user booking the
 // 10,001st sale is told that the sales are full, not that the data is invalid.
 
-export const LIST_LIMIT = 10_000;
+import { LIST_LIMIT } from './limits.js';
+
+export { LIST_LIMIT };
 
 /** Every list of a BusinessState with its refusal, in the order the lists are checked. */
 export const listLimits = Object.freeze([

@@ -3,11 +3,11 @@
 // centavos through toCentavos/fromCentavos so that 0.1 + 0.2 never leaks out.
 
 import { systemClock } from './clock.js';
+import { MAX } from './limits.js';
+
+export { MAX, hasAtMostTwoDecimals } from './limits.js';
 
 /** @typedef {import('./clock.js').Clock} Clock */
-
-/** Upper bound of every number that has no bound of its own. */
-export const MAX = 1_000_000_000;
 
 /** Unit codes: their base unit and the factor that turns a quantity into that base. */
 export const units = deepFreeze({
@@ -157,13 +157,6 @@ export function fromCentavos(centavos) {
   return centavos / 100;
 }
 
-/**
- * True when the amount has at most two decimals under the plain centavo rounding.
- * @param {number} value
- */
-export function hasAtMostTwoDecimals(value) {
-  return fromCentavos(toCentavos(value)) === value;
-}
 
 /**
  * Product and material names are compared trimmed and lower-cased by Brazilian rules.

@@ -2,11 +2,13 @@
 // the unit cost of this purchase, with what was paid now going out of the cash
 // book. The batch is all or nothing.
 
+import { UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos, normalizeName } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
 import { deepCopy, fail, refuseFullLists, validateState, isRecord } from './state.js';
 import { saveCash } from './cash.js';
+import { isBlankName } from './names.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Product} Product */
@@ -59,10 +61,6 @@ function foldedName(name) {
   return normalizeName(name.normalize('NFD').replace(/[\u0300-\u036f]/g, ''));
 }
 
-/** @param {unknown} value */
-function twoDecimals(value) {
-  return typeof value === 'number' && money(value) === value;
-}
 
 /**
  * Receives a batch of products bought for resale, and records what was paid
@@ -84,9 +82,9 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
 
   items.forEach((line, position) => {
     const refuse = (/** @type {string} */ text) => fail(`Item ${position + 1}: ${text}`);
-    if (!isRecord(line) || !validInteger(line.quantity, 1, 1_000_000)) refuse(messages.quantity);
+    if (!isRecord(line) || !validInteger(line.quantity, 1, UNIT_LIMIT)) refuse(messages.quantity);
     const { productId, quantity, total, price } = /** @type {Record<string, any>} */ (line);
-    if (!validNumber(total, 0, MAX) || !twoDecimals(total)) refuse(messages.total);
+    if (!validNumber(total, 0, MAX) || !hasAtMostTwoDecimals(total)) refuse(messages.total);
 
     /** @type {Product} */
     let product;
@@ -102,7 +100,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
     }
 
     if (price !== undefined && price !== null) {
-      if (!validNumber(price, 0.01, MAX) || !twoDecimals(price)) refuse(messages.price);
+      if (!validNumber(price, 0.01, MAX) || !hasAtMostTwoDecimals(price)) refuse(messages.price);
       product.price = price;
     }
     if (product.stock + quantity > MAX_STOCK) refuse(messages.stockLimit);
@@ -117,7 +115,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
 
   const purchaseTotal = money(fromCentavos(items.reduce((sum, line) => sum + toCentavos(/** @type {number} */ (line.total)), 0)));
   const amount = isRecord(payment) ? payment.amount : undefined;
-  if (!validNumber(amount, 0.01, MAX) || !twoDecimals(amount) || amount > purchaseTotal) fail(messages.paymentAmount);
+  if (!validNumber(amount, 0.01, MAX) || !hasAtMostTwoDecimals(amount) || amount > purchaseTotal) fail(messages.paymentAmount);
   const { date, note } = /** @type {Record<string, any>} */ (payment);
   if (!validDate(date) || date > clock.today()) fail(messages.paymentDate);
   if (note !== undefined && note !== null && (typeof note !== 'string' || note.length > 160)) {
@@ -139,7 +137,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
  */
 function newProduct(next, line, names, clock, refuse) {
   const name = typeof line.name === 'string' ? line.name.trim() : '';
-  if (name === '' || name.length > 100) refuse(messages.newName);
+  if (isBlankName(name) || name.length > 100) refuse(messages.newName);
   const folded = foldedName(name);
   if (names.has(folded)) refuse(messages.nameTaken);
   if (!validNumber(line.price, 0.01, MAX)) refuse(messages.newPrice);

@@ -4,10 +4,12 @@
 // restored files, so a wrong type anywhere must give "invalid", never an
 // exception.
 
+import { PAID_METHOD_SET } from './limits.js';
 import { MAX, validDate, validNumber, toCentavos } from './money-and-dates.js';
+import { isVisibleName } from './names.js';
 
 const LIST_LIMIT = 10000;
-const PAYMENT_METHODS = new Set(['cash', 'pix', 'card']);
+const PAYMENT_METHODS = PAID_METHOD_SET;
 
 /** @param {unknown} value @returns {value is Record<string, any>} */
 export function isRecord(value) {
@@ -16,7 +18,7 @@ export function isRecord(value) {
 
 /** @param {unknown} value @param {number} max */
 function nameText(value, max) {
-  return typeof value === 'string' && value.length <= max && value.trim() !== '';
+  return isVisibleName(value, max);
 }
 
 /** A text that may be absent or null, and otherwise is at most max long. */
@@ -57,6 +59,45 @@ export function paidCentavosBySale(state) {
     }
   }
   return paid;
+}
+
+// The paid map and the balances of each state already asked about. States are values: an
+// operation returns a new state and never changes the one it was given, so what was worked out
+// for a state holds as long as the state does. The payment and sale lists and their lengths are
+// checked too, so that a list swapped or appended to in place is never answered from older maps.
+/** @type {WeakMap<object, {key: unknown[], paid: Map<string, number>, balances?: Map<string, number>}>} */
+const derivedByState = new WeakMap();
+
+/** @param {any} state */
+function derivedOf(state) {
+  const key = [state.creditPayments, state.creditPayments?.length, state.sales, state.sales?.length];
+  const known = derivedByState.get(state);
+  if (known && known.key.every((part, i) => part === key[i])) return known;
+  const fresh = { key, paid: paidCentavosBySale(state) };
+  derivedByState.set(state, fresh);
+  return fresh;
+}
+
+/**
+ * The paid map of `state`, built once per state instead of once per question: drawing the
+ * due amount of every credit sale of a full business asks it ten thousand times.
+ * @param {any} state
+ * @returns {Map<string, number>}
+ */
+export function paidCentavosOf(state) {
+  return isRecord(state) ? derivedOf(state).paid : paidCentavosBySale(state);
+}
+
+/**
+ * The balance in centavos of every customer id with credit sales, built once per state.
+ * @param {any} state
+ * @returns {Map<string, number>}
+ */
+export function balancesOf(state) {
+  if (!isRecord(state)) return balanceCentavosByCustomer(state);
+  const derived = derivedOf(state);
+  derived.balances ??= balanceCentavosByCustomer(state, derived.paid);
+  return derived.balances;
 }
 
 /**

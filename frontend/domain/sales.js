@@ -2,6 +2,7 @@
 // they take from the stockroom or the shelf, and the figures frozen into each
 // sale so that later changes of products or settings never rewrite history.
 
+import { UNIT_LIMIT } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, isPaymentCode } from './money-and-dates.js';
 import { costOf, rates } from './costing.js';
@@ -33,7 +34,7 @@ import { applyCredit, guardDeleteSale, guardPaymentMethod } from './credit.js';
 
 const PLACES = Object.freeze({ stock: 'em estoque', shelf: 'na prateleira' });
 const ORIGINS = new Set(['stock', 'shelf', 'production']);
-const MAX_UNITS = 1_000_000;
+const MAX_UNITS = UNIT_LIMIT;
 const FALLBACK_DELIVERY_FEE = 4;
 
 /** @param {string} origin */

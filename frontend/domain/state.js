@@ -1,6 +1,7 @@
 // The business state: its validation, the closing step of every operation, the
 // version rule, the extras of an order, the new business and its name and logo.
 
+import { UNIT_LIMIT } from './limits.js';
 import {
   BASE_UNITS,
   MAX,
@@ -15,6 +16,7 @@ import {
   validInteger,
   validNumber,
 } from './money-and-dates.js';
+import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 import { overfullList } from './list-limits.js';
 
@@ -52,7 +54,7 @@ export function fail(message) {
 const LIST_LIMIT = 10_000;
 const LINE_LIMIT = 100;
 const EXPENSE_LIMIT = 200;
-const QUANTITY_LIMIT = 1_000_000;
+const QUANTITY_LIMIT = UNIT_LIMIT;
 const LOGO_LIMIT = 400_000;
 const LOGO_SHAPE = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
 const ORIGINS = new Set(['stock', 'shelf', 'production']);
@@ -68,13 +70,14 @@ export function isRecord(value) {
 }
 
 /**
- * Text that is not blank and at most `limit` code units long (measured untrimmed).
+ * Text that shows something (not blank, not only invisible characters) and is at most `limit`
+ * code units long (measured untrimmed).
  * @param {unknown} value
  * @param {number} limit
  * @returns {value is string}
  */
 export function isNameText(value, limit) {
-  return typeof value === 'string' && value.length <= limit && value.trim() !== '';
+  return isVisibleName(value, limit);
 }
 
 /**
@@ -550,7 +553,7 @@ export function appendTo(record, field, value) {
  */
 export function saveBusiness(state, input) {
   const business = isRecord(input) && typeof input.business === 'string' ? input.business.trim() : '';
-  if (business === '' || business.length > 100) fail(messages.businessName);
+  if (isBlankName(business) || business.length > 100) fail(messages.businessName);
   const logo = isRecord(input) ? input.businessLogo : undefined;
   if (logo !== undefined && !validBusinessLogo(logo)) fail(messages.businessLogo);
   const next = deepCopy(state);

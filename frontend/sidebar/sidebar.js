@@ -57,7 +57,7 @@ function markLink(document, link) {
 /**
  * @param {object} deps
  * @param {Document} deps.document
- * @param {Window} deps.window         matchMedia and the Element class
+ * @param {Window & typeof globalThis} deps.window         matchMedia and the Element class
  * @param {object} deps.storage        getItem / setItem for the preference
  * @param {object} [deps.profile]      `QuintaraProfile`, for the preference key
  */
@@ -136,7 +136,7 @@ export function startSidebar({ document, window, storage, profile = null }) {
     if (narrowQuery.matches) {
       opened = !opened;
       update();
-      if (opened) navigation.querySelector("[aria-current='page']")?.focus();
+      if (opened) /** @type {HTMLElement | null} */ (navigation.querySelector("[aria-current='page']"))?.focus();
       return;
     }
     collapsed = !collapsed;
@@ -150,7 +150,7 @@ export function startSidebar({ document, window, storage, profile = null }) {
   closeButton.addEventListener("click", () => closeMenu(true));
   backdrop.addEventListener("click", () => closeMenu(true));
   navigation.addEventListener("click", (event) => {
-    if (opened && narrowQuery.matches && event.target.closest?.("a")) closeMenu(false);
+    if (opened && narrowQuery.matches && /** @type {Element | null} */ (event.target)?.closest?.("a")) closeMenu(false);
   });
   document.addEventListener("keydown", (event) => {
     if (event.key !== "Escape" || !opened || !narrowQuery.matches) return;

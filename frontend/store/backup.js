@@ -3,11 +3,13 @@
 import { validateState } from '../domain/state.js';
 import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
 
-export const BACKUP_KIND = 'quintara-multi-backup';
+import { BACKUP_KIND } from '../domain/limits.js';
+
+export { BACKUP_KIND };
 
 export const INVALID_BACKUP = 'Este arquivo não é um backup válido de todos os negócios.';
 export const RESTORE_INTERRUPTED =
-  'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup e recarregue o sistema antes de continuar.';
+  'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup, feche o Quintara e abra-o de novo antes de continuar.';
 
 /**
  * Returns the backup itself when it is a valid record of all businesses. Its

@@ -4,6 +4,7 @@
 
 import { deepCopy, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
+import { isBlankName } from '../domain/names.js';
 import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
 import {
   MAX_BUSINESSES,
@@ -21,10 +22,10 @@ import {
 export const RECORD_MISSING =
   'Os dados deste negócio não foram encontrados. Restaure o backup desse negócio; os outros cadastros foram preservados.';
 export const SAVE_CONFLICT =
-  'Este negócio foi alterado em outra aba. Recarregue esta página antes de salvar para não sobrescrever os dados mais recentes.';
+  'Este negócio foi alterado em outra janela do Quintara. Recarregue os dados antes de salvar para não sobrescrever as alterações mais recentes.';
 export const NOT_FOUND = 'Negócio não encontrado.';
 export const BAD_NAME = 'Informe um nome de até 100 caracteres.';
-export const TOO_MANY = 'Você pode cadastrar até 20 negócios neste navegador.';
+export const TOO_MANY = 'Você pode cadastrar até 20 negócios neste aplicativo.';
 export const NAME_TAKEN = 'Já existe um negócio com esse nome. Use um nome diferente.';
 export const NOTHING_OPENED = 'Abra o negócio atual antes de cadastrar outro.';
 export const KEY_IN_USE = 'Não foi possível criar o cadastro. Tente novamente.';
@@ -70,7 +71,7 @@ export function emptyBusiness(name) {
 }
 
 /**
- * @param storage {getItem, setItem, removeItem} over text keys and values
+ * @param storage getItem, setItem, removeItem over text keys and values
  * @param root the root key; the first business is stored under it
  * @param seed returns the state of a first business that was never stored
  * @param clock gives new ids (`id(prefix)`) and the moment of an export (`now()`, milliseconds)
@@ -166,7 +167,12 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   function save(state) {
     validateState(state);
     const text = JSON.stringify(state);
-    if (!writeIfUnchanged(storage, currentKey, expectedRaw, text)) throw new Error(SAVE_CONFLICT);
+    // Another window of the application changed the record since this one read it (checked in
+    // the same step as the write). The failure names its remedy, so the page can offer to load
+    // the data again.
+    if (!writeIfUnchanged(storage, currentKey, expectedRaw, text)) {
+      throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    }
     expectedRaw = text;
     hold(state, text);
     refreshName(state.settings.business);
@@ -201,7 +207,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function create(name) {
     const trimmed = typeof name === 'string' ? name.trim() : '';
-    if (trimmed === '' || trimmed.length > NAME_LIMIT) throw new Error(BAD_NAME);
+    if (isBlankName(trimmed) || trimmed.length > NAME_LIMIT) throw new Error(BAD_NAME);
     const stored = registry();
     if (stored.entries.length >= MAX_BUSINESSES) throw new Error(TOO_MANY);
     if (list().some((row) => sameName.compare(row.name, trimmed) === 0)) throw new Error(NAME_TAKEN);
@@ -259,9 +265,34 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       activeId: backup.activeId,
       entries: records.map(({ id, key, name }) => ({ id, key, name })),
     };
+    const replaced = listedKeys();
     writeAllOrNothing(storage, records, registryKey, JSON.stringify(next));
+    removeUnlisted(replaced, new Set(records.map((record) => record.key)));
     const active = records.find((record) => record.id === backup.activeId);
     return accept({ state: JSON.parse(active.text), key: active.key, id: active.id, text: active.text });
+  }
+
+  // The keys the registry lists now; none when it cannot be read (nothing is then removed).
+  function listedKeys() {
+    try {
+      return registry().entries.map((entry) => entry.key);
+    } catch {
+      return [];
+    }
+  }
+
+  // After a full restore has committed, the records of businesses it replaced and no longer
+  // lists would only take up storage that nobody can reach. A removal that fails leaves such a
+  // record behind, unlisted, which loses nothing.
+  function removeUnlisted(keys, kept) {
+    for (const key of keys) {
+      if (kept.has(key)) continue;
+      try {
+        storage.removeItem(key);
+      } catch {
+        // See above.
+      }
+    }
   }
 
   /** Bytes all stored businesses take on disk, or null when the storage cannot tell. */

@@ -1,13 +1,15 @@
 // The registry: the stored list of businesses and the one that opens at start.
 // Keys are derived from the root key here and nowhere else.
 
+import { isVisibleName } from '../domain/names.js';
+
 export const REGISTRY_KIND = 'quintara-businesses';
 export const PRIMARY_ID = 'primary';
 export const MAX_BUSINESSES = 20;
 export const NAME_LIMIT = 100;
 
 export const REGISTRY_UNREADABLE =
-  'Não foi possível ler a lista de negócios. Seus dados foram preservados; não crie novos cadastros neste navegador até recuperar a lista.';
+  'Não foi possível ler a lista de negócios. Seus dados foram preservados; não crie novos cadastros neste aplicativo até recuperar a lista.';
 
 const ID_PATTERN = /^[A-Za-z0-9-]{1,100}$/;
 
@@ -28,7 +30,7 @@ export function validBusinessId(id) {
 }
 
 export function validBusinessName(name) {
-  return typeof name === 'string' && name.trim() !== '' && name.length <= NAME_LIMIT;
+  return isVisibleName(name, NAME_LIMIT);
 }
 
 /** Storage answers absent keys with null; an in-memory map may answer undefined. */

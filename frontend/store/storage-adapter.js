@@ -4,7 +4,7 @@
 // call, so a storage that refuses access fails the one operation that needed it, and
 // callers that may ignore such failures (the sidebar's preference) can.
 
-export const STORAGE_UNAVAILABLE = 'O armazenamento local não está disponível neste navegador.';
+export const STORAGE_UNAVAILABLE = 'O armazenamento local não está disponível neste aplicativo.';
 
 function hostStorage(scope) {
   return scope.quintaraStorage ?? null;

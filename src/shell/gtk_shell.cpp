@@ -15,11 +15,14 @@
 #include "../documents.h"
 #include "../embedded_data.h"
 #include "../navigation.h"
+#include "../page_restarts.h"
 #include "../policy.h"
 #include "../snapshots/snapshot_store.h"
 #include "app_icon.h"
 #include "gtk_dialogs.h"
+#include "script_reply.h"
 #include "shell.h"
+#include "updater_glue.h"
 #include "webext_setup.h"
 
 namespace quintara::shell {
@@ -41,6 +44,9 @@ struct Shell {
   WebKitWebView* view = nullptr;
   std::unique_ptr<GtkDialogs> dialogs;
   std::unique_ptr<commands::Environment> environment;
+  PageRestarts restarts;
+  // A page loaded again after its process ended, not yet finished loading.
+  bool reloading = false;
   bool closing = false;
 };
 
@@ -166,6 +172,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto& shell = *static_cast<Shell*>(data);
   bool is_text = false;
   const std::string command = property_text(message, "command", &is_text);
+  if (is_text && updater_glue::handle(*shell.description, command, message, reply)) return TRUE;
   const auto argument = is_text ? commands::argument_name(command) : std::nullopt;
   if (!argument ||
       !shell.description->permits(shell.description->window.label, "command:" + command)) {
@@ -183,14 +190,7 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
   commands::run(*shell.environment, command, *value, [reply, context](commands::Answer answer) {
-    if (answer.ok) {
-      g_autoptr(JSCValue) result = jsc_value_new_from_json(context, answer.value.c_str());
-      webkit_script_message_reply_return_value(reply, result);
-    } else {
-      webkit_script_message_reply_return_error_message(reply, answer.value.c_str());
-    }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
+    finish_reply(reply, context, answer.ok, answer.value);
   });
   return TRUE;
 }
@@ -302,6 +302,90 @@ void start_snapshots(Shell& shell, const std::filesystem::path& web_view_folder)
   }
 }
 
+// The page's query that makes it say, in one line, that the window was restarted.
+constexpr const char* kRestartedQuery = "restarted";
+constexpr const char* kRestartTitle = "Falha na janela do Quintara";
+constexpr const char* kRestartText = "A janela do Quintara parou de funcionar outra vez.";
+constexpr const char* kRestartDetail =
+    "Seus dados salvos estão preservados. Tente novamente; se a falha continuar, feche o Quintara "
+    "e abra-o de novo.";
+constexpr const char* kRetryLabel = "_Tentar novamente";
+constexpr const char* kCloseLabel = "_Fechar o Quintara";
+
+// Loads the page again on the area it showed, telling it that it was restarted.
+void load_restarted_page(Shell& shell) {
+  const auto& d = *shell.description;
+  std::string address = d.scheme + "://" + d.host + "/" + d.window.document + "?" + kRestartedQuery;
+  if (const char* current = webkit_web_view_get_uri(shell.view)) {
+    g_autoptr(GUri) uri = g_uri_parse(current, G_URI_FLAGS_NONE, nullptr);
+    const char* fragment = uri == nullptr ? nullptr : g_uri_get_fragment(uri);
+    if (fragment != nullptr && *fragment != '\0') address += std::string("#") + fragment;
+  }
+  shell.reloading = true;
+  webkit_web_view_load_uri(shell.view, address.c_str());
+}
+
+// The console records the way back as well as the failure, for whoever looks into a report.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !shell.reloading) return;
+  shell.reloading = false;
+  std::fprintf(stderr, "A página foi carregada de novo.\n");
+}
+
+void on_restart_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (response == GTK_RESPONSE_CLOSE) {
+    if (shell.window != nullptr) gtk_window_close(GTK_WINDOW(shell.window));
+    return;
+  }
+  // Any other answer (the button, Escape, the box's own close button) tries again: a window left
+  // on a dead page helps nobody.
+  shell.restarts.retried(PageRestarts::Clock::now());
+  load_restarted_page(shell);
+}
+
+void ask_to_retry(Shell& shell) {
+  GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(shell.window), GTK_DIALOG_MODAL,
+                                          GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s", kRestartText);
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", kRestartDetail);
+  gtk_window_set_title(GTK_WINDOW(box), kRestartTitle);
+  gtk_dialog_add_button(GTK_DIALOG(box), kCloseLabel, GTK_RESPONSE_CLOSE);
+  gtk_dialog_add_button(GTK_DIALOG(box), kRetryLabel, GTK_RESPONSE_ACCEPT);
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_ACCEPT);
+  g_signal_connect(box, "response", G_CALLBACK(on_restart_response), &shell);
+  gtk_widget_show(box);
+}
+
+// The process that runs the page ended: without this the window would stay frozen on its last
+// frame. Storage is written synchronously, so loading the page again loses nothing.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (shell.closing || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  std::fprintf(stderr, "O processo da página terminou (%s).\n",
+               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memória" : "falha");
+  if (shell.restarts.ended(PageRestarts::Clock::now()) == AfterPageEnded::reload) {
+    load_restarted_page(shell);
+  } else {
+    ask_to_retry(shell);
+  }
+}
+
+// F5 and Ctrl+R load the page again from storage, as users expect of a window showing data that
+// another window of the application may have changed.
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  const bool reload =
+      (event->keyval == GDK_KEY_F5 && modifiers == 0) ||
+      ((event->keyval == GDK_KEY_r || event->keyval == GDK_KEY_R) && modifiers == GDK_CONTROL_MASK);
+  if (!reload) return FALSE;
+  webkit_web_view_reload(shell.view);
+  return TRUE;
+}
+
 // The set-up step: data folder, then the window with its web view. Returns an error text.
 std::optional<std::string> open_main_window(Shell& shell) {
   const auto& d = *shell.description;
@@ -325,6 +409,9 @@ std::optional<std::string> open_main_window(Shell& shell) {
                    }),
                    nullptr);
   g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
+  g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   &shell);
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(shell.window), d.window.title.c_str());
@@ -336,6 +423,7 @@ std::optional<std::string> open_main_window(Shell& shell) {
   set_app_icon(GTK_WINDOW(shell.window));
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
   g_signal_connect(shell.window, "delete-event", G_CALLBACK(on_delete), &shell);
+  g_signal_connect(shell.window, "key-press-event", G_CALLBACK(on_key_press), &shell);
   g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                      static_cast<Shell*>(data)->window = nullptr;
                      gtk_main_quit();
@@ -364,12 +452,22 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
   shell.options = options;
   shell.dialogs = std::make_unique<GtkDialogs>();
   shell.environment = std::make_unique<commands::Environment>(*shell.dialogs, post_to_main);
+  updater_glue::start(
+      description, post_to_main,
+      [&shell] {
+        if (shell.window != nullptr) on_delete(shell.window, nullptr, &shell);
+      },
+      // The stored businesses as they were before the new version first opens them.
+      [environment = shell.environment.get()] {
+        if (auto store = environment->snapshots) (void)store->take(snapshots::Clock::now());
+      });
   if (auto error = open_main_window(shell)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     if (shell.window != nullptr) gtk_widget_destroy(shell.window);
     return 101;
   }
   gtk_main();
+  updater_glue::restart_if_installed(argv);
   return 0;
 }
 

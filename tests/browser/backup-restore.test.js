@@ -18,6 +18,8 @@ function shellStandIn() {
       if (command !== "save_backup") return Promise.reject("Comando desconhecido.");
       globalThis.__saved.push(args.content);
       const answer = globalThis.__saveAnswers.shift() ?? "true";
+      // "wait": the save dialog stays open until the test calls __closeDialog(answer).
+      if (answer === "wait") return new Promise((resolve) => (globalThis.__closeDialog = resolve));
       return answer === "true" || answer === "false" ? Promise.resolve(answer === "true") : Promise.reject(answer);
     },
   };
@@ -99,11 +101,22 @@ test("declining the confirmation changes nothing and shows nothing; the same fil
   assert.equal(await page.textContent(".business-customize .commerce-name"), "Antiga");
 });
 
-test("files that are no valid backup are refused with the reader's or the rules' sentence", async () => {
+test("files that are no valid backup are refused with a Portuguese sentence before any confirmation opens", async () => {
   const { page } = await open([makeState()]);
+  const bytes = (buffer) => ({ name: "backup.json", mimeType: "application/json", buffer });
+  const notABackup = "O arquivo escolhido não é um backup do Quintara.";
+  // Valid in every other way, with a member nested deep enough to exhaust the stack of a later copy.
+  const deep = fullBackup();
+  const nested = JSON.stringify(deep).replace('"version":1,', `"version":1,"x":${"[".repeat(200_000)}${"]".repeat(200_000)},`);
   const cases = [
-    ["a JSON list", jsonFile([]), "Este backup exige a versão atualizada do Quintara."],
-    ["null", jsonFile("null"), "Este backup exige a versão atualizada do Quintara."],
+    ["an empty file", bytes(Buffer.alloc(0)), "O arquivo escolhido está vazio. Escolha um backup do Quintara (arquivo .json)."],
+    ["invalid UTF-8", bytes(Buffer.from([0x7b, 0xff, 0x7d])), "O arquivo escolhido não é um backup do Quintara (o texto não está em UTF-8)."],
+    ["not JSON", jsonFile("{oops"), "O arquivo escolhido não é um backup do Quintara (JSON inválido)."],
+    ["a JSON list", jsonFile([]), notABackup],
+    ["an empty record", jsonFile({}), notABackup],
+    ["null", jsonFile("null"), notABackup],
+    ["nested 200,000 levels", jsonFile(nested), "O arquivo escolhido não é um backup do Quintara (dados aninhados em níveis demais)."],
+    ["a state of a newer version", jsonFile({ ...makeState(), version: 4 }), "Este backup exige a versão atualizada do Quintara."],
     ["kind with version 2", jsonFile({ ...fullBackup(), version: 2 }), "Este arquivo não é um backup válido de todos os negócios."],
   ];
   for (const [name, file, message] of cases) {
@@ -115,8 +128,6 @@ test("files that are no valid backup are refused with the reader's or the rules'
       document.getElementById("toast").hidden = true;
     });
   }
-  await choose(page, jsonFile("{oops"));
-  assert.ok((await toastText(page)).length > 0);
 });
 
 test("a single-business backup with a byte-order mark replaces only the current business", async () => {
@@ -164,6 +175,20 @@ test("saving a backup hands the indented export to the bridge and reports its an
   await page.waitForFunction(() => globalThis.__saved.length === 2);
   assert.equal(await page.isHidden("#toast"), true);
   await page.click(".app-footer [data-action='export']");
-  assert.equal(await toastText(page), "Não foi possível salvar o backup.");
+  assert.equal(await toastText(page), "Falha ao gravar");
+  assert.equal(await page.getAttribute("#toast", "class"), "error");
+});
+
+test("a failed save shows the system's reason, and a second press while the dialog is open opens no second one", async () => {
+  const { page } = await open([makeState()]);
+  const reason = "Não foi possível salvar o backup: Permissão negada";
+  await page.evaluate((text) => globalThis.__saveAnswers.push("wait", text), reason);
+  await page.click(".app-footer [data-action='export']");
+  await page.click(".app-footer [data-action='export']");
+  await page.evaluate(() => globalThis.__closeDialog(true));
+  assert.equal(await toastText(page), "Backup de todos os negócios salvo.");
+  assert.equal(await page.evaluate(() => globalThis.__saved.length), 1);
+  await page.click(".app-footer [data-action='export']");
+  await page.waitForFunction((text) => document.getElementById("toast").textContent === text, reason);
   assert.equal(await page.getAttribute("#toast", "class"), "error");
 });

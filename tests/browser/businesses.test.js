@@ -97,7 +97,7 @@ test("the list marks the current business; opening another shows its dashboard f
     found.map((entry) => [entry.className, entry.querySelector("small").textContent, entry.querySelector(".badge, button").textContent]),
   );
   assert.deepEqual(entries, [
-    ["business-entry current", "Em uso nesta aba", "Atual"],
+    ["business-entry current", "Em uso nesta janela", "Atual"],
     ["business-entry", "Cadastro separado", "Abrir"],
   ]);
   await page.click("[data-action='business-use']");
@@ -137,7 +137,7 @@ test("with 20 businesses a 21st is refused and nothing is created", async () => 
   await page.click("[data-action='business-new']");
   await page.fill("#f-business", "Mais um");
   await page.click("#editor button[type='submit']");
-  assert.equal(await page.textContent("#editor .form-error"), "Você pode cadastrar até 20 negócios neste navegador.");
+  assert.equal(await page.textContent("#editor .form-error"), "Você pode cadastrar até 20 negócios neste aplicativo.");
   assert.equal((await storedState(page, `${ROOT}:businesses-v1`)).entries.length, 20);
 });
 

@@ -99,10 +99,10 @@ test("with every price and suggestion at zero the bars are 1 pixel wide", async 
   assert.deepEqual(widths, [1, 1]);
 });
 
-test("a goal of 12.5 is 12.5% in the products card, 12,5% in the goal card with a 45-degree ring", async () => {
+test("a goal of 12.5 is 12,5% in the products card and in the goal card with a 45-degree ring", async () => {
   const { page } = await openWith(browser, [makeState({ settings: { goal: 12.5 } })]);
   const notes = await page.$$eval(".kpi-note", (found) => found.map((note) => note.textContent));
-  assert.equal(notes[3], "Meta de margem: 12.5%");
+  assert.equal(notes[3], "Meta de margem: 12,5%");
   assert.equal(await page.textContent(".goal-kpi .goal-value"), "12,5%");
   const ring = await page.$eval(".goal-ring", (svg) => {
     const fill = svg.querySelector(".goal-ring-fill");

@@ -314,7 +314,7 @@ test('outside the desktop window saveBackup fails while confirmRestore works', a
       (e) => [e instanceof Error, e.message, QuintaraDesktop.isBusy()],
     ),
   );
-  assert.deepEqual(failure, [true, 'Abra esta versão pelo aplicativo Windows.', false]);
+  assert.deepEqual(failure, [true, 'Abra esta versão pelo aplicativo Quintara instalado neste computador.', false]);
   await startConfirmation(page, 'Restaurar?');
   await page.click('#desktop-restore-accept');
   assert.deepEqual(await answer(page), { value: true });

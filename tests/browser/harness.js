@@ -67,7 +67,7 @@ export function ensureDocuments(root = defaultRoot) {
         // the owner has not written its pid yet
       }
       if (owner && !processAlive(owner)) rmSync(lock, { recursive: true, force: true });
-      if (Date.now() > deadline) throw new Error('timed out waiting for the documents build');
+      if (Date.now() > deadline) throw new Error('timed out waiting for the documents build', { cause: error });
       Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
     }
   }

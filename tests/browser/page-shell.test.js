@@ -252,7 +252,7 @@ describe("commit and the status line", () => {
     await page.getByRole("button", { name: "Quieto" }).click();
     const shown = await toast(page);
     assert.equal(shown.className, "error");
-    assert.match(shown.text, /alterado em outra aba/);
+    assert.match(shown.text, /alterado em outra janela/);
     assert.equal(await page.locator("#business").innerText(), "Padaria");
     assert.deepEqual(await statusLine(page), { text: "Salvo neste aplicativo às 10:07", error: false });
   });

@@ -62,10 +62,10 @@ test("saved costs are stored in the rows' order and drawn on the Custos screen",
   });
   const rows = await page.$$eval(".info-row", (found) => found.map((row) => row.textContent));
   assert.deepEqual(rows, [
-    "Taxas sobre a venda12.5%",
+    "Taxas sobre a venda12,5%",
     "Meta de margem30%",
     "Faturamento mensal previstoR$\u00a010.000,00",
-    "Despesas sobre o faturamento10,0%",
+    "Despesas sobre o faturamento10,01%",
     "<b>x</b>R$\u00a01.000,00",
     "A&BR$\u00a00,50",
     "Total mensalR$\u00a01.000,50",
@@ -83,5 +83,5 @@ test("removing every expense stores an empty list and the screen shows only a ze
   assert.deepEqual(await page.$$eval(".split-layout .panel:last-child .info-row", (found) => found.map((row) => row.textContent)), [
     "Total mensalR$\u00a00,00",
   ]);
-  assert.match(await page.textContent(".split-layout"), /Despesas sobre o faturamento0,0%/);
+  assert.match(await page.textContent(".split-layout"), /Despesas sobre o faturamento0%/);
 });

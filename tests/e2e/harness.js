@@ -109,7 +109,7 @@ export function processTree(pid) {
   const queue = [pid];
   while (queue.length) {
     const current = queue.shift();
-    let name = '';
+    let name;
     try {
       name = readFileSync(`/proc/${current}/comm`, 'utf8').trim();
     } catch {
@@ -388,6 +388,10 @@ export function createRunner() {
       pid: child.pid,
       dataHome,
       exited,
+      /** What the program has written to its standard error so far. */
+      get stderr() {
+        return stderr;
+      },
       waitForWindow: () => waitForWindow(child.pid),
       closeWindow: () => closeWindowOf(child.pid),
       /** Windows mapped on the display since this run started (any process). */

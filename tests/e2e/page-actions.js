@@ -53,3 +53,12 @@ export async function createBusiness(session, name) {
   await click(session, '#business-new-form button[type="submit"]');
   await waitForToast(session, `Negócio aberto: ${name}.`);
 }
+
+/** Opens "Custos do negócio", types a new monthly revenue and submits the form. */
+export async function submitRevenue(session, revenue) {
+  await click(session, 'a.nav-item[href="#settings"]');
+  await waitForText(session, '#main .page-heading .kicker', 'CONFIGURAÇÃO DO NEGÓCIO');
+  await click(session, '#main [data-action="settings-edit"]');
+  await type(session, '#settings-form #f-revenue', revenue);
+  await click(session, '#settings-form button[type="submit"]');
+}

@@ -108,7 +108,7 @@ describe('the page in the application', () => {
       ['Taxas sobre a venda', '5%'],
       ['Meta de margem', '30%'],
       ['Faturamento mensal previsto', 'R$\u00a010.000,00'],
-      ['Despesas sobre o faturamento', '15,0%'],
+      ['Despesas sobre o faturamento', '15%'],
       ['Aluguel', 'R$\u00a01.500,00'],
       ['Total mensal', 'R$\u00a01.500,00'],
     ]);

@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { build } from 'esbuild';
 import { repoRoot, useApp } from './harness.js';
-import { click, createBusiness, launchLoaded as launchOn, textOf, type, waitForText } from './page-actions.js';
+import { click, createBusiness, launchLoaded as launchOn, submitRevenue, textOf, waitForText } from './page-actions.js';
 import { generateState } from '../../bench/state-generator.js';
 
 const e2e = useApp();
@@ -19,21 +19,12 @@ const storageFolder = (dataHome) => path.join(dataHome, identifier, 'WebView2', 
 
 const SAVED_COSTS = 'Custos atualizados. O histórico de vendas foi preservado.';
 const CONFLICT =
-  'Este negócio foi alterado em outra aba. Recarregue esta página antes de salvar para não sobrescrever os dados mais recentes.';
+  'Este negócio foi alterado em outra janela do Quintara. Recarregue os dados antes de salvar para não sobrescrever as alterações mais recentes.';
 const NO_SPACE = 'Não há espaço para salvar os dados neste computador. Libere espaço em disco e tente novamente.';
 
 // ── Driving the page ──────────────────────────────────────────────────────────────────────
 
 const launchLoaded = (options) => launchOn(e2e, options);
-
-/** Opens "Custos do negócio", types a new monthly revenue and submits the form. */
-async function submitRevenue(session, revenue) {
-  await click(session, 'a.nav-item[href="#settings"]');
-  await waitForText(session, '#main .page-heading .kicker', 'CONFIGURAÇÃO DO NEGÓCIO');
-  await click(session, '#main [data-action="settings-edit"]');
-  await type(session, '#settings-form #f-revenue', revenue);
-  await click(session, '#settings-form button[type="submit"]');
-}
 
 /** Runs a script in the page that may take minutes (the client's own limit is 30 s). */
 async function inPage(app, script, args = [], timeoutMs = 600_000) {
@@ -102,7 +93,7 @@ test('of two instances on one data folder, the second to save is refused and the
   assert.equal(JSON.parse(stored).settings.revenue, 9000);
 
   await submitRevenue(second.session, 4000);
-  await waitForText(second.session, '#editor[open] #form-error', CONFLICT);
+  await waitForText(second.session, '#editor[open] #form-error', `${CONFLICT}Recarregar dados`);
   assert.equal(await second.session.executeScript('return quintaraStorage.getItem(arguments[0]);', [ROOT]), stored);
 });
 

@@ -46,28 +46,33 @@ test('a failed save rejects with the bare failure text and is no longer counted'
   assert.equal(bridge.isBusy(), false);
 });
 
-test('isBusy holds from each save until its own answer', async () => {
+test('a save asked for while one is under way opens no second dialog and shares its answer', async () => {
   const answers = [deferred(), deferred()];
   let next = 0;
-  installShell(() => answers[next++].promise);
+  const calls = installShell(() => answers[next++].promise);
   const bridge = createDesktopBridge();
   assert.equal(bridge.isBusy(), false);
   const first = bridge.saveBackup('a');
   const second = bridge.saveBackup('b');
   assert.equal(bridge.isBusy(), true);
-  answers[0].resolve(false);
-  await first;
+  assert.deepEqual(calls.map((call) => call.args.content), ['a']);
+  answers[0].resolve(true);
+  assert.deepEqual([await first, await second], [true, true]);
+  assert.equal(bridge.isBusy(), false);
+  // Once answered, the next press is a new save with its own answer.
+  const third = bridge.saveBackup('c');
   assert.equal(bridge.isBusy(), true);
   answers[1].reject('Não foi possível salvar o backup: Permission denied');
-  await assert.rejects(second);
+  await assert.rejects(third);
   assert.equal(bridge.isBusy(), false);
+  assert.deepEqual(calls.map((call) => call.args.content), ['a', 'c']);
 });
 
 test('outside the desktop window saveBackup fails at once and leaves nothing counted', async () => {
   const bridge = createDesktopBridge();
   await assert.rejects(bridge.saveBackup('x'), {
     constructor: Error,
-    message: 'Abra esta versão pelo aplicativo Windows.',
+    message: 'Abra esta versão pelo aplicativo Quintara instalado neste computador.',
   });
   assert.equal(bridge.isBusy(), false);
 });
@@ -77,7 +82,7 @@ test('the shell is looked up at every call, not when the bridge is made', async 
   installShell(async () => true);
   assert.equal(await bridge.saveBackup('x'), true);
   delete globalThis.quintaraShell;
-  await assert.rejects(bridge.saveBackup('x'), { message: 'Abra esta versão pelo aplicativo Windows.' });
+  await assert.rejects(bridge.saveBackup('x'), { message: 'Abra esta versão pelo aplicativo Quintara instalado neste computador.' });
 });
 
 test('confirmRestore without a page document fails before looking at the message', async () => {

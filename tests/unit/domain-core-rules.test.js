@@ -4,7 +4,7 @@ import { coreRules } from '../../frontend/domain/core-rules.js';
 
 const MEMBERS = [
   'validNumber', 'validDate', 'today', 'dateAgo', 'periodRange', 'id', 'money', 'units', 'paymentMethods',
-  'validBusinessLogo', 'saveBusiness', 'validateState', 'seed', 'unitLabel', 'materialBase', 'unitCost',
+  'validBusinessLogo', 'saveBusiness', 'saveSettings', 'validateState', 'seed', 'unitLabel', 'materialBase', 'unitCost',
   'purchaseUnitCost', 'costOf', 'overhead', 'rates', 'suggested', 'margin', 'status', 'activeProducts',
   'inventorySummary', 'changeMaterial', 'materialUsage', 'deleteMaterial', 'restoreLastMaterial', 'deleteProduct',
   'restoreLastProduct', 'deleteRecipe', 'restoreLastRecipe', 'adjustInventory', 'listFill',

@@ -68,7 +68,7 @@ describe('restockProducts', () => {
   test('a payment goes out of the cash book as one entry', () => {
     const lines = [line({ total: 60 }), { name: 'Suco', quantity: 5, total: 40, price: 5 }];
     const paid = restockProducts(shop(), lines, { amount: 60, date: TODAY, note: ' NF 123 ' }, clock);
-    assert.deepEqual(paid.cash.map(({ id, ...rest }) => rest), [
+    assert.deepEqual(paid.cash.map(({ id: _id, ...rest }) => rest), [
       { date: TODAY, income: 0, outflow: 60, note: 'Reposição de produtos · NF 123', paymentMethod: '' },
     ]);
     assert.equal(restockProducts(shop(), lines, { amount: 100, date: TODAY, note: '  ' }, clock).cash[0].note, 'Reposição de produtos');

@@ -1,19 +1,25 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import {
-  button,
-  cash,
-  day,
-  edit,
-  empty,
-  esc,
-  field,
-  formFoot,
-  heading,
-  icon,
-  kpi,
-  percent,
-} from "../../frontend/app/builders.js";
+import * as builders from "../../frontend/app/builders.js";
+import { html, raw } from "../../frontend/app/markup.js";
+
+// The builders return Markup; these cases read the text it stands for.
+const asText =
+  (build) =>
+  (...args) =>
+    String(build(...args));
+const [button, edit, empty, esc, field, formFoot, heading, icon, kpi] = [
+  builders.button,
+  builders.edit,
+  builders.empty,
+  builders.esc,
+  builders.field,
+  builders.formFoot,
+  builders.heading,
+  builders.icon,
+  builders.kpi,
+].map(asText);
+const { cash, day, percent } = builders;
 
 const NBSP = "\u00a0";
 
@@ -43,12 +49,13 @@ test("cash formats reais the pt-BR way and shows a dash for null", () => {
   for (const [amount, expected] of cases) assert.equal(cash(amount), expected, String(amount));
 });
 
-test("percent shows one decimal and no space before the sign", () => {
+test("percent shows the decimals the value needs, with a comma and no space before the sign", () => {
   const cases = [
-    [0.1, "10,0%"],
+    [0.1, "10%"],
     [0.125, "12,5%"],
-    [0, "0,0%"],
-    [-0.05, "-5,0%"],
+    [0.3025, "30,25%"],
+    [0, "0%"],
+    [-0.05, "-5%"],
     [null, "—"],
   ];
   for (const [fraction, expected] of cases) assert.equal(percent(fraction), expected, String(fraction));
@@ -97,7 +104,7 @@ test("empty sets the title in bold over its line", () => {
 });
 
 test("heading has the default Nova venda button, a chosen one, or none", () => {
-  const standard = heading("VISÃO GERAL", "Seu <em>negócio</em>", "Sub");
+  const standard = heading("VISÃO GERAL", raw("Seu <em>negócio</em>"), "Sub");
   assert.match(standard, /<p class="kicker">VISÃO GERAL<\/p><h1>Seu <em>negócio<\/em><\/h1><p class="subtitle">Sub<\/p>/);
   assert.match(standard, /<div class="actions"><button type="button" class="button primary" data-action="sale">.*Nova venda/);
   assert.match(heading("K", "T", "S", "settings-edit", "Editar custos"), /data-action="settings-edit">.*Editar custos/);
@@ -132,4 +139,29 @@ test("formFoot gives the empty error line, Cancelar closing the dialog and the s
   assert.match(markup, /^<p id="form-error" class="form-error" role="alert"><\/p>/);
   assert.match(markup, /<button type="button" class="button" data-action="close">Cancelar<\/button>/);
   assert.match(markup, /<button type="submit" class="button primary">Salvar custos<\/button><\/div>$/);
+});
+
+test("builders escape plain text arguments and keep markup built with html or raw", () => {
+  const cases = [
+    [heading("K", "<b>x</b> & A&B", "S", ""), "<h1>&lt;b&gt;x&lt;/b&gt; &amp; A&amp;B</h1>"],
+    [heading("K", html`Seus <em>${"A&B"}</em>`, "S", ""), "<h1>Seus <em>A&amp;B</em></h1>"],
+    [button("<img src=x onerror=alert(1)>", "x"), "<span>&lt;img src=x onerror=alert(1)&gt;</span>"],
+    [empty(builders.esc("A&B"), "s"), "<strong>A&amp;B</strong>"],
+    [kpi("L", html`<span class="goal-value">5%</span>`, "n", "tag"), '<strong class="kpi-value"><span class="goal-value">5%</span></strong>'],
+    [field("N", "n", "", "number", { required: true, min: 0, step: "0.01", max: null }), 'type="number" value="" required min="0" step="0.01">'],
+  ];
+  for (const [markup, expected] of cases) assert.ok(markup.includes(expected), `${markup} holds ${expected}`);
+  for (const unsafe of ['value="x" onfocus="a()" x="<', 'autofocus"><img src=x>']) {
+    assert.throws(() => builders.field("N", "n", "", "text", unsafe), TypeError, unsafe);
+  }
+});
+
+test("html escapes every interpolated value, joins arrays and drops null, undefined and false", () => {
+  const name = `"<b>x</b>" & 'y'`;
+  const markup = html`<li title="${name}">${[name, html`<i>${1}</i>`, null, undefined, false, 0]}</li>`;
+  assert.equal(
+    String(markup),
+    '<li title="&quot;&lt;b&gt;x&lt;/b&gt;&quot; &amp; &#39;y&#39;">&quot;&lt;b&gt;x&lt;/b&gt;&quot; &amp; &#39;y&#39;<i>1</i>0</li>',
+  );
+  assert.equal(String(html`${builders.esc("A&B")}`), "A&amp;B", "an escaped value is not escaped twice");
 });

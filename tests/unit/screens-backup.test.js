@@ -2,8 +2,13 @@ import test from "node:test";
 import assert from "node:assert/strict";
 
 import {
+  EMPTY_FILE,
   FILE_TOO_LARGE,
+  NOT_A_BACKUP,
+  NOT_JSON,
+  NOT_UTF8,
   NO_SNAPSHOTS,
+  TOO_DEEP,
   SAVE_FAILED,
   decodeBackup,
   exportBackup,
@@ -13,6 +18,7 @@ import {
   snapshotsHTML,
 } from "../../frontend/app/screens/backup.js";
 import { makeContext, makeState, rules } from "./screens-fixtures.js";
+import { isolated } from "../../frontend/domain/names.js";
 
 const VERSION_MESSAGE = "Este backup exige a versão atualizada do Quintara.";
 const INVALID_BACKUP = "Este arquivo não é um backup válido de todos os negócios.";
@@ -41,12 +47,23 @@ function bridgeAnswering(answer) {
   return bridge;
 }
 
-test("a backup file may begin with a byte-order mark; broken UTF-8 is refused", () => {
+test("a backup file may begin with a byte-order mark; what cannot be a backup is refused in Portuguese", () => {
   const text = JSON.stringify({ a: "ção" });
   const bytes = new Uint8Array([0xef, 0xbb, 0xbf, ...new TextEncoder().encode(text)]);
   assert.deepEqual(decodeBackup(bytes), { a: "ção" });
-  assert.throws(() => decodeBackup(new Uint8Array([0x7b, 0xff, 0x7d])), TypeError);
-  assert.throws(() => decodeBackup(new TextEncoder().encode("{")), SyntaxError);
+  const encode = (value) => new TextEncoder().encode(value);
+  const nested = (depth) => encode(`{"a":${"[".repeat(depth)}${"]".repeat(depth)}}`);
+  const cases = [
+    ["broken UTF-8", new Uint8Array([0x7b, 0xff, 0x7d]), NOT_UTF8],
+    ["an empty file", new Uint8Array(0), EMPTY_FILE],
+    ["only a byte-order mark and blanks", new Uint8Array([0xef, 0xbb, 0xbf, 0x20, 0x0a]), EMPTY_FILE],
+    ["not JSON", encode("{"), NOT_JSON],
+    ["a text file", encode("Olá, mundo"), NOT_JSON],
+    ["nested 101 levels", nested(100), TOO_DEEP],
+    ["nested a million levels", nested(1_000_000), TOO_DEEP],
+  ];
+  for (const [name, file, message] of cases) assert.throws(() => decodeBackup(file), { message }, name);
+  assert.deepEqual(decodeBackup(nested(99)).a.length, 1);
 });
 
 test("a full backup asks with the names in file order and the count", () => {
@@ -54,7 +71,7 @@ test("a full backup asks with the names in file order and the count", () => {
   assert.equal(plan.kind, "all");
   assert.equal(
     plan.question,
-    "Restaurar todos os negócios deste backup (Padaria, Doceria, Café) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
+    `Restaurar todos os negócios deste backup (${isolated("Padaria")}, ${isolated("Doceria")}, ${isolated("Café")}) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?`,
   );
 });
 
@@ -63,15 +80,17 @@ test("a single-business backup asks naming both businesses", () => {
   assert.equal(plan.kind, "single");
   assert.equal(
     plan.question,
-    "Este é um backup antigo, de um único negócio. Restaurar “Antiga” substituirá somente o negócio atual “Padaria”. Os outros negócios serão preservados. Deseja restaurar?",
+    `Este é um backup antigo, de um único negócio. Restaurar “${isolated("Antiga")}” substituirá somente o negócio atual “${isolated("Padaria")}”. Os outros negócios serão preservados. Deseja restaurar?`,
   );
 });
 
 test("values that are not a full backup are judged as a single business", () => {
   const cases = [
-    ["a JSON list", [], VERSION_MESSAGE],
-    ["a number", 3, VERSION_MESSAGE],
-    ["null", null, VERSION_MESSAGE],
+    ["a JSON list", [], NOT_A_BACKUP],
+    ["an empty record", {}, NOT_A_BACKUP],
+    ["a number", 3, NOT_A_BACKUP],
+    ["null", null, NOT_A_BACKUP],
+    ["a record whose version is text", { ...makeState(), version: "1" }, NOT_A_BACKUP],
     ["a full backup of version 2", { ...fullBackup(), version: 2 }, INVALID_BACKUP],
     ["a state of version 4", { ...makeState(), version: 4 }, VERSION_MESSAGE],
   ];
@@ -85,11 +104,16 @@ test("saving a backup toasts only a saved answer, and names a failure", async ()
   const cases = [
     ["saved", async () => true, [{ message: "Backup de todos os negócios salvo.", error: false }]],
     ["cancelled", async () => false, []],
-    ["native failure text", async () => Promise.reject("Falha nativa"), [{ message: SAVE_FAILED, error: true }]],
+    [
+      "the native command's reason",
+      async () => Promise.reject("Não foi possível salvar o backup: Permissão negada"),
+      [{ message: "Não foi possível salvar o backup: Permissão negada", error: true }],
+    ],
+    ["a failure without words", async () => Promise.reject(""), [{ message: SAVE_FAILED, error: true }]],
     [
       "outside the desktop window",
-      async () => Promise.reject(new Error("Abra esta versão pelo aplicativo Windows.")),
-      [{ message: "Abra esta versão pelo aplicativo Windows.", error: true }],
+      async () => Promise.reject(new Error("Abra esta versão pelo aplicativo Quintara instalado neste computador.")),
+      [{ message: "Abra esta versão pelo aplicativo Quintara instalado neste computador.", error: true }],
     ],
   ];
   for (const [name, saveBackup, toasts] of cases) {
@@ -146,18 +170,18 @@ test("a confirmed single backup is committed over the current business", async (
 test("a refused single restore puts the storage problem back and shows the commit's message", async () => {
   const ctx = makeContext(makeState(), { storageProblem: true });
   ctx.commit = () => {
-    throw new Error("Este negócio foi alterado em outra aba.");
+    throw new Error("Este negócio foi alterado em outra janela do Quintara.");
   };
   await importing(ctx, fileOf(JSON.stringify(makeState())), bridgeAnswering(true));
   assert.equal(ctx.storageProblem, true);
-  assert.deepEqual(ctx.calls.toasts, [{ message: "Este negócio foi alterado em outra aba.", error: true }]);
+  assert.deepEqual(ctx.calls.toasts, [{ message: "Este negócio foi alterado em outra janela do Quintara.", error: true }]);
 });
 
 test("failures of the restore flow are error toasts, and the selection is always emptied", async () => {
   const cases = [
     ["a file over 1 GB", fileOf("{}", 1_000_000_001), FILE_TOO_LARGE],
-    ["not JSON", fileOf("{oops"), null],
-    ["a JSON list", fileOf("[]"), VERSION_MESSAGE],
+    ["not JSON", fileOf("{oops"), NOT_JSON],
+    ["a JSON list", fileOf("[]"), NOT_A_BACKUP],
     ["kind with version 2", fileOf(JSON.stringify({ ...fullBackup(), version: 2 })), INVALID_BACKUP],
     ["confirmation already open", fileOf(JSON.stringify(makeState())), "Já existe uma confirmação de restauração aberta."],
   ];
@@ -214,7 +238,7 @@ test("a snapshot is restored through the same question and all-or-nothing restor
   });
   const bridge = { ...bridgeAnswering(true), readSnapshot: async (id) => (id === "s-1" ? JSON.stringify(backup) : assert.fail(id)) };
   await restoreSnapshot(ctx, "s-1", bridge);
-  assert.match(bridge.questions[0], /^Restaurar todos os negócios deste backup \(Padaria, Doceria\)/);
+  assert.equal(bridge.questions[0], restorePlan(rules, backup, makeState()).question);
   assert.equal(restored.businesses.length, 2);
   assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 2 negócio(s).", error: false }]);
 

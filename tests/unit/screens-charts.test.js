@@ -56,8 +56,11 @@ test("with every price and suggestion at zero the scale is 1 and every bar is 0 
   assert.deepEqual([model.rows[0].priceWidth, model.rows[0].suggestedWidth], [0, 0]);
 });
 
-test("without active products the price chart body is empty", () => {
-  assert.equal(priceChart(rules, makeState()), `<div class="price-chart"></div>`);
+test("without active products the price chart says why it is empty and what to do", () => {
+  assert.equal(
+    priceChart(rules, makeState()),
+    `<div class="empty"><strong>Nenhum produto ativo</strong><span>Cadastre produtos em Produtos para comparar aqui o preço anunciado com o preço sugerido.</span></div>`,
+  );
 });
 
 test("product names are escaped in the price chart, in text and tooltip", () => {

@@ -37,11 +37,11 @@ test("the money cards add the day rows of the period", () => {
   assert.match(render(ctx), /<strong class="mini-total">R\$\u00a050,00<\/strong>/);
 });
 
-test("the goal is written plainly in the products card and in pt-BR in the goal card", () => {
+test("the goal is written the Brazilian way in the products card and in the goal card", () => {
   const state = makeState({ settings: { goal: 12.5 } });
   const markup = render(makeContext(state));
   const [, , , below, goal] = cards(markup);
-  assert.equal(below[2], "Meta de margem: 12.5%");
+  assert.equal(below[2], "Meta de margem: 12,5%");
   assert.equal(goal[1], "12,5%");
   assert.match(markup, /data-degrees="45"/);
 });

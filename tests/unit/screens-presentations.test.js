@@ -141,8 +141,8 @@ test("the sale margin is red below the goal recorded with the sale", () => {
   assert.deepEqual(
     [...markup.matchAll(/<td class="num (positive|negative)">([^<]*)<\/td>/g)].map((m) => [m[1], m[2]]),
     [
-      ["positive", "50,0%"],
-      ["negative", "50,0%"],
+      ["positive", "50%"],
+      ["negative", "50%"],
     ],
   );
 });

@@ -46,21 +46,21 @@ test("expenses all at zero with no revenue are accepted, and an empty list is ke
   assert.deepEqual(settingsState(rules, makeState(), input()).settings.expenses, []);
 });
 
-test("the Custos screen writes fees and goal plainly and the overhead as a percentage", () => {
+test("the Custos screen writes fees, goal and overhead as Brazilian percentages", () => {
   const state = makeState({
     settings: { fees: 12.5, goal: 30, revenue: 10000, expenses: [{ name: "<b>x</b>", value: 1000 }, { name: "A&B", value: 0.5 }] },
   });
   const markup = render(makeContext(state));
-  assert.match(markup, /<span>Taxas sobre a venda<\/span><strong>12.5%<\/strong>/);
+  assert.match(markup, /<span>Taxas sobre a venda<\/span><strong>12,5%<\/strong>/);
   assert.match(markup, /<span>Meta de margem<\/span><strong>30%<\/strong>/);
   assert.match(markup, /<span>Faturamento mensal previsto<\/span><strong>R\$\u00a010.000,00<\/strong>/);
-  assert.match(markup, /<span>Despesas sobre o faturamento<\/span><strong>10,0%<\/strong>/);
+  assert.match(markup, /<span>Despesas sobre o faturamento<\/span><strong>10,01%<\/strong>/);
   assert.match(
     markup,
-    /O preço sugerido considera o custo do produto, 12.5% de taxas, 10,0% de despesas e 30% de margem desejada sobre a venda\./,
+    /O preço sugerido considera o custo do produto, 12,5% de taxas, 10,01% de despesas e 30% de margem desejada sobre a venda\./,
   );
-  assert.match(markup, /<span>&lt;b&gt;x&lt;\/b&gt;<\/span><strong>R\$\u00a01.000,00<\/strong>/);
-  assert.match(markup, /<span>A&amp;B<\/span>/);
+  assert.match(markup, /<span><bdi>&lt;b&gt;x&lt;\/b&gt;<\/bdi><\/span><strong>R\$\u00a01.000,00<\/strong>/);
+  assert.match(markup, /<span><bdi>A&amp;B<\/bdi><\/span>/);
   assert.match(markup, /<span>Total mensal<\/span><strong>R\$\u00a01.000,50<\/strong>/);
   assert.match(markup, /data-action="settings-edit"/);
 });
@@ -77,6 +77,35 @@ test("with no expenses the list shows only the monthly total of zero", () => {
 
 test("an expense row escapes its stored name", () => {
   assert.match(expenseRow({ name: '"><b>', value: 3 }), /value="&quot;&gt;&lt;b&gt;"/);
-  assert.match(expenseRow(), /name="expense-name"[^>]*value=""/);
-  assert.match(expenseRow(), /name="expense-value"[^>]*value="0"/);
+  assert.match(expenseRow({ name: "Luz", value: 0 }), /name="expense-value"[^>]*value="0"/);
+});
+
+test("a new expense row starts empty, with a label and an example in each field", () => {
+  const row = expenseRow();
+  assert.match(row, /<label class="field"><span class="expense-label">Despesa<\/span><input [^>]*name="expense-name"[^>]*placeholder="Ex.: Aluguel" value="">/);
+  assert.match(row, /<label class="field"><span class="expense-label">Valor mensal \(R\$\)<\/span><input [^>]*name="expense-value"[^>]*placeholder="0,00" value="">/);
+});
+
+test("the editor names the wrong field in its own sentence, before the rules see the data", () => {
+  const limit = "R$\u00a00,00 a R$\u00a01.000.000.000,00, com até duas casas decimais.";
+  const cases = [
+    [{ business: "   " }, "Preencha “Nome do negócio”: o campo está vazio ou tem só espaços.", "business"],
+    [{ business: "\u200b\u200d\u202e" }, "Preencha “Nome do negócio”: o campo está vazio ou tem só espaços.", "business"],
+    [{ business: "x".repeat(101) }, "Preencha “Nome do negócio” com até 100 caracteres.", "business"],
+    [{ revenue: "2000000000" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
+    [{ revenue: "" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
+    [{ revenue: "10.001" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
+    [{ fees: "-1" }, "Preencha “Taxas sobre vendas (%)” com um percentual de 0% a 99,99%.", "fees"],
+    [{ goal: "100" }, "Preencha “Meta de margem (%)” com um percentual de 0% a 99,99%.", "goal"],
+    [
+      { expenses: [{ name: "Luz", value: "1" }, { name: "  ", value: "1" }] },
+      "Preencha o nome da despesa 2: o campo está vazio ou tem só espaços.",
+      "expense-name",
+    ],
+    [{ expenses: [{ name: "Luz", value: "abc" }] }, `Preencha o valor mensal da despesa 1 com um valor de ${limit}`, "expense-value"],
+    [{ expenses: Array.from({ length: 201 }, () => ({ name: "Luz", value: "1" })) }, "Cadastre até 200 despesas mensais.", ""],
+  ];
+  for (const [typed, message, field] of cases) {
+    assert.throws(() => settingsState(rules, makeState(), input(typed)), { name: "FieldError", message, field }, message);
+  }
 });

@@ -152,9 +152,8 @@ test('export fails on a missing or unreadable record', () => {
   }
 });
 
-test('restoring A and B over A and C lists A and B, opens the active one and leaves C’s record alone', () => {
+test('restoring A and B over A and C lists A and B, opens the active one and removes C’s record', () => {
   const storage = storageWith({ primary: 'Doceria', 'business-c': 'Café' });
-  const cRecord = storage.getItem(keyOf('business-c'));
   const store = makeStore(storage);
   store.load();
   const opened = store.restoreAll(backupOf({ primary: 'Doceria Nova', 'business-b': 'Brechó' }, 'business-b'));
@@ -162,7 +161,6 @@ test('restoring A and B over A and C lists A and B, opens the active one and lea
   assert.deepEqual(storage.snapshot(), {
     [ROOT]: JSON.stringify(named('Doceria Nova')),
     [keyOf('business-b')]: JSON.stringify(named('Brechó')),
-    [keyOf('business-c')]: cRecord,
     [REGISTRY_KEY]: registryText({
       activeId: 'business-b',
       entries: [entry('primary', 'Doceria Nova'), entry('business-b', 'Brechó')],
@@ -240,6 +238,19 @@ test('a restore whose k-th write is refused puts the storage back as it was', ()
       assert.equal(store.currentId, served);
     }
   }
+});
+
+test('a replaced record that cannot be removed after the restore committed stays, unlisted, and the restore holds', () => {
+  // Writes 1–3 are the two records and the registry; the 4th, the removal of C, is refused.
+  const storage = failingStorage(storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c'), { failOn: 4 });
+  const cRecord = storage.getItem(keyOf('business-c'));
+  const store = makeStore(storage);
+  store.load();
+  storage.arm();
+  const opened = store.restoreAll(backupOf({ primary: 'Doceria Nova', 'business-b': 'Brechó' }, 'business-b'));
+  assert.equal(storage.getItem(keyOf('business-c')), cRecord);
+  assert.deepEqual(store.list().map((row) => row.id), ['primary', 'business-b']);
+  assert.equal(opened.id, 'business-b');
 });
 
 test('a restore whose undo is refused too fails with the interrupted-restore message', () => {

@@ -6,9 +6,10 @@
 
 import { esc } from "../builders.js";
 
-export const BACKUP_KIND = "quintara-multi-backup";
-// A maximal installation (20 businesses with every list full) makes a backup of about 710 MB.
-export const BACKUP_MAX_BYTES = 1_000_000_000;
+import { isolated } from "../../domain/names.js";
+import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
+
+export { BACKUP_KIND, BACKUP_MAX_BYTES };
 
 export const SAVED = "Backup de todos os negócios salvo.";
 export const SAVE_FAILED = "Não foi possível salvar o backup.";
@@ -74,9 +75,24 @@ function nextPaint(window) {
   return new Promise((resolve) => window.requestAnimationFrame(() => window.setTimeout(resolve, 0)));
 }
 
-/** The message of a failure that is an error object with one, else the fallback. */
+// Files that are not a backup at all, told apart so the person knows what was chosen.
+export const EMPTY_FILE = "O arquivo escolhido está vazio. Escolha um backup do Quintara (arquivo .json).";
+export const NOT_UTF8 = "O arquivo escolhido não é um backup do Quintara (o texto não está em UTF-8).";
+export const NOT_JSON = "O arquivo escolhido não é um backup do Quintara (JSON inválido).";
+export const NOT_A_BACKUP = "O arquivo escolhido não é um backup do Quintara.";
+export const TOO_DEEP = "O arquivo escolhido não é um backup do Quintara (dados aninhados em níveis demais).";
+
+// No record of the program nests deeper than about ten levels; a file nested far deeper would
+// exhaust the stack of whatever walks it later (the restore's copy, its write), after the user
+// had already confirmed.
+export const MAX_DEPTH = 100;
+
+/**
+ * The message of a failure: a bare text (the native commands reject with their Portuguese
+ * sentence), or an error object's message; else the fallback.
+ */
 export function failureMessage(failure, fallback) {
-  const message = failure !== null && typeof failure === "object" ? failure.message : undefined;
+  const message = failure !== null && typeof failure === "object" ? failure.message : failure;
   return typeof message === "string" && message !== "" ? message : fallback;
 }
 
@@ -97,12 +113,42 @@ export async function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
 }
 
 /**
- * The file's bytes read as JSON. The decoder drops a leading byte-order mark. Invalid UTF-8 is
- * refused rather than patched with replacement characters, which would otherwise pass
- * validation and silently change stored names.
+ * The file's bytes read as JSON, or a refusal in the user's words. The decoder drops a leading
+ * byte-order mark. Invalid UTF-8 is refused rather than patched with replacement characters,
+ * which would otherwise pass validation and silently change stored names.
  */
 export function decodeBackup(bytes) {
-  return JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
+  let text;
+  try {
+    text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    throw new Error(NOT_UTF8);
+  }
+  if (text.trim() === "") throw new Error(EMPTY_FILE);
+  let value;
+  try {
+    value = JSON.parse(text);
+  } catch (failure) {
+    throw new Error(failure instanceof RangeError ? TOO_DEEP : NOT_JSON, { cause: failure });
+  }
+  if (depthOf(value, MAX_DEPTH) > MAX_DEPTH) throw new Error(TOO_DEEP);
+  return value;
+}
+
+/** How deeply lists and records nest in `value`, counted without recursion up to past `limit`. */
+export function depthOf(value, limit) {
+  let deepest = 0;
+  const pending = [[value, 1]];
+  while (pending.length > 0) {
+    const [current, depth] = pending.pop();
+    if (current === null || typeof current !== "object") continue;
+    deepest = Math.max(deepest, depth);
+    if (deepest > limit) return deepest;
+    for (const child of Object.values(current)) {
+      if (child !== null && typeof child === "object") pending.push([child, depth + 1]);
+    }
+  }
+  return deepest;
 }
 
 function isRecord(value) {
@@ -117,7 +163,7 @@ function isRecord(value) {
 export function restorePlan(rules, value, currentState) {
   if (isRecord(value) && value.kind === BACKUP_KIND) {
     const backup = rules.validateBusinessBackup(value);
-    const names = backup.businesses.map((entry) => entry.state.settings.business);
+    const names = backup.businesses.map((entry) => isolated(entry.state.settings.business));
     return {
       kind: "all",
       backup,
@@ -130,15 +176,18 @@ export function restorePlan(rules, value, currentState) {
         " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
     };
   }
+  // Anything that is not even shaped like a business (a list, null, a record without a
+  // version) is no backup; a record with a version this program does not know is a newer one.
+  if (!isRecord(value) || typeof value.version !== "number") throw new Error(NOT_A_BACKUP);
   const state = rules.validateState(value);
   return {
     kind: "single",
     state,
     question:
       "Este é um backup antigo, de um único negócio. Restaurar “" +
-      state.settings.business +
+      isolated(state.settings.business) +
       "” substituirá somente o negócio atual “" +
-      currentState.settings.business +
+      isolated(currentState.settings.business) +
       "”. Os outros negócios serão preservados. Deseja restaurar?",
   };
 }

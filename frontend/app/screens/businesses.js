@@ -1,7 +1,8 @@
 // The businesses kept side by side: the identity button in the header, the list of
 // businesses, adding one, and customising the current one's name and logo.
 
-import { button, esc } from "../builders.js";
+import { button, esc, name as nameMarkup, raw } from "../builders.js";
+import { draw } from "../draw.js";
 import { createLogoEditor } from "./logo.js";
 
 export const CREATE_BLOCKED = "Recupere os dados do negócio atual antes de criar outro.";
@@ -18,7 +19,7 @@ export function identityContent(name, logo) {
     ? `<img class="commerce-logo" src="${esc(logo)}" width="32" height="32" alt="Logo de ${esc(name)}">`
     : "";
   return (
-    `${image}<span class="commerce-name">${esc(name)}</span>` +
+    `${image}<span class="commerce-name">${nameMarkup(name)}</span>` +
     `<span class="business-switch-arrow" aria-hidden="true">⌄</span>`
   );
 }
@@ -32,7 +33,7 @@ export function identityContent(name, logo) {
 export function renderBusinessIdentity(ctx) {
   const { document } = ctx;
   const name = ctx.state.settings.business;
-  let pill = document.querySelector(".edition-pill");
+  let pill = /** @type {HTMLElement | null} */ (document.querySelector(".edition-pill"));
   if (!pill) return;
   if (pill.tagName !== "BUTTON") {
     const replacement = document.createElement("button");
@@ -46,7 +47,7 @@ export function renderBusinessIdentity(ctx) {
   pill.title = "Meus negócios";
   pill.setAttribute("aria-label", `Meus negócios: ${name}`);
   pill.setAttribute("aria-haspopup", "dialog");
-  pill.innerHTML = identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo));
+  draw(pill, identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo)));
   document.title = `Quintara · ${name}`;
 }
 
@@ -59,8 +60,8 @@ export function businessesList(rows) {
         : `<button type="button" class="button" data-action="business-use" data-id="${esc(row.id)}">Abrir</button>`;
       return (
         `<li class="business-entry${row.active ? " current" : ""}">` +
-        `<div class="business-entry-text"><strong>${esc(row.name)}</strong>` +
-        `<small>${row.active ? "Em uso nesta aba" : "Cadastro separado"}</small></div>${side}</li>`
+        `<div class="business-entry-text"><strong>${nameMarkup(row.name)}</strong>` +
+        `<small>${row.active ? "Em uso nesta janela" : "Cadastro separado"}</small></div>${side}</li>`
       );
     })
     .join("");
@@ -85,26 +86,26 @@ export function activateBusiness(ctx, id) {
 }
 
 export function newBusinessEditor(ctx) {
-  const current = esc(ctx.state.settings.business);
-  ctx.show(
-    "Adicionar negócio",
-    `<form id="business-new-form" class="form-grid">` +
+  const current = nameMarkup(ctx.state.settings.business);
+  ctx.openEditor({
+    title: "Adicionar negócio",
+    kicker: "NOVO CADASTRO",
+    id: "business-new-form",
+    body: raw(
       ctx.field("Nome do novo negócio", "business", "", "text", 'required maxlength="100" autocomplete="organization"') +
       `<p class="form-tip full">O novo negócio começa vazio, com seus próprios produtos, clientes e caixa. Os dados de ${current} serão mantidos.</p>` +
-      `<p class="form-line full">Depois de criar, use Personalizar negócio atual para escolher a logo.</p>` +
-      ctx.formFoot("Criar negócio") +
-      `</form>`,
-    "NOVO CADASTRO",
-  );
-  ctx.onSubmit((form) => {
-    if (ctx.storageProblem) throw new Error(CREATE_BLOCKED);
-    ctx.useBusiness(ctx.businessStore.create(form.elements.namedItem("business").value));
+      `<p class="form-line full">Depois de criar, use Personalizar negócio atual para escolher a logo.</p>`,
+    ),
+    submitLabel: "Criar negócio",
+    submit: (input) => {
+      if (ctx.storageProblem) throw new Error(CREATE_BLOCKED);
+      ctx.useBusiness(ctx.businessStore.create(input.business));
+    },
   });
 }
 
-function businessForm(ctx) {
+function businessFields(ctx) {
   return (
-    `<form id="business-form" class="form-grid">` +
     ctx.field("Nome do comércio", "business", ctx.state.settings.business, "text", 'required maxlength="100" autocomplete="organization"') +
     `<div class="logo-editor full">` +
     `<div id="business-logo-preview" class="logo-preview" role="group" aria-label="Prévia da logo"></div>` +
@@ -115,29 +116,35 @@ function businessForm(ctx) {
     `<small class="hint">PNG, JPG ou WebP · até 5 MB</small>` +
     `</div></div>` +
     `<p id="business-logo-status" class="logo-status full" role="status" aria-live="polite"></p>` +
-    `<p class="form-tip full">O nome e a logo ficam salvos somente neste aplicativo e acompanham seu backup. Outros clientes não veem esta alteração. A marca Quintara permanece no menu.</p>` +
-    ctx.formFoot("Salvar personalização") +
-    `</form>`
+    `<p class="form-tip full">O nome e a logo ficam salvos somente neste aplicativo e acompanham seu backup. Outros clientes não veem esta alteração. A marca Quintara permanece no menu.</p>`
   );
 }
 
 /** Opens "Personalizar meu negócio": name and logo, saved together. */
 export function businessEditor(ctx) {
-  ctx.show("Personalizar meu negócio", businessForm(ctx), "SEU NEGÓCIO");
-  const form = ctx.document.getElementById("business-form");
   const settings = ctx.state.settings;
-  const logo = createLogoEditor({
-    form,
+  /** @type {ReturnType<typeof createLogoEditor> | null} */
+  let logo = null;
+  ctx.openEditor({
+    title: "Personalizar meu negócio",
+    kicker: "SEU NEGÓCIO",
+    id: "business-form",
+    body: raw(businessFields(ctx)),
+    submitLabel: "Salvar personalização",
+    submit: (input) => {
+      logo?.assertReady();
+      const next = { business: input.business };
+      if (logo?.chosen !== undefined) next.businessLogo = logo.chosen;
+      return ctx.rules.saveBusiness(ctx.state, next);
+    },
+    message: CUSTOMISED,
+  });
+  // The logo's preview, file choice and preparation are one component with its own controls.
+  logo = createLogoEditor({
+    form: ctx.document.getElementById("business-form"),
     rules: ctx.rules,
     chosen: Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : undefined,
     defaultLogo: ctx.defaultBusinessLogo ?? "",
-  });
-  ctx.onSubmit((submitted) => {
-    logo.assertReady();
-    const input = { business: submitted.elements.namedItem("business").value };
-    if (logo.chosen !== undefined) input.businessLogo = logo.chosen;
-    ctx.commit(ctx.rules.saveBusiness(ctx.state, input), CUSTOMISED);
-    ctx.closeDialog();
   });
 }
 

@@ -9,6 +9,10 @@ import { cash, day, empty, esc } from "../builders.js";
 
 export const PRICE_CHART_LIMIT = 6;
 export const TREND_DAYS = 10;
+export const PRICE_CHART_EMPTY = Object.freeze({
+  title: "Nenhum produto ativo",
+  sub: "Cadastre produtos em Produtos para comparar aqui o preço anunciado com o preço sugerido.",
+});
 
 /** The trend chart's drawing box, in SVG units. */
 export const TREND_BOX = Object.freeze({
@@ -61,9 +65,10 @@ function priceBar(className, label, width) {
   return `<span class="${className}" role="img" aria-label="${label}" data-bar-width="${coordinate(width)}"></span>`;
 }
 
-/** The price chart's body: one row per product, or nothing at all with no active product. */
+/** The price chart's body: one row per product, or the empty block saying why and what to do. */
 export function priceChart(rules, state) {
   const model = priceChartModel(rules, state);
+  if (model.rows.length === 0) return String(empty(PRICE_CHART_EMPTY.title, PRICE_CHART_EMPTY.sub));
   const rows = model.rows.map((row) => {
     const name = esc(row.name);
     const bars =
@@ -113,7 +118,7 @@ function polyline(points, field) {
 /** The trend chart: the empty block with no movement, otherwise the vector drawing. */
 export function trendChart(rows) {
   if (rows.length === 0) {
-    return empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros.");
+    return String(empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros."));
   }
   const box = TREND_BOX;
   const model = trendChartModel(rows);

@@ -2,7 +2,7 @@
 // margin goal, advertised against suggested prices, the cash trend, what customers owe and
 // the latest sales. It only selects, formats and draws figures of the rules.
 
-import { cash, esc, heading, icon } from "../builders.js";
+import { cash, esc, heading, html, icon, percentPoints, raw } from "../builders.js";
 import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
 import { limitsWarning } from "./limits.js";
 import { recentSales } from "./sales-presentations.js";
@@ -12,8 +12,6 @@ export const OTHER_BUSINESS_NOTICE =
 
 const RECENT_LIMIT = 5;
 const BELOW_GOAL = "Abaixo da meta";
-
-const goalNumber = new Intl.NumberFormat("pt-BR");
 
 /** The figures of the dashboard, computed once per render. */
 export function dashboardFigures(rules, state, period) {
@@ -47,7 +45,7 @@ function kpiRow(ctx, figures, modern) {
     ctx.kpi(
       "Produtos abaixo da meta",
       String(figures.belowGoal),
-      `Meta de margem: ${esc(figures.goal)}%`,
+      `Meta de margem: ${percentPoints(figures.goal)}`,
       "tag",
       figures.belowGoal > 0 ? "warning" : "",
     ),
@@ -56,7 +54,7 @@ function kpiRow(ctx, figures, modern) {
     cards.push(
       ctx.kpi(
         "Meta de margem",
-        `<span class="goal-value">${goalNumber.format(figures.goal)}%</span>${goalRing(figures.goal)}`,
+        html`<span class="goal-value">${percentPoints(figures.goal)}</span>${raw(goalRing(figures.goal))}`,
         "Meta definida em Custos",
         "tag",
         "goal-kpi",
@@ -125,7 +123,7 @@ function latestSales(ctx) {
 
 function title(modern) {
   return modern
-    ? `Seu negócio, <span class="dashboard-title-accent">mais claro.</span>`
+    ? html`Seu negócio, <span class="dashboard-title-accent">mais claro.</span>`
     : "Seu negócio, mais claro.";
 }
 

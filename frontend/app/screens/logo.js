@@ -52,7 +52,7 @@ export const browserImages = Object.freeze({
     const canvas = document.createElement("canvas");
     canvas.width = size.width;
     canvas.height = size.height;
-    const context = canvas.getContext("2d");
+    const context = /** @type {CanvasRenderingContext2D} */ (canvas.getContext("2d"));
     context.imageSmoothingQuality = "high";
     context.drawImage(image, 0, 0, size.width, size.height);
     return canvas.toDataURL("image/png");
@@ -143,7 +143,7 @@ export function createLogoEditor({ form, rules, chosen, defaultLogo, images = br
       status.textContent = STATUS.ready;
     } catch (failure) {
       if (!latest(token)) return;
-      setFormError(form, failure.message);
+      setFormError(form, /** @type {Error} */ (failure).message);
       status.textContent = STATUS.kept;
     } finally {
       if (latest(token)) {

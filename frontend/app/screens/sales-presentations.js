@@ -96,18 +96,15 @@ function marginCell(rules, sale) {
  * @param {number} [limit]
  * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
  */
-export function recentSales(ctx, sales, limit, manage) {
+/**
+ * The rows of the sales table for these sales, in the order given.
+ * @param {{rules: any, state: any}} ctx
+ * @param {any[]} sales
+ * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
+ */
+export function saleRows(ctx, sales, manage) {
   const { rules, state } = ctx;
-  const ordered = [...sales].reverse();
-  const shown = limit === undefined ? ordered : ordered.slice(0, limit);
-  if (shown.length === 0) {
-    return empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período.");
-  }
-  const head =
-    `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="num">Qtd.</th>` +
-    `<th class="num">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
-    `<th class="num">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
-  const body = shown
+  return sales
     .map(
       (sale) =>
         `<tr>` +
@@ -122,5 +119,18 @@ export function recentSales(ctx, sales, limit, manage) {
         `</tr>`,
     )
     .join("");
+}
+
+export function recentSales(ctx, sales, limit, manage) {
+  const ordered = [...sales].reverse();
+  const shown = limit === undefined ? ordered : ordered.slice(0, limit);
+  if (shown.length === 0) {
+    return String(empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período."));
+  }
+  const head =
+    `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="num">Qtd.</th>` +
+    `<th class="num">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
+    `<th class="num">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
+  const body = saleRows(ctx, shown, manage);
   return `<div class="table-wrap"><table class="data-table sales-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
 }

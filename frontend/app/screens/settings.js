@@ -1,37 +1,49 @@
 // The Custos screen and its editor: the parameters every suggested price is computed from
 // (fees, margin goal, expected monthly revenue, monthly expenses).
 
-import { cash, esc, heading, icon, percent } from "../builders.js";
+import { cash, esc, heading, icon, name, percent, percentPoints, raw } from "../builders.js";
+import { drawAfter } from "../draw.js";
+import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
+import { messages } from "../../domain/settings.js";
 import { limitsPanel } from "./limits.js";
 
-export const EXPENSES_WITHOUT_REVENUE = "Informe o faturamento previsto para distribuir as despesas mensais.";
-export const RATES_TOO_HIGH = "Taxas, despesas e meta somadas devem ser menores que 100%.";
-export const SAVED = "Custos atualizados. O histórico de vendas foi preservado.";
+// The refusals are the rule's; the names stay here for the screen's readers.
+export const EXPENSES_WITHOUT_REVENUE = messages.expensesWithoutRevenue;
+export const RATES_TOO_HIGH = messages.ratesTooHigh;
 
-function fail(message) {
-  throw new Error(message);
+export const SAVED = "Custos atualizados. O histórico de vendas foi preservado.";
+export const EXPENSE_LIMIT = 200;
+export const TOO_MANY_EXPENSES = `Cadastre até ${EXPENSE_LIMIT} despesas mensais.`;
+export const LABELS = Object.freeze({
+  business: "Nome do negócio",
+  revenue: "Faturamento mensal previsto (R$)",
+  fees: "Taxas sobre vendas (%)",
+  goal: "Meta de margem (%)",
+});
+
+/** The typed settings, each field checked in screen order; the first wrong field is named. */
+export function checkedSettings(input) {
+  const quoted = (key) => `“${LABELS[key]}”`;
+  const business = checkName(input.business, quoted("business"), { field: "business" });
+  const revenue = checkAmount(input.revenue, quoted("revenue"), { field: "revenue" });
+  const fees = checkPercent(input.fees, quoted("fees"), { field: "fees" });
+  const goal = checkPercent(input.goal, quoted("goal"), { field: "goal" });
+  if (input.expenses.length > EXPENSE_LIMIT) throw new FieldError(TOO_MANY_EXPENSES);
+  const expenses = input.expenses.map((expense, index) => ({
+    name: checkName(expense.name, `o nome da despesa ${index + 1}`, { field: "expense-name" }),
+    value: checkAmount(expense.value, `o valor mensal da despesa ${index + 1}`, { field: "expense-value" }),
+  }));
+  return { business, revenue, fees, goal, expenses };
 }
 
 /**
  * The state the settings editor commits: the current state with the typed settings, or a
- * refusal. `input` holds the form's texts: business, revenue, fees, goal, and expenses as
- * [{name, value}] in their order on screen. Logo and delivery fee keep their values.
+ * refusal: first the field typed wrongly, named, then the rule's. `input` holds the form's
+ * texts: business, revenue, fees, goal, and expenses as [{name, value}] in their order on
+ * screen. Logo and delivery fee keep their values.
  */
 export function settingsState(rules, state, input) {
-  const next = structuredClone(state);
-  next.settings = {
-    ...next.settings,
-    business: String(input.business).trim(),
-    revenue: Number(input.revenue),
-    fees: Number(input.fees),
-    goal: Number(input.goal),
-    expenses: input.expenses.map((expense) => ({ name: String(expense.name).trim(), value: Number(expense.value) })),
-  };
-  if (next.settings.revenue <= 0 && next.settings.expenses.some((expense) => expense.value > 0)) {
-    fail(EXPENSES_WITHOUT_REVENUE);
-  }
-  if (rules.rates(next) + next.settings.goal >= 100) fail(RATES_TOO_HIGH);
-  return next;
+  return rules.saveSettings(state, checkedSettings(input));
 }
 
 function row(label, value) {
@@ -44,12 +56,12 @@ function pricingPanel(rules, state) {
   const notice =
     rules.rates(state) + goal >= 100
       ? "Revise os parâmetros: taxas, despesas e meta somadas devem ser menores que 100%."
-      : `O preço sugerido considera o custo do produto, ${esc(fees)}% de taxas, ${percent(overhead / 100)} de despesas e ${esc(goal)}% de margem desejada sobre a venda.`;
+      : `O preço sugerido considera o custo do produto, ${percentPoints(fees)} de taxas, ${percent(overhead / 100)} de despesas e ${percentPoints(goal)} de margem desejada sobre a venda.`;
   return (
     `<section class="panel"><div class="panel-head"><div><h2>Parâmetros de precificação</h2></div></div>` +
     `<div class="panel-body info-list">` +
-    row("Taxas sobre a venda", `${esc(fees)}%`) +
-    row("Meta de margem", `${esc(goal)}%`) +
+    row("Taxas sobre a venda", percentPoints(fees)) +
+    row("Meta de margem", percentPoints(goal)) +
     row("Faturamento mensal previsto", cash(revenue)) +
     row("Despesas sobre o faturamento", percent(overhead / 100)) +
     `<p class="notice">${notice}</p></div></section>`
@@ -62,7 +74,7 @@ function expensesPanel(state) {
   return (
     `<section class="panel"><div class="panel-head"><div><h2>Despesas mensais</h2></div></div>` +
     `<div class="panel-body info-list">` +
-    expenses.map((expense) => row(esc(expense.name), cash(expense.value))).join("") +
+    expenses.map((expense) => row(name(expense.name), cash(expense.value))).join("") +
     `<div class="info-row total"><span>Total mensal</span><strong>${cash(totalCentavos / 100)}</strong></div>` +
     `<p class="notice">Use a área Caixa diário para registrar o pagamento dessas despesas. Esta lista serve para formar o preço dos produtos.</p>` +
     `</div></section>`
@@ -84,33 +96,37 @@ export function render(ctx) {
   );
 }
 
-/** One editable expense row; the name is stored text, so it is escaped. */
-export function expenseRow(expense = { name: "", value: 0 }) {
+/**
+ * One editable expense row, with its own labels; the name is stored text, so it is escaped.
+ * A new row (no expense given) starts empty, with examples of what goes in it.
+ */
+export function expenseRow(expense = null) {
+  const nameValue = expense ? esc(expense.name) : "";
+  const amountValue = expense ? esc(expense.value) : "";
   return (
     `<div class="expense-row">` +
-    `<input type="text" name="expense-name" aria-label="Nome da despesa" required maxlength="100" value="${esc(expense.name)}">` +
-    `<input type="number" name="expense-value" aria-label="Valor mensal da despesa" min="0" step="0.01" required value="${esc(expense.value)}">` +
-    `<button type="button" class="icon-button expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
+    `<label class="field"><span class="expense-label">Despesa</span>` +
+    `<input type="text" name="expense-name" required maxlength="100" placeholder="Ex.: Aluguel" value="${nameValue}"></label>` +
+    `<label class="field"><span class="expense-label">Valor mensal (R$)</span>` +
+    `<input type="number" name="expense-value" min="0" step="0.01" required placeholder="0,00" value="${amountValue}"></label>` +
+    `<button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
     `</div>`
   );
 }
 
-function settingsForm(ctx) {
+function settingsFields(ctx) {
   const settings = ctx.state.settings;
   const money = 'required min="0" step="0.01"';
   const share = 'required min="0" max="99.99" step="0.01"';
   return (
-    `<form id="settings-form" class="form-grid">` +
-    ctx.field("Nome do negócio", "business", settings.business, "text", 'required maxlength="100"') +
-    ctx.field("Faturamento mensal previsto (R$)", "revenue", settings.revenue, "number", money) +
-    ctx.field("Taxas sobre vendas (%)", "fees", settings.fees, "number", share) +
-    ctx.field("Meta de margem (%)", "goal", settings.goal, "number", share) +
+    ctx.field(LABELS.business, "business", settings.business, "text", 'required maxlength="100"') +
+    ctx.field(LABELS.revenue, "revenue", settings.revenue, "number", money) +
+    ctx.field(LABELS.fees, "fees", settings.fees, "number", share) +
+    ctx.field(LABELS.goal, "goal", settings.goal, "number", share) +
     `<div class="form-section"><strong>Despesas mensais</strong>` +
-    `<button type="button" class="text-button" id="expense-add">Adicionar despesa</button></div>` +
-    `<div id="expense-rows" class="expense-rows full">${settings.expenses.map(expenseRow).join("")}</div>` +
-    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>` +
-    ctx.formFoot("Salvar custos") +
-    `</form>`
+    `<button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div>` +
+    `<div id="expense-rows" class="expense-rows full">${settings.expenses.map((expense) => expenseRow(expense)).join("")}</div>` +
+    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>`
   );
 }
 
@@ -131,22 +147,22 @@ export function readSettingsForm(form) {
 
 /** Opens "Custos do negócio". */
 export function settingsEditor(ctx) {
-  ctx.show("Custos do negócio", settingsForm(ctx));
-  const form = ctx.document.getElementById("settings-form");
-  const rows = form.querySelector("#expense-rows");
-  form.querySelector("#expense-add").addEventListener("click", () => {
-    rows.insertAdjacentHTML("beforeend", expenseRow());
-  });
-  rows.addEventListener("click", (event) => {
-    const remove = event.target.closest(".expense-remove");
-    if (remove) remove.closest(".expense-row").remove();
-  });
-  ctx.onSubmit((submitted) => {
-    ctx.commit(settingsState(ctx.rules, ctx.state, readSettingsForm(submitted)), SAVED);
-    ctx.closeDialog();
+  ctx.openEditor({
+    title: "Custos do negócio",
+    id: "settings-form",
+    body: raw(settingsFields(ctx)),
+    submitLabel: "Salvar custos",
+    read: readSettingsForm,
+    submit: (input) => settingsState(ctx.rules, ctx.state, input),
+    message: SAVED,
   });
 }
 
 export const actions = {
   "settings-edit": (ctx) => settingsEditor(ctx),
+  "expense-add": (ctx) => {
+    const rows = ctx.document.getElementById("expense-rows");
+    if (rows) drawAfter(rows, expenseRow());
+  },
+  "expense-remove": (_ctx, _id, element) => element.closest(".expense-row")?.remove(),
 };

@@ -1,0 +1,218 @@
+// The cash screen: the period's cash book as `cashReport` gives it, split by payment method and
+// by day, with the day dialog and the manual entries' editor, delete and restore.
+
+import { cash, day, edit, empty, esc, field, heading, icon } from "../builders.js";
+import { raw } from "../markup.js";
+import { openDialog } from "./selling-dialog.js";
+import { paymentOptions } from "./sales-presentations.js";
+
+export const ENTRY_NOT_FOUND = "Lançamento não encontrado.";
+
+/** Sum of one field over the day rows, in whole centavos. */
+function total(rows, name) {
+  return rows.reduce((sum, row) => sum + Math.round(row[name] * 100), 0) / 100;
+}
+
+function panelHead(title, subtitle = "") {
+  return `<div class="panel-head"><div><h2>${title}</h2>${subtitle ? `<p>${subtitle}</p>` : ""}</div></div>`;
+}
+
+/** The two summary panels of a report: receipts by method, and deliveries. */
+export function cashOperations(ctx, report) {
+  const methods = report.methods;
+  const figure = (label, value) => `<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
+  return (
+    `<div class="cash-operations">` +
+    `<section class="panel cash-methods">` +
+    panelHead("Recebido por forma de pagamento", "No período selecionado · vendas à vista, pagamentos de fiado e entradas manuais.") +
+    `<div class="panel-body"><div class="method-figures">` +
+    figure("Pix", methods.pix) +
+    figure("Cartão", methods.card) +
+    figure("Dinheiro", methods.cash) +
+    figure("Não informado", methods.unknown) +
+    `</div><small class="hint">Valores brutos recebidos. Fiados pendentes não entram aqui.</small></div></section>` +
+    `<section class="panel cash-deliveries">` +
+    panelHead("Entregas no período") +
+    `<div class="panel-body"><strong class="delivery-count">${report.deliveries}</strong>` +
+    `<p>pedido(s) com delivery</p><p>Taxas cobradas: <strong>${cash(report.deliveryFees)}</strong></p>` +
+    `<small class="hint">Uma entrega por pedido, na data da venda, inclusive fiados. Confira abaixo a quantidade por dia. Taxas cobradas não representam o valor já pago ao motoboy.</small>` +
+    `</div></section></div>`
+  );
+}
+
+function dayTable(days) {
+  if (days.length === 0) {
+    return empty("Nenhuma movimentação", "Registre uma venda ou adicione uma entrada ou saída manual.");
+  }
+  const rows = [...days]
+    .reverse()
+    .map(
+      (row) =>
+        `<tr><td><strong>${day(row.date)}</strong></td>` +
+        `<td class="num">${cash(row.manual)}</td><td class="num">${cash(row.sales)}</td>` +
+        `<td class="num positive">${cash(row.entries)}</td><td class="num">${cash(row.outflow)}</td>` +
+        `<td class="num ${row.balance < 0 ? "negative" : "positive"}">${cash(row.balance)}</td>` +
+        `<td class="num">${row.deliveries}</td>` +
+        `<td><button type="button" class="text-button" data-action="cash-day" data-id="${esc(row.date)}">Ver lançamentos</button></td></tr>`,
+    )
+    .join("");
+  return (
+    `<div class="table-wrap"><table class="data-table cash-table"><thead><tr>` +
+    `<th>Data</th><th class="num">Entradas manuais</th><th class="num">Recebimentos de vendas</th>` +
+    `<th class="num">Total de entradas</th><th class="num">Saídas</th><th class="num">Saldo</th>` +
+    `<th class="num">Entregas</th><th aria-label="Lançamentos do dia"></th></tr></thead><tbody>${rows}</tbody></table></div>`
+  );
+}
+
+/** @param {import("../context.js").ScreenContext} ctx */
+export function render(ctx) {
+  const { start, end } = ctx.period;
+  const report = ctx.rules.cashReport(ctx.state, start, end);
+  const days = report.days;
+  const restore =
+    (ctx.state.cashTrash ?? []).length > 0
+      ? `<button type="button" class="text-button" data-action="restore-cash">Restaurar último lançamento excluído</button>`
+      : "";
+  return (
+    heading("CONTROLE FINANCEIRO", "Seu caixa diário.", "Vendas e lançamentos manuais, juntos e sem duplicidade.", "cash-entry", "Lançar no caixa") +
+    ctx.periodHTML() +
+    `<section class="kpis" aria-label="Indicadores do caixa">` +
+    ctx.kpi("Entradas totais", cash(total(days, "entries")), "Vendas recebidas + entradas manuais", "income", "accent") +
+    ctx.kpi("Recebimentos de vendas", cash(total(days, "sales")), "À vista + pagamentos de fiado", "cart") +
+    ctx.kpi("Saídas", cash(total(days, "outflow")), "Desembolsos registrados no caixa", "outgoing") +
+    ctx.kpi("Saldo do período", cash(total(days, "balance")), "Saldo de caixa, não lucro", "wallet") +
+    `</section>` +
+    cashOperations(ctx, report) +
+    `<section class="panel cash-days">` +
+    panelHead("Movimentações por dia", "Vendas à vista e pagamentos de fiado são somados na data em que entram no caixa.") +
+    dayTable(days) +
+    `<div class="table-foot"><span>As despesas mensais de precificação não geram saídas de caixa automaticamente.</span>` +
+    `<span class="table-foot-end">${restore}</span></div></section>`
+  );
+}
+
+// ------------------------------------------------------------- dialogs
+
+function entryOf(ctx, id) {
+  const entry = ctx.state.cash.find((candidate) => candidate.id === id);
+  if (!entry) throw new Error(ENTRY_NOT_FOUND);
+  return entry;
+}
+
+/** The entry editor, for a new entry (no id) or an existing one. */
+export function cashEditor(ctx, id) {
+  const entry = id ? entryOf(ctx, id) : undefined;
+  const values = entry ?? { date: ctx.rules.today(), note: "", income: 0, outflow: 0, paymentMethod: "" };
+  const tip = entry
+    ? "Altere a data, descrição e valores deste lançamento. O caixa e o dashboard serão recalculados, sem duplicar o registro."
+    : "Registre aqui apenas outros recebimentos e pagamentos. Vendas à vista e recebimentos de fiado já entram automaticamente e não devem ser lançados novamente.";
+  const body =
+    field("Data do lançamento", "date", values.date, "date", "required") +
+    field("Descrição (opcional)", "note", values.note, "text", 'maxlength="200"') +
+    field("Entrada manual (R$)", "income", values.income, "number", 'required min="0" step="0.01"') +
+    field("Saída (R$)", "outflow", values.outflow, "number", 'required min="0" step="0.01"') +
+    `<div class="field full"><label for="f-paymentMethod">Forma de recebimento da entrada (opcional)</label>` +
+    `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(ctx.rules.paymentMethods, values.paymentMethod ?? "")}</select></div>` +
+    `<p class="form-tip">${tip}</p>`;
+  ctx.openEditor({
+    title: entry ? "Editar lançamento" : "Lançar no caixa",
+    kicker: "CAIXA DIÁRIO",
+    id: "cash-form",
+    body: raw(body),
+    submitLabel: entry ? "Salvar alterações" : "Salvar lançamento",
+    submit: (input) =>
+      ctx.rules.saveCash(
+        ctx.state,
+        { ...input, income: Number(input.income), outflow: Number(input.outflow) },
+        entry?.id,
+      ),
+    message: entry ? "Lançamento atualizado. Totais recalculados." : "Lançamento salvo no caixa.",
+  });
+}
+
+function methodLabel(rules, code) {
+  return rules.paymentMethods[code ?? ""] ?? rules.paymentMethods[""];
+}
+
+/** A customer's name by id, or "Cliente" when there is none. */
+export function customerName(state, id) {
+  return (state.customers ?? []).find((customer) => customer.id === id)?.name ?? "Cliente";
+}
+
+function dayEntries(ctx, date) {
+  const entries = ctx.state.cash.filter((entry) => entry.date === date);
+  if (entries.length === 0) {
+    return empty("Nenhum lançamento manual neste dia", "Os recebimentos de vendas e fiado estão discriminados abaixo.");
+  }
+  const rows = entries
+    .map((entry) => {
+      const named = entry.note || "sem descrição";
+      return (
+        `<tr><td>${esc(entry.note || "Sem descrição")}<small class="cell-sub">${esc(methodLabel(ctx.rules, entry.paymentMethod))}</small></td>` +
+        `<td class="num">${cash(entry.income)}</td><td class="num">${cash(entry.outflow)}</td>` +
+        `<td><div class="row-actions">${edit("edit-cash", entry.id, `Editar lançamento ${named}`)}` +
+        `<button type="button" class="icon-button danger" data-action="delete-cash" data-id="${esc(entry.id)}" ` +
+        `aria-label="Excluir lançamento ${esc(named)}" title="Excluir lançamento">${icon("trash")}</button></div></td></tr>`
+      );
+    })
+    .join("");
+  return (
+    `<div class="table-wrap"><table class="data-table"><thead><tr><th>Descrição</th><th class="num">Entrada</th>` +
+    `<th class="num">Saída</th><th aria-label="Ações"></th></tr></thead><tbody>${rows}</tbody></table></div>`
+  );
+}
+
+/** The day dialog: how the day's total is made up. */
+export function cashDayEditor(ctx, date) {
+  const { rules, state } = ctx;
+  const cashSales = state.sales.filter((sale) => sale.date === date && sale.isCredit !== true);
+  const sold = cashSales.reduce((sum, sale) => sum + Math.round(sale.total * 100), 0) / 100;
+  const payments = rules.creditPayments(state).filter((payment) => payment.date === date);
+  const receipts = payments.length
+    ? payments
+        .map(
+          (payment) =>
+            `<li>${esc(customerName(state, payment.customerId))} · <strong>${cash(payment.amount)}</strong> · ` +
+            `${esc(methodLabel(rules, payment.method))} <button type="button" class="text-button" data-action="customer-ledger" data-id="${esc(payment.customerId)}">Ver conta</button></li>`,
+        )
+        .join("")
+    : `<li class="muted">Nenhum pagamento de fiado registrado nesta data.</li>`;
+  const html =
+    `<div class="cash-day">` +
+    cashOperations(ctx, rules.cashReport(state, date, date)) +
+    `<p class="form-tip">Edite os lançamentos manuais abaixo. Corrija as vendas em Vendas e os pagamentos de fiado na conta do cliente.</p>` +
+    dayEntries(ctx, date) +
+    `<p class="cash-day-sales">${cashSales.length} venda(s) à vista: <strong>${cash(sold)}</strong>. ` +
+    `<a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p>` +
+    `<h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul>` +
+    `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div></div>`;
+  openDialog(ctx, `Lançamentos de ${day(date)}`, html, "CAIXA DIÁRIO");
+  // The link goes to the sales area by its own address; the dialog closes on the way.
+  ctx.document.getElementById("cash-day-sales").addEventListener("click", () => ctx.closeDialog());
+}
+
+/** The delete confirmation of a manual entry. */
+export function deleteCashEditor(ctx, id) {
+  const entry = entryOf(ctx, id);
+  const body =
+    `<p class="full">${day(entry.date)} · <strong>${esc(entry.note || "Sem descrição")}</strong></p>` +
+    `<p class="full">Entrada: ${cash(entry.income)} · Saída: ${cash(entry.outflow)}</p>` +
+    `<p class="form-tip">Os totais do caixa e do dashboard serão recalculados. As vendas e o estoque serão preservados. Você poderá restaurar este lançamento.</p>`;
+  ctx.openEditor({
+    title: "Excluir este lançamento?",
+    kicker: "CAIXA DIÁRIO",
+    id: "delete-cash-form",
+    body: raw(body),
+    submitLabel: "Excluir lançamento",
+    submit: () => ctx.rules.deleteCash(ctx.state, id),
+    message: "Lançamento excluído. Totais recalculados.",
+  });
+}
+
+export const actions = {
+  "cash-entry": (ctx) => cashEditor(ctx),
+  "cash-day": (ctx, date) => cashDayEditor(ctx, date),
+  "edit-cash": (ctx, id) => cashEditor(ctx, id),
+  "delete-cash": (ctx, id) => deleteCashEditor(ctx, id),
+  "restore-cash": (ctx) => ctx.commit(ctx.rules.restoreLastCash(ctx.state), "Lançamento restaurado. Totais recalculados."),
+};

@@ -1,0 +1,172 @@
+// A customer's account: the credit sales with what is paid and missing on each, the payment
+// history, and the dialogs that receive, void and restore payments. They share the one editor
+// dialog; after a payment, a void or a restore the account is drawn afresh in its place.
+
+import { cash, day, empty, esc, field } from "../builders.js";
+import { raw } from "../markup.js";
+import { customerName } from "./cash.js";
+import { openSaleEditor } from "./sale-editor.js";
+import { openDialog } from "./selling-dialog.js";
+import { creditStatus, extrasHTML, originLabel } from "./sales-presentations.js";
+
+export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
+export const NOTHING_OWED = "Este cliente não tem saldo pendente.";
+export const PAYMENT_NOT_FOUND = "Pagamento não encontrado.";
+const REVIEW = "Revise o valor";
+
+function customerOf(ctx, id) {
+  const customer = (ctx.state.customers ?? []).find((candidate) => candidate.id === id);
+  if (!customer) throw new Error(CUSTOMER_NOT_FOUND);
+  return customer;
+}
+
+/** Sum of amounts in whole centavos. */
+function sum(records, amount) {
+  return records.reduce((total, record) => total + Math.round(amount(record) * 100), 0) / 100;
+}
+
+function saleCard(rules, state, sale) {
+  const due = rules.creditDue(state, sale);
+  const paid = rules.creditPaid(state, sale.id);
+  const bullets =
+    sale.manual === true
+      ? `<li>${esc(sale.description)} <small>(venda avulsa)</small></li>`
+      : rules
+          .saleItems(sale)
+          .map((item) => `<li>${esc(item.quantity)} × ${esc(item.name)} <small>(${originLabel(item.origin)})</small></li>`)
+          .join("");
+  const delivery = sale.delivery === true ? `<small class="cell-sub">Entrega incluída: ${cash(sale.deliveryFee)}</small>` : "";
+  return (
+    `<article class="account-card">` +
+    `<div class="account-card-head"><strong>${day(sale.date)} · ${cash(sale.total)}</strong>` +
+    `<span class="badge${due > 0 ? " warning" : ""}">${creditStatus(rules, state, sale)}</span></div>` +
+    `<ul>${bullets}</ul>${extrasHTML(rules, sale)}${delivery}` +
+    `<p>Pago: ${cash(paid)} · Falta: <strong>${cash(due)}</strong></p>` +
+    `<button type="button" class="text-button" data-action="edit-sale" data-id="${esc(sale.id)}">Editar pedido</button>` +
+    `</article>`
+  );
+}
+
+function paymentCard(rules, payment) {
+  const voided = payment.voided === true;
+  const method = esc(rules.paymentMethods[payment.method] ?? payment.method);
+  const note = payment.note ? ` · ${esc(payment.note)}` : "";
+  const button = voided
+    ? `<button type="button" class="text-button" data-action="credit-restore" data-id="${esc(payment.id)}">Restaurar pagamento</button>`
+    : `<button type="button" class="text-button" data-action="credit-void" data-id="${esc(payment.id)}">Estornar registro</button>`;
+  return (
+    `<article class="account-card${voided ? " muted" : ""}">` +
+    `<strong>${day(payment.date)} · ${cash(payment.amount)}</strong>` +
+    `<p>${method}${voided ? " · Estornado" : ""}${note}</p>` +
+    `<small class="cell-sub">Distribuído para ${payment.allocations.length} compra(s), da mais antiga para a mais recente.</small>` +
+    button +
+    `</article>`
+  );
+}
+
+/** The customer's account. */
+export function customerLedger(ctx, id) {
+  const { rules, state } = ctx;
+  const customer = customerOf(ctx, id);
+  const archived = customer.archived === true;
+  const sales = rules.creditSales(state, id);
+  const payments = (state.creditPayments ?? []).filter((payment) => payment.customerId === id);
+  const active = payments.filter((payment) => payment.voided !== true);
+  const balance = rules.customerBalance(state, id);
+  const figure = (label, value) => `<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
+  const salesHTML = sales.length
+    ? [...sales].reverse().map((sale) => saleCard(rules, state, sale)).join("")
+    : empty("Nenhuma compra fiada", "Use Nova compra fiada para selecionar os produtos.");
+  const paymentsHTML = payments.length
+    ? [...payments].reverse().map((payment) => paymentCard(rules, payment)).join("")
+    : `<p class="muted">Nenhum pagamento registrado.</p>`;
+  const html =
+    `<div class="account">` +
+    (archived ? `<p class="form-tip">Cliente excluído. O histórico foi preservado. Restaure o cadastro para registrar novas compras.</p>` : "") +
+    `<div class="account-head"><p>${esc(customer.phone || "Sem telefone cadastrado")}` +
+    (customer.note ? `<br>${esc(customer.note)}` : "") +
+    `</p><div class="actions">` +
+    `<button type="button" class="button" data-action="customer-sale" data-id="${esc(id)}"${archived ? " disabled" : ""}>Nova compra fiada</button>` +
+    `<button type="button" class="button primary" data-action="credit-receive" data-id="${esc(id)}"${balance > 0 ? "" : " disabled"}>Registrar pagamento</button>` +
+    `</div></div>` +
+    `<div class="info-list account-summary">` +
+    figure("Compras fiadas", sum(sales, (sale) => sale.total)) +
+    figure("Pagamentos recebidos", rules.money(sum(active, (payment) => payment.amount))) +
+    figure("Saldo devedor", balance) +
+    `</div>` +
+    `<h3>Compras e produtos</h3><div class="account-list">${salesHTML}</div>` +
+    `<h3>Histórico de pagamentos</h3><div class="account-list">${paymentsHTML}</div>` +
+    `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>` +
+    `</div>`;
+  openDialog(ctx, `Conta de ${customer.name}`, html, "EXTRATO DO CLIENTE");
+}
+
+/** The payment editor of a customer who owes. */
+export function creditPaymentEditor(ctx, id) {
+  const { rules } = ctx;
+  const customer = customerOf(ctx, id);
+  const balance = rules.customerBalance(ctx.state, id);
+  if (!(balance > 0)) throw new Error(NOTHING_OWED);
+  const today = rules.today();
+  const body =
+    `<div class="info-list full"><div class="info-row"><span>Saldo devedor atual</span><strong>${cash(balance)}</strong></div>` +
+    `<div class="info-row"><span>Após este pagamento</span><strong id="credit-after">${cash(0)}</strong></div></div>` +
+    field("Valor recebido (R$)", "amount", balance, "number", `required min="0.01" max="${esc(balance)}" step="0.01"`) +
+    field("Data do pagamento", "date", today, "date", `required max="${esc(today)}"`) +
+    `<div class="field"><label for="f-method">Forma de pagamento</label><select id="f-method" name="method" required>` +
+    `<option value="">Selecione</option><option value="cash">Dinheiro</option><option value="pix">Pix</option><option value="card">Cartão</option></select></div>` +
+    field("Observação (opcional)", "note", "", "text", 'maxlength="200"') +
+    `<p class="form-tip">Você pode receber apenas uma parte da conta. O pagamento quita primeiro as compras mais antigas e entra no caixa somente na data informada. Não lance esse valor novamente no caixa manual.</p>`;
+  ctx.openEditor({
+    title: `Receber de ${customer.name}`,
+    kicker: "PAGAMENTO DE FIADO",
+    id: "credit-payment-form",
+    body: raw(body),
+    submitLabel: "Confirmar pagamento",
+    submit(input) {
+      const payment = { customerId: id, amount: Number(input.amount), date: input.date, method: input.method, note: input.note };
+      ctx.commit(rules.receiveCredit(ctx.state, payment), "Pagamento registrado e saldo atualizado.");
+      customerLedger(ctx, id);
+    },
+  });
+  const amount = ctx.document.getElementById("f-amount");
+  amount.addEventListener("input", () => {
+    const value = Number(amount.value);
+    const fits = amount.value !== "" && value > 0 && value <= balance;
+    ctx.document.getElementById("credit-after").textContent = fits ? cash(rules.money(balance - value)) : REVIEW;
+  });
+}
+
+/** The confirmation that voids a payment or restores a voided one. */
+export function creditPaymentCorrection(ctx, id, restore) {
+  const payment = (ctx.state.creditPayments ?? []).find((candidate) => candidate.id === id);
+  if (!payment) throw new Error(PAYMENT_NOT_FOUND);
+  const text = restore
+    ? "O recebimento voltará ao caixa da data original e será descontado da dívida, se o saldo e as compras vinculadas permitirem."
+    : "Este registro deixará de compor o caixa da data original e o valor voltará ao saldo devedor do cliente. O histórico continuará visível como estornado.";
+  const body =
+    `<p class="full"><strong>${esc(customerName(ctx.state, payment.customerId))}</strong> · ${day(payment.date)} · ${cash(payment.amount)}</p>` +
+    `<p class="form-tip">${text}</p>`;
+  ctx.openEditor({
+    title: restore ? "Restaurar pagamento?" : "Estornar este registro?",
+    kicker: "CORREÇÃO DE PAGAMENTO",
+    id: "credit-correction-form",
+    body: raw(body),
+    submitLabel: restore ? "Restaurar pagamento" : "Estornar registro",
+    submit() {
+      ctx.commit(
+        ctx.rules.voidCreditPayment(ctx.state, id, restore),
+        restore ? "Pagamento restaurado." : "Registro estornado. Caixa e saldo recalculados.",
+      );
+      customerLedger(ctx, payment.customerId);
+    },
+  });
+}
+
+export const actions = {
+  "customer-ledger": (ctx, id) => customerLedger(ctx, id),
+  "customer-sale": (ctx, id) => openSaleEditor(ctx, undefined, id),
+  "credit-receive": (ctx, id) => creditPaymentEditor(ctx, id),
+  "credit-void": (ctx, id) => creditPaymentCorrection(ctx, id, false),
+  "credit-restore": (ctx, id) => creditPaymentCorrection(ctx, id, true),
+};

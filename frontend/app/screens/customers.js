@@ -1,0 +1,163 @@
+// The customers screen: what is owed and received on credit, and the searchable list of
+// customers with their editor, delete and restore. The account and payment dialogs are in
+// customer-account.js.
+
+import { cash, edit, empty, esc, field, heading, icon } from "../builders.js";
+import { draw } from "../draw.js";
+import { raw } from "../markup.js";
+
+export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
+export const CUSTOMER_OWES = "Este cliente tem saldo pendente. Quite ou corrija a conta antes de excluir.";
+const OWES_TOOLTIP = "Cliente com saldo pendente: quite ou corrija a conta antes de excluir";
+const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
+
+/** Text folded for search: accents removed and lower case under pt-BR rules. */
+export function fold(text) {
+  return String(text ?? "")
+    .normalize("NFD")
+    .replace(/[\u0300-\u036f]/g, "")
+    .toLocaleLowerCase("pt-BR");
+}
+
+/**
+ * The customers kept by the search and the filter, in name order, with their balance and the
+ * number of their credit sales.
+ * @param {any} rules @param {any} state @param {string} query @param {string} filter
+ */
+export function keptCustomers(rules, state, query, filter) {
+  const wanted = fold(query.trim());
+  const creditCount = new Map();
+  for (const sale of state.sales) {
+    if (sale.isCredit === true) creditCount.set(sale.customerId, (creditCount.get(sale.customerId) ?? 0) + 1);
+  }
+  const archivedWanted = filter === "archived";
+  return [...(state.customers ?? [])]
+    .sort((a, b) => collator.compare(a.name, b.name))
+    .filter((customer) => (customer.archived === true) === archivedWanted)
+    .filter((customer) => fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
+    .map((customer) => ({ customer, balance: rules.customerBalance(state, customer.id), sales: creditCount.get(customer.id) ?? 0 }))
+    .filter(({ balance }) => (filter === "debt" ? balance > 0 : filter === "settled" ? balance === 0 : true));
+}
+
+function rowHTML({ customer, balance, sales }) {
+  const name = customer.name;
+  let actions = `<button type="button" class="text-button" data-action="customer-ledger" data-id="${esc(customer.id)}" aria-label="Ver conta de ${esc(name)}">Ver conta</button>`;
+  if (customer.archived === true) {
+    actions += `<button type="button" class="text-button" data-action="customer-restore" data-id="${esc(customer.id)}" aria-label="Restaurar cliente ${esc(name)}">Restaurar</button>`;
+  } else {
+    const owes = balance > 0;
+    actions +=
+      edit("customer-edit", customer.id, `Editar cliente ${name}`) +
+      `<button type="button" class="icon-button danger" data-action="customer-delete" data-id="${esc(customer.id)}" ` +
+      `aria-label="Excluir cliente ${esc(name)}" title="${owes ? OWES_TOOLTIP : "Excluir cliente"}"${owes ? " disabled" : ""}>${icon("trash")}</button>`;
+  }
+  return (
+    `<tr><td><strong>${esc(name)}</strong></td><td>${esc(customer.phone || "—")}</td>` +
+    `<td class="num"><strong>${cash(balance)}</strong></td><td class="num">${sales}</td>` +
+    `<td><div class="row-actions">${actions}</div></td></tr>`
+  );
+}
+
+/** The customer table for a search and a filter, or its empty state. */
+export function customerRows(rules, state, query = "", filter = "all") {
+  const kept = keptCustomers(rules, state, query, filter);
+  if (kept.length === 0) return empty("Nenhum cliente encontrado", "Cadastre um cliente ou ajuste a busca.");
+  return (
+    `<div class="table-wrap"><table class="data-table customers-table"><thead><tr>` +
+    `<th>Cliente</th><th>Telefone</th><th class="num">Saldo devedor</th><th class="num">Compras fiadas</th><th>Ações</th>` +
+    `</tr></thead><tbody>${kept.map(rowHTML).join("")}</tbody></table></div>`
+  );
+}
+
+/** @param {import("../context.js").ScreenContext} ctx */
+export function render(ctx) {
+  const { rules, state } = ctx;
+  const summary = rules.creditSummary(state);
+  const restore =
+    (state.customerTrash ?? []).length > 0
+      ? ` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`
+      : "";
+  return (
+    heading("CLIENTES E FIADO", "Clientes e contas.", "Compras fiadas, pagamentos e saldos em um só lugar.", "customer-new", "Novo cliente") +
+    `<section class="kpis kpis-three" aria-label="Indicadores de fiado">` +
+    ctx.kpi("Total a receber — Fiado", cash(summary.outstanding), "Saldo pendente de todos os clientes", "users", "accent") +
+    ctx.kpi("Clientes com saldo pendente", String(summary.debtors), "Todas as datas", "users") +
+    ctx.kpi("Recebido de fiado", cash(summary.received), "Pagamentos ativos de todas as datas", "income") +
+    `</section>` +
+    `<section class="panel customers-panel"><div class="table-toolbar">` +
+    `<input type="search" id="customer-search" placeholder="Buscar nome ou telefone..." aria-label="Buscar cliente por nome ou telefone">` +
+    `<select id="customer-filter" aria-label="Filtrar clientes">` +
+    `<option value="all" selected>Todos os clientes</option><option value="debt">Com saldo pendente</option>` +
+    `<option value="settled">Sem saldo pendente</option><option value="archived">Clientes excluídos</option></select></div>` +
+    `<div id="customer-table">${customerRows(rules, state)}</div>` +
+    `<div class="table-foot"><span>Clientes com saldo pendente não podem ser excluídos. Compras e pagamentos de clientes excluídos ficam no histórico.${restore}</span></div>` +
+    `</section>`
+  );
+}
+
+/** Binds the search box and the filter, which redraw only the table. */
+export function mount(ctx, main) {
+  const search = main.querySelector("#customer-search");
+  const filter = main.querySelector("#customer-filter");
+  const table = main.querySelector("#customer-table");
+  const redraw = () => {
+    draw(table, customerRows(ctx.rules, ctx.state, search.value, filter.value));
+  };
+  search.addEventListener("input", redraw);
+  filter.addEventListener("change", redraw);
+}
+
+// ------------------------------------------------------------- dialogs
+
+function activeCustomer(ctx, id) {
+  const customer = (ctx.state.customers ?? []).find((candidate) => candidate.id === id);
+  if (!customer || customer.archived === true) throw new Error(CUSTOMER_NOT_FOUND);
+  return customer;
+}
+
+/** The customer editor, for a new customer (no id) or an existing one. */
+export function customerEditor(ctx, id) {
+  const customer = id ? (ctx.state.customers ?? []).find((candidate) => candidate.id === id) : undefined;
+  if (id && !customer) throw new Error(CUSTOMER_NOT_FOUND);
+  const values = customer ?? { name: "", phone: "", note: "" };
+  const body =
+    field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"') +
+    field("Telefone (opcional)", "phone", values.phone ?? "", "tel", 'maxlength="30" autocomplete="tel"') +
+    field("Observações (opcional)", "note", values.note ?? "", "text", 'maxlength="300"') +
+    `<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>`;
+  ctx.openEditor({
+    title: customer ? "Editar cliente" : "Novo cliente",
+    kicker: "CADASTRO",
+    id: "customer-form",
+    body: raw(body),
+    submitLabel: "Salvar cliente",
+    submit: (input) => ctx.rules.saveCustomer(ctx.state, input, customer?.id),
+    message: "Cliente salvo.",
+  });
+}
+
+/** The delete confirmation of a customer who owes nothing. */
+export function customerDeleteEditor(ctx, id) {
+  const customer = activeCustomer(ctx, id);
+  if (ctx.rules.customerBalance(ctx.state, id) > 0) throw new Error(CUSTOMER_OWES);
+  const body =
+    `<p class="full">Deseja excluir <strong>${esc(customer.name)}</strong>?</p>` +
+    `<p class="form-tip">Ele sairá da lista de clientes ativos e das novas compras fiadas. Compras e pagamentos serão preservados no histórico. Você poderá restaurar o cadastro pela opção Clientes excluídos.</p>`;
+  ctx.openEditor({
+    title: "Excluir este cliente?",
+    kicker: "CLIENTES",
+    id: "customer-delete-form",
+    body: raw(body),
+    submitLabel: "Excluir cliente",
+    submit: () => ctx.rules.deleteCustomer(ctx.state, id),
+    message: "Cliente excluído. O histórico foi preservado e o cadastro pode ser restaurado.",
+  });
+}
+
+export const actions = {
+  "customer-new": (ctx) => customerEditor(ctx),
+  "customer-edit": (ctx, id) => customerEditor(ctx, id),
+  "customer-delete": (ctx, id) => customerDeleteEditor(ctx, id),
+  "customer-restore": (ctx, id) => ctx.commit(ctx.rules.restoreCustomer(ctx.state, id), "Cliente restaurado."),
+  "customer-restore-last": (ctx) => ctx.commit(ctx.rules.restoreCustomer(ctx.state), "Cliente restaurado."),
+};

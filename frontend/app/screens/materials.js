@@ -1,0 +1,202 @@
+// The materials screen: what the business buys (raw materials, packaging, hours of work), what
+// it paid, and the cost per gram, millilitre, unit or hour that recipe cards draw on; with the
+// material editor, the delete confirmation or usage notice, and the restore of the last deleted.
+
+import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
+import { costPerUse, foldName, quantity, readNumber } from "../formats.js";
+
+export const NAME_TAKEN = "Já existe um material com esse nome.";
+export const NO_UNIT = "Selecione a unidade da compra.";
+export const NOT_FOUND = "Material não encontrado.";
+export const SAVED = "Material salvo. Os custos das fichas foram atualizados.";
+export const SAVED_NEW_BASE = "Material salvo. Revise nas fichas as quantidades da nova unidade.";
+export const DELETED = "Material excluído. Você pode restaurá-lo no final da lista.";
+export const RESTORED = "Material restaurado.";
+export const QUANTITY_TOO_SMALL = "A quantidade comprada deve ser de pelo menos 0,0001.";
+export const TOTAL_NEGATIVE = "O valor total da compra não pode ser negativo.";
+
+export const UNIT_OPTIONS = Object.freeze([
+  ["kg", "kg — quilograma"],
+  ["g", "g — grama"],
+  ["l", "L — litro"],
+  ["ml", "ml — mililitro"],
+  ["un", "un — unidade"],
+  ["h", "h — hora"],
+]);
+
+const byName = new Intl.Collator("pt-BR", { sensitivity: "base", numeric: true });
+
+/** The materials in the order of the list: pt-BR names, case and accents ignored, numbers as numbers. */
+export function sortedMaterials(materials) {
+  return [...materials].sort((a, b) => byName.compare(a.name, b.name));
+}
+
+/** "1 kg", "A preencher g", "2,5" (no unit). */
+export function boughtText(material) {
+  const amount = material.quantity === null ? "A preencher" : quantity(material.quantity);
+  return material.unit ? `${amount} ${material.unit}` : amount;
+}
+
+/** "R$ 0,04 / g", "— / un". */
+export function costPerUseText(rules, material) {
+  return `${costPerUse(rules.unitCost(material))} / ${rules.materialBase(material)}`;
+}
+
+/** The names that pass a search, folded alike: accents and case are ignored, the query trimmed. */
+export function materialMatches(name, query) {
+  return foldName(name).includes(foldName(String(query).trim()));
+}
+
+function materialRow(rules, material) {
+  return html`<tr data-material-name="${material.name}"><td><strong>${material.name}</strong></td><td class="num">${boughtText(material)}</td><td class="num">${cash(material.total)}</td><td class="num">${costPerUseText(rules, material)}</td><td><div class="row-actions">${edit("edit-material", material.id, `Editar ${material.name}`)}<button type="button" class="icon-button danger" data-action="delete-material" data-id="${material.id}" aria-label="Excluir ${material.name}" title="Excluir material">${icon("trash")}</button></div></td></tr>`;
+}
+
+/** @param {import("../context.js").ScreenContext} ctx */
+export function render(ctx) {
+  const { state, rules } = ctx;
+  const materials = sortedMaterials(state.materials);
+  const trash = Array.isArray(state.materialTrash) && state.materialTrash.length > 0;
+  const footEnd = trash
+    ? html`<button type="button" class="text-button" data-action="restore-material">Restaurar último material excluído</button>`
+    : "Compras em kg e litros são convertidas para g e ml nas fichas.";
+  return html`${heading(
+    "BASE DE CUSTOS",
+    "Materiais e horas.",
+    "Atualize os custos de compra; as fichas recalculam automaticamente.",
+    "material",
+    "Novo material",
+  )}<section class="panel"><div class="panel-head toolbar"><input type="search" id="material-search" class="search" data-input="material-search" placeholder="Buscar material pelo nome..." aria-label="Buscar material pelo nome" autocomplete="off"><span id="material-count" class="muted" aria-live="polite">${materials.length} material(is)</span></div><div class="table-wrap"><table class="data-table"><thead><tr><th>Material ou trabalho</th><th class="num">Quantidade comprada</th><th class="num">Total da compra</th><th class="num">Custo por uso</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${materials.map((material) => materialRow(rules, material))}</tbody></table></div><div id="material-search-empty"${materials.length > 0 ? html` hidden` : ""}>${empty("Nenhum material encontrado", "Experimente outro nome na busca ou cadastre um material.")}</div><div class="table-foot"><span>Para trabalho, informe as horas contratadas e o custo total.</span><span class="table-foot-end">${footEnd}</span></div></section>`;
+}
+
+/** Shows the rows whose name matches the search box, without redrawing. */
+export function filterMaterials(ctx, input) {
+  const root = ctx.document.getElementById("main");
+  if (!root) return;
+  let shown = 0;
+  for (const row of root.querySelectorAll("tr[data-material-name]")) {
+    const visible = materialMatches(row.getAttribute("data-material-name") ?? "", input.value);
+    /** @type {HTMLElement} */ (row).hidden = !visible;
+    if (visible) shown += 1;
+  }
+  const countLine = root.querySelector("#material-count");
+  if (countLine) countLine.textContent = `${shown} material(is)`;
+  const none = /** @type {HTMLElement | null} */ (root.querySelector("#material-search-empty"));
+  if (none) none.hidden = shown > 0;
+}
+
+function unitSelect(selected) {
+  return html`<div class="field"><label for="f-unit">Unidade da compra</label><select id="f-unit" name="unit"><option value="">Selecione a unidade</option>${UNIT_OPTIONS.map(
+    ([code, label]) => html`<option value="${code}"${code === selected ? html` selected` : ""}>${label}</option>`,
+  )}</select></div>`;
+}
+
+function materialFields(material) {
+  return html`${field("Material ou trabalho", "name", material.name, "text", { required: true, maxlength: 100, autocomplete: "off" })}${field(
+    "Quantidade comprada",
+    "quantity",
+    material.quantity === null ? "" : quantity(material.quantity),
+    "text",
+    { inputmode: "decimal", autocomplete: "off" },
+  )}${unitSelect(material.unit ?? "")}${field(
+    "Valor total da compra (R$)",
+    "total",
+    material.total === null ? "" : quantity(material.total),
+    "text",
+    {
+      inputmode: "decimal",
+      autocomplete: "off",
+    },
+  )}<p class="form-tip full">Exemplo: uma compra de 1 kg por R$ 40 resulta em R$ 0,04 por grama na ficha. Para mão de obra, use a unidade h. Ao trocar entre peso, volume, unidade ou hora, as quantidades vinculadas ficam pendentes de revisão; kg ↔ g e L ↔ ml são convertidos automaticamente.</p>`;
+}
+
+/**
+ * The material record the editor saves, or its refusal.
+ * @param {any} rules
+ * @param {any} state
+ * @param {any} previous the stored material, or null for a new one
+ * @param {{name: string, quantity: string, unit: string, total: string}} input the form's texts
+ */
+export function materialRecord(rules, state, previous, input) {
+  const name = String(input.name ?? "").trim();
+  const id = previous?.id ?? rules.id("material");
+  const key = name.toLocaleLowerCase("pt-BR");
+  if (state.materials.some((material) => material.id !== id && material.name.toLocaleLowerCase("pt-BR") === key)) {
+    throw new Error(NAME_TAKEN);
+  }
+  const amount = readNumber(input.quantity);
+  if (amount !== null && amount < 0.0001) throw new Error(QUANTITY_TOO_SMALL);
+  const total = readNumber(input.total);
+  if (total !== null && total < 0) throw new Error(TOTAL_NEGATIVE);
+  const unit = input.unit ? input.unit : null;
+  /** @type {Record<string, any>} */
+  const record = { id, name, quantity: amount, unit };
+  if (unit) record.useUnit = rules.units[unit].base;
+  else if (previous?.useUnit) record.useUnit = previous.useUnit;
+  record.total = total;
+  if (!record.unit && !record.useUnit) throw new Error(NO_UNIT);
+  return record;
+}
+
+/** The toast of a saved material: a change of base unit asks for the recipe cards' review. */
+export function savedMessage(rules, previous, record) {
+  const before = previous ? rules.materialBase(previous) : "";
+  return before && before !== rules.materialBase(record) ? SAVED_NEW_BASE : SAVED;
+}
+
+/** Opens the material editor on a new material (no id) or on a stored one. */
+export function materialEditor(ctx, id = "") {
+  const previous = id ? ctx.state.materials.find((material) => material.id === id) : null;
+  if (id && !previous) throw new Error(NOT_FOUND);
+  const material = previous ?? { name: "", quantity: 1, unit: "un", total: null };
+  let record = null;
+  ctx.openEditor({
+    title: previous ? "Editar material" : "Novo material",
+    id: "material-form",
+    body: materialFields(material),
+    submitLabel: "Salvar material",
+    submit: (input) => {
+      record = materialRecord(ctx.rules, ctx.state, previous, input);
+      return ctx.rules.changeMaterial(ctx.state, record);
+    },
+    message: () => savedMessage(ctx.rules, previous, record),
+  });
+}
+
+/** Opens the usage notice of a material in use, or the delete confirmation. */
+export function deleteMaterialEditor(ctx, id) {
+  const material = ctx.state.materials.find((candidate) => candidate.id === id);
+  if (!material) throw new Error(NOT_FOUND);
+  const users = ctx.rules.materialUsage(ctx.state, id);
+  if (users.length > 0) {
+    ctx.openEditor({
+      title: "Material em uso",
+      kicker: "MATERIAIS",
+      body: html`<p><strong>${material.name}</strong> está vinculado a ${users.length} produto(s), em fichas ou custos adicionais:</p><ul class="usage-list">${users.map(
+        (product) => html`<li>${product.name}</li>`,
+      )}</ul><p>Remova ou substitua este material nas fichas ou custos adicionais antes de excluir. Os custos e o histórico foram preservados.</p><div class="form-foot"><button type="button" class="button primary" data-action="close">Entendi</button></div>`,
+      focus: "[data-action='close']",
+    });
+    return;
+  }
+  ctx.openEditor({
+    title: "Excluir material?",
+    kicker: "MATERIAIS",
+    id: "material-delete-form",
+    body: html`<p class="full">Deseja remover <strong>${material.name}</strong> da lista de materiais?</p><p class="form-tip full">Você pode desfazer pela opção “Restaurar último material excluído”.</p>`,
+    submitLabel: "Excluir material",
+    focus: "button[type='submit']",
+    submit: () => ctx.rules.deleteMaterial(ctx.state, id),
+    message: DELETED,
+  });
+}
+
+export const actions = {
+  material: (ctx) => materialEditor(ctx),
+  "edit-material": (ctx, id) => materialEditor(ctx, id),
+  "delete-material": (ctx, id) => deleteMaterialEditor(ctx, id),
+  "restore-material": (ctx) => ctx.commit(ctx.rules.restoreLastMaterial(ctx.state), RESTORED),
+};
+
+export const inputs = {
+  "material-search": (ctx, element) => filterMaterials(ctx, element),
+};

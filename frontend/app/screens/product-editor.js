@@ -1,0 +1,370 @@
+// The product editor: one form for a resale product (purchase, unit cost, additional costs per
+// unit sold) and for a recipe product (components per unit made), with a preview of the cost,
+// suggested price and margin computed as the products screen computes them.
+
+import { cash, field, html, icon, percent } from "../builders.js";
+import { draw, drawAfter } from "../draw.js";
+import { foldName, quantity, readNumber } from "../formats.js";
+import { UNIT_LIMIT } from "../../domain/limits.js";
+import { sortedMaterials } from "./materials.js";
+
+export const NAME_EMPTY = "Informe o nome do produto.";
+export const NAME_TAKEN = "Já existe um produto com esse nome.";
+export const EXTRA_WITHOUT_MATERIAL = "Selecione o material de cada custo adicional ou remova as linhas vazias.";
+export const COMPONENT_WITHOUT_MATERIAL = "Selecione o ingrediente de cada linha ou remova as linhas vazias.";
+export const NO_MATERIALS = "Cadastre um material primeiro.";
+export const NO_EXTRA_MATERIALS = "Cadastre os itens em Materiais primeiro.";
+export const SAVED = "Produto atualizado. O histórico de vendas foi preservado.";
+export const CREATED = "Produto cadastrado.";
+export const PRICE_REQUIRED = "Informe o preço anunciado, de pelo menos R$ 0,01.";
+export const COUNT_RANGE = "Informe estoque e prateleira como números inteiros de 0 a 1.000.000.";
+export const COST_NEGATIVE = "O custo por unidade não pode ser negativo.";
+export const LINE_QUANTITY = "Informe quantidades de componentes e custos de pelo menos 0,0001.";
+export const NOT_FOUND = "Produto não encontrado.";
+
+const fourDecimals = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4, useGrouping: false });
+
+const LISTS = {
+  recipe: {
+    rows: "ingredient-rows",
+    none: "Selecione um ingrediente",
+    summaryLabel: "Escolher ingrediente",
+    search: ["Buscar ingrediente...", "Buscar ingrediente"],
+    box: "Material do componente",
+    amount: "Quantidade do componente",
+    remove: "Remover componente",
+  },
+  extra: {
+    rows: "additional-cost-rows",
+    none: "Selecione um material",
+    summaryLabel: "Escolher custo adicional",
+    search: ["Buscar material...", "Buscar material adicional"],
+    box: "Material do custo adicional",
+    amount: "Quantidade adicional por unidade",
+    remove: "Remover custo adicional",
+  },
+};
+
+/** The tooltip of a line whose material changed base unit. */
+export function previousMeasureTip(measure) {
+  return measure ? `Antes: ${measure.quantity} ${measure.unit}. Informe a quantidade na nova unidade.` : "";
+}
+
+/** One component or additional-cost line; `line` is a stored line or an empty one. */
+export function lineMarkup(rules, materials, kind, line = { materialId: "", quantity: null }) {
+  const texts = LISTS[kind];
+  const material = materials.find((candidate) => candidate.id === line.materialId) ?? null;
+  const measure = line.previousMeasure ? JSON.stringify(line.previousMeasure) : "";
+  return html`<div class="cost-line" data-list="${kind}"${measure ? html` data-previous-measure="${measure}"` : ""}><details class="picker"${material ? "" : html` open`}><summary aria-label="${texts.summaryLabel}">${material ? material.name : texts.none}</summary><div class="picker-panel"><input type="search" class="picker-search" data-input="picker-search" placeholder="${texts.search[0]}" aria-label="${texts.search[1]}" autocomplete="off"><select class="picker-box" size="5" data-change="picker-choose" aria-label="${texts.box}"><option value="">${texts.none}</option>${sortedMaterials(
+    materials,
+  ).map(
+    (option) =>
+      html`<option value="${option.id}"${option.id === line.materialId ? html` selected` : ""}>${option.name}</option>`,
+  )}</select><p class="picker-none" hidden>Nenhum ingrediente encontrado.</p></div></details><input type="text" inputmode="decimal" class="line-quantity" name="line-quantity" placeholder="Qtd." aria-label="${texts.amount}" value="${line.quantity === null ? "" : quantity(line.quantity)}" autocomplete="off"><span class="line-unit" title="${previousMeasureTip(line.previousMeasure)}">${material ? rules.materialBase(material) : ""}</span><button type="button" class="icon-button line-remove" data-action="line-remove" aria-label="${texts.remove}" title="${texts.remove}">${icon("close")}</button></div>`;
+}
+
+function numberText(value) {
+  return value === null || value === undefined ? "" : quantity(value);
+}
+
+function productFields(ctx, product) {
+  const { rules, state } = ctx;
+  const typeOptions = [
+    ["direct", "Compra para revenda"],
+    ["recipe", "Produto com ficha"],
+  ];
+  return html`${field("Nome do produto", "name", product.name, "text", { required: true, maxlength: 100, autocomplete: "off" })}<div class="field"><label for="f-type">Tipo de cadastro</label><select id="f-type" name="type">${typeOptions.map(
+    ([value, label]) =>
+      html`<option value="${value}"${value === product.type ? html` selected` : ""}>${label}</option>`,
+  )}</select></div>${field("Quantidade comprada (unidades)", "purchaseQuantity", numberText(product.purchaseQuantity), "text", { inputmode: "numeric", autocomplete: "off" })}${field(
+    "Valor total pago na compra (R$)",
+    "purchaseTotal",
+    numberText(product.purchaseTotal),
+    "text",
+    { inputmode: "decimal", autocomplete: "off" },
+  )}${field(
+    product.type === "recipe" ? "Custo por unidade (R$)" : "Custo da compra por unidade (R$)",
+    "cost",
+    numberText(product.cost),
+    "text",
+    {
+      inputmode: "decimal",
+      autocomplete: "off",
+    },
+  )}${field("Preço anunciado (R$)", "price", product.price ? quantity(product.price) : "", "text", { required: true, inputmode: "decimal", autocomplete: "off" })}${field(
+    "Disponível em estoque",
+    "stock",
+    String(product.stock),
+    "text",
+    { required: true, inputmode: "numeric", autocomplete: "off" },
+  )}${field("Disponível na prateleira", "shelf", String(product.shelf), "text", { required: true, inputmode: "numeric", autocomplete: "off" })}<p id="purchase-tip" class="form-tip full">Informe quantidade e total pago para calcular o custo por unidade. Ex.: 12 unidades por R$ 44. Esses campos não alteram o estoque nem lançam saídas no caixa. Para informar o custo unitário diretamente, deixe ambos em branco.</p><div id="recipe-fields" class="full"><div class="form-section"><strong>Componentes por produto</strong><button type="button" class="text-button" id="add-ingredient" data-action="add-ingredient">Adicionar componente</button></div><div id="ingredient-rows" class="cost-lines">${product.recipe.map(
+    (line) => lineMarkup(rules, state.materials, "recipe", line),
+  )}</div><p class="form-tip">Informe as quantidades de uso em g, ml, unidades ou horas. O custo permanece pendente enquanto faltar a quantidade ou o preço de algum material.</p></div><div id="additional-cost-fields" class="full"><div class="form-section"><strong>Custos adicionais por unidade vendida</strong><button type="button" class="text-button" id="add-additional-cost" data-action="add-additional-cost">Adicionar custo</button></div><p class="form-tip">Selecione itens de Materiais, como etiqueta, sacola ou embalagem, e informe a quantidade usada para cada unidade vendida. Esses custos somam ao custo de compra. Sacola compartilhada por um pedido não deve ser cobrada inteira em cada peça. Não há baixa automática dos materiais nem lançamento no caixa.</p><div id="additional-cost-rows" class="cost-lines">${(
+    product.additionalCosts ?? []
+  ).map((line) =>
+    lineMarkup(rules, state.materials, "extra", line),
+  )}</div></div><div id="product-preview" class="product-preview full" aria-live="polite"></div>`;
+}
+
+/** Reads one list's lines from the form: material, quantity (null when empty) and the earlier measure. */
+function readLines(form, kind, strict) {
+  return [...form.querySelectorAll(`.cost-line[data-list="${kind}"]`)].map((row) => {
+    const box = /** @type {HTMLSelectElement} */ (row.querySelector(".picker-box"));
+    const typed = /** @type {HTMLInputElement} */ (row.querySelector(".line-quantity")).value;
+    let amount = null;
+    try {
+      amount = readNumber(typed);
+    } catch (failure) {
+      if (strict) throw failure;
+    }
+    if (strict && amount !== null && amount < 0.0001) throw new Error(LINE_QUANTITY);
+    /** @type {Record<string, any>} */
+    const line = { materialId: box.value, quantity: amount };
+    const measure = row.getAttribute("data-previous-measure");
+    if (amount === null && measure) line.previousMeasure = JSON.parse(measure);
+    return line;
+  });
+}
+
+function value(form, name) {
+  return /** @type {HTMLInputElement} */ (form.elements.namedItem(name)).value;
+}
+
+function lenient(text) {
+  try {
+    return readNumber(text);
+  } catch {
+    return null;
+  }
+}
+
+/** The figures of the preview for a candidate product, as the products screen shows them. */
+export function previewFigures(rules, state, candidate) {
+  const cost = rules.costOf(state, candidate);
+  const suggested = rules.suggested(state, candidate);
+  return {
+    costLabel: candidate.type === "recipe" ? "Custo por unidade" : "Custo total por unidade",
+    cost: cash(cost),
+    suggested: suggested === null ? (cost === null ? "—" : "Revisar custos") : cash(suggested),
+    margin: percent(rules.margin(state, candidate)),
+    rawCost: cost,
+  };
+}
+
+/** The cost field's text for a purchase: the unit cost to four decimals without trailing zeros. */
+export function purchaseCostText(rules, quantityText, totalText) {
+  try {
+    const unit = rules.purchaseUnitCost(lenient(quantityText), lenient(totalText));
+    return unit === null ? "" : fourDecimals.format(unit);
+  } catch {
+    // A refused pair empties the cost field; saving then shows the refusal.
+    return "";
+  }
+}
+
+/** Runs the preview over the open form (see the editor's rules for the cost field). */
+export function refreshPreview(ctx, form, base) {
+  const { rules, state } = ctx;
+  const recipe = value(form, "type") === "recipe";
+  const byId = (id) => /** @type {HTMLElement} */ (form.querySelector(`#${id}`));
+  byId("recipe-fields").hidden = !recipe;
+  byId("additional-cost-fields").hidden = recipe;
+  byId("purchase-tip").hidden = recipe;
+  const costLabel = form.querySelector("label[for='f-cost']");
+  if (costLabel) costLabel.textContent = recipe ? "Custo por unidade (R$)" : "Custo da compra por unidade (R$)";
+  const purchaseQuantity = /** @type {HTMLInputElement} */ (form.elements.namedItem("purchaseQuantity"));
+  const purchaseTotal = /** @type {HTMLInputElement} */ (form.elements.namedItem("purchaseTotal"));
+  const costInput = /** @type {HTMLInputElement} */ (form.elements.namedItem("cost"));
+  for (const input of [purchaseQuantity, purchaseTotal]) {
+    /** @type {HTMLElement} */ (input.closest(".field")).hidden = recipe;
+    input.disabled = recipe;
+  }
+  const hasPurchase = !recipe && (purchaseQuantity.value.trim() !== "" || purchaseTotal.value.trim() !== "");
+  purchaseQuantity.required = hasPurchase;
+  purchaseTotal.required = hasPurchase;
+  costInput.readOnly = recipe || hasPurchase;
+  if (hasPurchase) costInput.value = purchaseCostText(rules, purchaseQuantity.value, purchaseTotal.value);
+  for (const row of form.querySelectorAll(".cost-line")) {
+    const box = /** @type {HTMLSelectElement} */ (row.querySelector(".picker-box"));
+    const material = state.materials.find((candidate) => candidate.id === box.value);
+    /** @type {HTMLElement} */ (row.querySelector(".line-unit")).textContent = material
+      ? rules.materialBase(material)
+      : "";
+    const active = (row.getAttribute("data-list") === "recipe") === recipe;
+    for (const input of row.querySelectorAll("input, select"))
+      /** @type {HTMLInputElement} */ (input).disabled = !active;
+  }
+  const components = readLines(form, "recipe", false);
+  const extras = readLines(form, "extra", false).map((line) =>
+    line.materialId ? line : { materialId: "", quantity: null },
+  );
+  const candidate = {
+    ...base,
+    type: recipe ? "recipe" : "direct",
+    cost: lenient(costInput.value),
+    price: lenient(value(form, "price")) ?? 0,
+    recipe: components.some((line) => !line.materialId) ? [] : components,
+    additionalCosts: extras,
+  };
+  if (recipe) candidate.cost = null;
+  const figures = previewFigures(rules, state, candidate);
+  if (recipe) costInput.value = figures.rawCost === null ? "" : quantity(rules.money(figures.rawCost));
+  draw(
+    byId("product-preview"),
+    html`<div class="info-row"><span>${figures.costLabel}</span><strong>${figures.cost}</strong></div><div class="info-row"><span>Preço sugerido</span><strong>${figures.suggested}</strong></div><div class="info-row"><span>Margem atual</span><strong>${figures.margin}</strong></div>`,
+  );
+}
+
+function wholeCount(text) {
+  const count = readNumber(text);
+  if (count === null || !Number.isInteger(count) || count < 0 || count > UNIT_LIMIT) throw new Error(COUNT_RANGE);
+  return count;
+}
+
+/**
+ * The state with the product the form describes, or the editor's refusal.
+ * @param {any} rules
+ * @param {any} state
+ * @param {any} previous the stored product, or null
+ * @param {HTMLFormElement} form
+ */
+export function productState(rules, state, previous, form) {
+  const name = value(form, "name").trim();
+  if (name === "") throw new Error(NAME_EMPTY);
+  const id = previous?.id ?? rules.id("product");
+  const key = name.toLocaleLowerCase("pt-BR");
+  if (state.products.some((product) => product.id !== id && product.name.trim().toLocaleLowerCase("pt-BR") === key)) {
+    throw new Error(NAME_TAKEN);
+  }
+  const type = value(form, "type") === "recipe" ? "recipe" : "direct";
+  const components = type === "recipe" ? readLines(form, "recipe", true) : [];
+  const extras = type === "direct" ? readLines(form, "extra", true) : [];
+  if (extras.some((line) => !line.materialId)) throw new Error(EXTRA_WITHOUT_MATERIAL);
+  if (components.some((line) => !line.materialId)) throw new Error(COMPONENT_WITHOUT_MATERIAL);
+  const price = readNumber(value(form, "price"));
+  if (price === null || price < 0.01) throw new Error(PRICE_REQUIRED);
+  /** @type {Record<string, any>} */
+  const record = { id, name, type, cost: null };
+  if (type === "direct") {
+    const purchaseQuantity = readNumber(value(form, "purchaseQuantity"));
+    const purchaseTotal = readNumber(value(form, "purchaseTotal"));
+    if (purchaseQuantity !== null || purchaseTotal !== null) {
+      record.cost = rules.purchaseUnitCost(purchaseQuantity, purchaseTotal);
+    } else {
+      record.cost = readNumber(value(form, "cost"));
+      if (record.cost !== null && record.cost < 0) throw new Error(COST_NEGATIVE);
+    }
+    record.purchaseQuantity = purchaseQuantity;
+    record.purchaseTotal = purchaseTotal;
+  }
+  record.price = price;
+  record.stock = wholeCount(value(form, "stock"));
+  record.shelf = wholeCount(value(form, "shelf"));
+  record.recipe = components;
+  if (type === "direct") record.additionalCosts = extras;
+  const next = structuredClone(state);
+  const position = next.products.findIndex((product) => product.id === id);
+  if (position >= 0) next.products[position] = record;
+  else next.products.push(record);
+  return next;
+}
+
+/** Opens the product editor on a stored product (id), or on a new one (`recipe` makes it a recipe product). */
+export function productEditor(ctx, id = "", recipe = false) {
+  const previous = id ? ctx.state.products.find((product) => product.id === id && product.archived !== true) : null;
+  if (id && !previous) throw new Error(NOT_FOUND);
+  const product = previous ?? {
+    name: "",
+    type: recipe ? "recipe" : "direct",
+    cost: null,
+    price: 0,
+    stock: 0,
+    shelf: 0,
+    recipe: [],
+    additionalCosts: [],
+  };
+  ctx.openEditor({
+    title: previous ? "Editar produto" : recipe ? "Nova ficha de custo" : "Novo produto",
+    id: "product-form",
+    body: productFields(ctx, product),
+    submitLabel: previous ? "Salvar alterações" : "Salvar produto",
+    read: (form) => form,
+    submit: (form) => productState(ctx.rules, ctx.state, previous, form),
+    message: previous ? SAVED : CREATED,
+  });
+  const form = /** @type {HTMLFormElement} */ (ctx.document.getElementById("product-form"));
+  form.setAttribute("data-input", "product-preview");
+  form.setAttribute("data-change", "product-preview");
+  form.dataset.productId = previous?.id ?? "";
+  refreshPreview(ctx, form, product);
+}
+
+function openForm(ctx) {
+  return /** @type {HTMLFormElement | null} */ (ctx.document.getElementById("product-form"));
+}
+
+function baseOf(ctx, form) {
+  const id = form.dataset.productId;
+  return (id && ctx.state.products.find((product) => product.id === id)) || { stock: 0, shelf: 0, recipe: [] };
+}
+
+function refresh(ctx) {
+  const form = openForm(ctx);
+  if (form) refreshPreview(ctx, form, baseOf(ctx, form));
+}
+
+function addLine(ctx, kind, refusal) {
+  if (ctx.state.materials.length === 0) throw new Error(refusal);
+  const rows = ctx.document.getElementById(LISTS[kind].rows);
+  if (!rows) return;
+  drawAfter(rows, lineMarkup(ctx.rules, ctx.state.materials, kind));
+  /** @type {HTMLElement | null} */ (rows.lastElementChild?.querySelector(".picker-search") ?? null)?.focus();
+  refresh(ctx);
+}
+
+/** Filters a picker's options by its search box, accents and case folded. */
+export function filterPicker(search) {
+  const panel = search.closest(".picker-panel");
+  if (!panel) return;
+  const query = foldName(search.value.trim());
+  let shown = 0;
+  for (const option of panel.querySelectorAll("option")) {
+    if (!option.value) continue;
+    const visible = foldName(option.textContent).includes(query);
+    option.hidden = !visible;
+    if (visible) shown += 1;
+  }
+  /** @type {HTMLElement} */ (panel.querySelector(".picker-none")).hidden = shown > 0;
+}
+
+function choose(ctx, box) {
+  const picker = box.closest("details");
+  const kind = box.closest(".cost-line")?.getAttribute("data-list") === "extra" ? "extra" : "recipe";
+  const chosen = box.selectedOptions[0];
+  const summary = picker?.querySelector("summary");
+  if (summary) summary.textContent = box.value && chosen ? chosen.textContent : LISTS[kind].none;
+  if (box.value && picker) picker.open = false;
+  refresh(ctx);
+}
+
+export const actions = {
+  product: (ctx) => productEditor(ctx),
+  recipe: (ctx) => productEditor(ctx, "", true),
+  "edit-product": (ctx, id) => productEditor(ctx, id),
+  "add-ingredient": (ctx) => addLine(ctx, "recipe", NO_MATERIALS),
+  "add-additional-cost": (ctx) => addLine(ctx, "extra", NO_EXTRA_MATERIALS),
+  "line-remove": (ctx, _id, element) => {
+    element.closest(".cost-line")?.remove();
+    refresh(ctx);
+  },
+};
+
+export const inputs = {
+  "product-preview": (ctx) => refresh(ctx),
+  "picker-search": (_ctx, element) => filterPicker(element),
+};
+
+export const changeActions = {
+  "product-preview": (ctx) => refresh(ctx),
+  "picker-choose": (ctx, element) => choose(ctx, element),
+};

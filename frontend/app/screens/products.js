@@ -1,0 +1,257 @@
+// The products screen (everything the business sells, with cost, prices, margin, status and the
+// stock and shelf steppers) and the recipe cards screen, with their delete confirmations and
+// restores. The product editor is product-editor.js; the restock editor restock.js.
+
+import { cash, edit, empty, heading, html, icon, percent, button } from "../builders.js";
+import { draw } from "../draw.js";
+import { count, foldName, lowerName, quantity } from "../formats.js";
+import { MAX } from "../../domain/limits.js";
+
+export const STEPPED = "Quantidade atualizada e salva.";
+export const PRODUCT_GONE = "Produto não encontrado.";
+export const RECIPE_GONE = "Ficha não encontrada.";
+export const PRODUCT_DELETED = "Produto excluído. O histórico foi preservado.";
+export const RECIPE_DELETED = "Ficha excluída. O histórico foi preservado.";
+export const PRODUCT_RESTORED = "Produto restaurado.";
+export const RECIPE_RESTORED = "Ficha e produto restaurados.";
+
+export const FILTERS = Object.freeze([
+  ["all", "Todos os produtos"],
+  ["below", "Abaixo da meta"],
+  ["recipe", "Com ficha"],
+  ["direct", "Revenda"],
+]);
+
+const BADGES = {
+  "Preencher custos": "badge warning",
+  "Revisar custos": "badge warning",
+  "Abaixo da meta": "badge warning",
+  "Sem preço": "badge neutral",
+};
+
+/** The badge of a status text. */
+export function statusBadge(status) {
+  return html`<span class="${BADGES[status] ?? "badge"}">${status}</span>`;
+}
+
+/** The products screen's search: case folded under pt-BR rules, accents and spaces kept. */
+export function productMatches(name, search) {
+  return lowerName(name).includes(lowerName(search));
+}
+
+/** The recipe cards' search: trimmed, accents and case folded. */
+export function recipeMatches(name, search) {
+  return foldName(name).includes(foldName(String(search).trim()));
+}
+
+/** The active products that pass the search and the filter, in stored order. */
+export function visibleProducts(rules, state, search = "", filter = "all") {
+  return rules.activeProducts(state).filter((product) => {
+    if (!productMatches(product.name, search)) return false;
+    if (filter === "below") return rules.status(state, product) === "Abaixo da meta";
+    if (filter === "recipe" || filter === "direct") return product.type === filter;
+    return true;
+  });
+}
+
+/** The figures of one product row, as texts. */
+export function productFigures(rules, state, product) {
+  const cost = rules.costOf(state, product);
+  const suggested = rules.suggested(state, product);
+  const status = rules.status(state, product);
+  return {
+    cost: cash(cost),
+    price: cash(product.price),
+    suggested: suggested === null ? (cost === null ? "—" : "Revisar custos") : cash(suggested),
+    margin: percent(rules.margin(state, product)),
+    marginClass: status === "Abaixo da meta" ? "num negative" : "num positive",
+    status,
+  };
+}
+
+/** One stepper: the place's count with its − and + buttons. */
+export function inventoryControl(product, location) {
+  const place = location === "stock" ? "estoque" : "prateleira";
+  const Place = location === "stock" ? "Estoque" : "Prateleira";
+  const value = product[location];
+  return html`<div class="stepper" role="group" data-focus-group aria-label="${Place} de ${product.name}"><button type="button" class="icon-button stepper-button" data-action="inventory-adjust" data-id="${product.id}" data-location="${location}" data-delta="-1" aria-label="Diminuir ${place} de ${product.name}"${value <= 0 ? html` disabled` : ""}>−</button><span class="stepper-count" aria-label="Quantidade em ${place}">${count(value)}</span><button type="button" class="icon-button stepper-button" data-action="inventory-adjust" data-id="${product.id}" data-location="${location}" data-delta="1" aria-label="Aumentar ${place} de ${product.name}"${value >= MAX ? html` disabled` : ""}>+</button></div>`;
+}
+
+function productRow(rules, state, product) {
+  const figures = productFigures(rules, state, product);
+  return html`<tr><td><strong>${product.name}</strong><small class="cell-sub">${product.type === "recipe" ? "Ficha de ingredientes" : "Compra para revenda"}</small></td><td class="num">${figures.cost}</td><td class="num"><strong>${figures.price}</strong></td><td class="num">${figures.suggested}</td><td class="${figures.marginClass}">${figures.margin}</td><td>${statusBadge(figures.status)}</td><td class="num">${inventoryControl(product, "stock")}</td><td class="num">${inventoryControl(product, "shelf")}</td><td><div class="row-actions">${edit("edit-product", product.id, `Editar ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-product" data-id="${product.id}" aria-label="Excluir produto ${product.name}" title="Excluir produto">${icon("trash")}</button></div></td></tr>`;
+}
+
+/** The product table for a search and filter, or the empty state. */
+export function productRows(rules, state, search = "", filter = "all") {
+  const rows = visibleProducts(rules, state, search, filter);
+  if (rows.length === 0) return empty("Nenhum produto encontrado", "Experimente outra busca ou cadastre um produto.");
+  return html`<div class="table-wrap" id="products-scroll" data-keep-scroll><table class="data-table"><thead><tr><th>Produto</th><th class="num">Custo/un.</th><th class="num">Anunciado</th><th class="num">Sugerido</th><th class="num">Margem</th><th>Situação</th><th class="num">Estoque</th><th class="num">Prateleira</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${rows.map(
+    (product) => productRow(rules, state, product),
+  )}</tbody></table></div><div class="table-foot"><span>${rows.length} produto(s)</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
+}
+
+function stockCard(title, row, lines) {
+  return html`<article class="kpi stock-card"><div class="kpi-label"><span>${title}</span>${row ? html`<span class="badge neutral">${count(row.count)} un.</span>` : ""}</div><strong class="kpi-value">${cash(row ? row.invested : null)}</strong>${lines.map((line) => html`<small class="kpi-note">${line}</small>`)}</article>`;
+}
+
+function stockCards(rules, state) {
+  const summary = rules.inventorySummary(state);
+  return html`<section class="kpis stock-cards" aria-label="Valor das mercadorias">${stockCard("Em estoque", summary.stock, [`${cash(summary.stock.advertised)} em valor anunciado`])}${stockCard(
+    "Na prateleira",
+    summary.shelf,
+    [`${cash(summary.shelf.advertised)} em valor anunciado`],
+  )}<article class="kpi stock-card"><div class="kpi-label"><span>Custo do estoque disponível</span></div><strong class="kpi-value">${cash(summary.invested)}</strong><small class="kpi-note">${count(summary.count)} unidades · estoque e prateleira</small><small class="kpi-note">${cash(summary.advertised)} em valor anunciado</small></article></section>`;
+}
+
+function filled(list) {
+  return Array.isArray(list) && list.length > 0;
+}
+
+/** @param {import("../context.js").ScreenContext} ctx */
+export function render(ctx) {
+  const { state, rules } = ctx;
+  const search = ctx.view.search ?? "";
+  const filter = ctx.view.filter ?? "all";
+  const restore = filled(state.productTrash) || filled(state.recipeTrash);
+  return html`${heading(
+    "PRECIFICAÇÃO E ESTOQUE",
+    "Seus produtos.",
+    "Revenda ou produção: todos os itens em um só lugar.",
+    "",
+    "",
+    html`${button("Reposição", "restock", true, "box")}${button("Novo produto", "product", true, "plus")}`,
+  )}${restore ? html`<p class="restore-line"><button type="button" class="text-button" data-action="restore-product">Restaurar último produto excluído</button></p>` : ""}${stockCards(rules, state)}<section class="panel"><div class="panel-head toolbar"><input type="search" id="product-search" class="search" data-input="product-search" placeholder="Buscar produto..." aria-label="Buscar produto" autocomplete="off" value="${search}"><select id="product-filter" data-change="product-filter" aria-label="Filtrar produtos">${FILTERS.map(
+    ([value, label]) => html`<option value="${value}"${value === filter ? html` selected` : ""}>${label}</option>`,
+  )}</select></div><div id="products-table">${productRows(rules, state, search, filter)}</div></section>`;
+}
+
+function redrawTable(ctx) {
+  const table = ctx.document.getElementById("products-table");
+  if (table) draw(table, productRows(ctx.rules, ctx.state, ctx.view.search ?? "", ctx.view.filter ?? "all"));
+}
+
+/** The inventory step: rule, commit, and the same search, filter, focus and scroll after the redraw. */
+export function adjustInventory(ctx, id, element) {
+  const location = element.dataset.location;
+  const delta = Number(element.dataset.delta);
+  ctx.commit(ctx.rules.adjustInventory(ctx.state, id, location, delta), STEPPED, { keepView: true });
+}
+
+/** Opens the product delete confirmation. */
+export function deleteProductEditor(ctx, id) {
+  const product = ctx.state.products.find((candidate) => candidate.id === id && candidate.archived !== true);
+  if (!product) throw new Error(PRODUCT_GONE);
+  const recipeNote = product.type === "recipe" ? " A ficha também será arquivada." : "";
+  ctx.openEditor({
+    title: "Excluir este produto?",
+    kicker: "PRODUTOS",
+    id: "product-delete-form",
+    body: html`<p class="full">Deseja excluir <strong>${product.name}</strong>?</p><p class="full">Ele sairá da lista de Produtos e das novas vendas.${recipeNote} Ele deixará de compor os totais de estoque e prateleira. Os dados ficam arquivados para restauração; as vendas anteriores e o caixa serão preservados.</p><p class="form-tip full">Você pode desfazer pela opção “Restaurar último produto excluído”.</p>`,
+    submitLabel: "Excluir produto",
+    focus: "button[type='submit']",
+    submit: () => ctx.rules.deleteProduct(ctx.state, id),
+    message: PRODUCT_DELETED,
+  });
+}
+
+/** Opens the recipe card delete confirmation. */
+export function deleteRecipeEditor(ctx, id) {
+  const product = ctx.state.products.find(
+    (candidate) => candidate.id === id && candidate.archived !== true && candidate.type === "recipe",
+  );
+  if (!product) throw new Error(RECIPE_GONE);
+  ctx.openEditor({
+    title: "Excluir esta ficha?",
+    kicker: "FICHAS",
+    id: "recipe-delete-form",
+    body: html`<p class="full">Deseja excluir a ficha de <strong>${product.name}</strong>?</p><p class="full">O produto sairá da lista de Produtos e das novas vendas. Ele deixará de compor os totais de estoque e prateleira. A ficha e os saldos ficam arquivados para restauração; as vendas anteriores e o caixa serão preservados.</p><p class="form-tip full">Você pode desfazer pela opção “Restaurar última ficha excluída”.</p>`,
+    submitLabel: "Excluir ficha",
+    focus: "button[type='submit']",
+    submit: () => ctx.rules.deleteRecipe(ctx.state, id),
+    message: RECIPE_DELETED,
+  });
+}
+
+// ── Recipe cards ────────────────────────────────────────────────────────────────────────
+
+/** The right side of an ingredient line: "250 g", "A preencher g (antes: 1.5 un)". */
+export function ingredientAmount(rules, state, line) {
+  const material = state.materials.find((candidate) => candidate.id === line.materialId);
+  const amount = line.quantity === null ? "A preencher" : quantity(line.quantity);
+  const before = line.previousMeasure ? ` (antes: ${line.previousMeasure.quantity} ${line.previousMeasure.unit})` : "";
+  return `${amount} ${material ? rules.materialBase(material) : ""}${before}`;
+}
+
+function recipeCard(rules, state, product) {
+  const lines = product.recipe.length
+    ? html`<ul class="ingredient-list">${product.recipe.map((line) => {
+        const material = state.materials.find((candidate) => candidate.id === line.materialId);
+        return html`<li><span>${material ? material.name : "—"}</span><strong>${ingredientAmount(rules, state, line)}</strong></li>`;
+      })}</ul>`
+    : html`<p class="muted">Ficha em branco. Adicione os materiais e as quantidades quando estiver pronto.</p>`;
+  return html`<article class="recipe-card panel" data-recipe-name="${product.name}"><div class="recipe-card-head">${icon("file")}<div class="row-actions">${edit("edit-product", product.id, `Editar ficha ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-recipe" data-id="${product.id}" aria-label="Excluir ficha ${product.name}" title="Excluir ficha">${icon("trash")}</button></div></div><h2>${product.name}</h2><p class="muted">${product.recipe.length} ingrediente(s) por unidade</p><div class="info-list"><div class="info-row"><span>Custo por produto</span><strong>${cash(rules.costOf(state, product))}</strong></div><div class="info-row"><span>Preço de venda</span><strong>${cash(product.price)}</strong></div></div><details class="ingredients"><summary aria-label="Ver ingredientes de ${product.name}"><span class="when-closed">Ver ingredientes</span><span class="when-open">Ocultar ingredientes</span></summary>${lines}</details></article>`;
+}
+
+/** @param {import("../context.js").ScreenContext} ctx */
+export function renderRecipes(ctx) {
+  const { state, rules } = ctx;
+  const cards = rules.activeProducts(state).filter((product) => product.type === "recipe");
+  const restore = filled(state.recipeTrash)
+    ? html`<p class="restore-line"><button type="button" class="text-button" data-action="restore-recipe">Restaurar última ficha excluída</button></p>`
+    : "";
+  const head = html`${heading(
+    "PRODUÇÃO E SERVIÇOS",
+    "Suas fichas de custo.",
+    "Encontre o produto e abra os ingredientes quando precisar.",
+    "recipe",
+    "Nova ficha",
+  )}${restore}`;
+  if (cards.length === 0) {
+    return html`${head}${empty("Sua primeira ficha começa aqui", "Cadastre os materiais e adicione os componentes do produto.")}`;
+  }
+  return html`${head}<div class="panel-head toolbar"><input type="search" id="recipe-search" class="search" data-input="recipe-search" placeholder="Buscar ficha pelo nome..." aria-label="Buscar ficha pelo nome" autocomplete="off"><span id="recipe-count" class="muted" aria-live="polite">${cards.length} ficha(s)</span></div><div class="recipe-grid">${cards.map(
+    (product) => recipeCard(rules, state, product),
+  )}</div><div id="recipe-search-empty" hidden>${empty("Nenhuma ficha encontrada", "Experimente outro nome na busca.")}</div>`;
+}
+
+/** Shows the cards whose name matches the search, without redrawing. */
+export function filterRecipes(ctx, input) {
+  const root = ctx.document.getElementById("main");
+  if (!root) return;
+  let shown = 0;
+  for (const card of root.querySelectorAll("[data-recipe-name]")) {
+    const visible = recipeMatches(card.getAttribute("data-recipe-name") ?? "", input.value);
+    /** @type {HTMLElement} */ (card).hidden = !visible;
+    if (visible) shown += 1;
+  }
+  const counter = root.querySelector("#recipe-count");
+  if (counter) counter.textContent = `${shown} ficha(s)`;
+  const none = /** @type {HTMLElement | null} */ (root.querySelector("#recipe-search-empty"));
+  if (none) none.hidden = shown > 0;
+}
+
+export const recipes = { render: renderRecipes };
+
+export const actions = {
+  "delete-product": (ctx, id) => deleteProductEditor(ctx, id),
+  "delete-recipe": (ctx, id) => deleteRecipeEditor(ctx, id),
+  "restore-product": (ctx) => ctx.commit(ctx.rules.restoreLastProduct(ctx.state), PRODUCT_RESTORED),
+  "restore-recipe": (ctx) => ctx.commit(ctx.rules.restoreLastRecipe(ctx.state), RECIPE_RESTORED),
+  "inventory-adjust": (ctx, id, element) => adjustInventory(ctx, id, element),
+};
+
+export const inputs = {
+  "product-search": (ctx, element) => {
+    ctx.setView({ search: element.value });
+    redrawTable(ctx);
+  },
+  "recipe-search": (ctx, element) => filterRecipes(ctx, element),
+};
+
+export const changeActions = {
+  "product-filter": (ctx, element) => {
+    ctx.setView({ filter: element.value });
+    redrawTable(ctx);
+  },
+};

@@ -1,0 +1,453 @@
+// The sale editor: the order form through which a sale is booked or changed. The markup is
+// drawn once when the dialog opens; after that the form's own elements hold what the user
+// typed, and every change runs the small steps below (preview, delivery, extras, credit). The
+// bookkeeping of the total lives in sale-order.js.
+
+import { cash, esc, field, formFoot, icon, percent } from "../builders.js";
+import { draw, drawAfter } from "../draw.js";
+import { openDialog } from "./selling-dialog.js";
+import { originLabel, paymentOptions } from "./sales-presentations.js";
+import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
+
+export const SALE_NOT_FOUND = "Venda não encontrada.";
+export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
+const MAX_EXTRAS = 100;
+const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
+
+// ------------------------------------------------------------------ rows
+
+/**
+ * The product rows of the editor: active products, plus the archived ones the edited sale holds;
+ * the sale's own products first. A product with several items in the sale gets a row per item.
+ */
+export function productRows(rules, state, sale) {
+  const earlier = sale ? rules.saleItems(sale) : [];
+  const held = new Set(earlier.map((item) => item.productId));
+  const listed = state.products.filter((product) => product.archived !== true || held.has(product.id));
+  const ordered = sale
+    ? [...listed.filter((product) => held.has(product.id)), ...listed.filter((product) => !held.has(product.id))]
+    : listed;
+  const rows = [];
+  for (const product of ordered) {
+    const items = earlier.filter((item) => item.productId === product.id);
+    for (const item of items.length ? items : [undefined]) rows.push(rowOf(rules, state, sale, product, item, items.length));
+  }
+  return rows;
+}
+
+function rowOf(rules, state, sale, product, item, itemCount) {
+  const origin =
+    item?.origin ??
+    (product.type === "recipe" && product.stock === 0 && product.shelf === 0 ? "production" : "stock");
+  const name = item ? item.name : product.name;
+  const label = itemCount > 1 ? `${name} (${originLabel(origin)})` : name;
+  return {
+    productId: product.id,
+    label,
+    origin,
+    quantity: item ? item.quantity : 1,
+    earlier: Boolean(item),
+    canProduce: product.type === "recipe" || origin === "production",
+    unitPrice: rules.saleItemSnapshot(state, product.id, origin, sale).unitPrice,
+    search: `${product.name} ${item?.name ?? ""}`.toLocaleLowerCase("pt-BR"),
+  };
+}
+
+function rowHTML(row, index) {
+  const label = esc(row.label);
+  const origins = [
+    ["stock", "Estoque"],
+    ["shelf", "Prateleira"],
+    ...(row.canProduce ? [["production", "Encomenda"]] : []),
+  ]
+    .map(([value, text]) => `<option value="${value}"${value === row.origin ? " selected" : ""}>${text}</option>`)
+    .join("");
+  const ticked = row.earlier ? " checked" : "";
+  const off = row.earlier ? " required" : " disabled";
+  return (
+    `<div class="sale-product-row${row.earlier ? " selected" : ""}" data-row="${index}" data-product-id="${esc(row.productId)}" data-search="${esc(row.search)}">` +
+    `<label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}>` +
+    `<span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label>` +
+    `<input type="number" class="sale-quantity" aria-label="Quantidade de ${label}" min="1" max="1000000" step="1" value="${esc(row.quantity)}"${off}>` +
+    `<select class="sale-origin" aria-label="Origem de ${label}"${row.earlier ? "" : " disabled"}>${origins}</select>` +
+    `</div>`
+  );
+}
+
+function extraRowHTML(n, line = { description: "", amount: 0 }) {
+  const amount = line.amount ? esc(line.amount) : "";
+  return (
+    `<div class="sale-extra-row" data-extra="${n}">` +
+    `<div class="field"><label for="extra-description-${n}">Adicional ${n} (opcional)</label>` +
+    `<input id="extra-description-${n}" class="extra-description" type="text" maxlength="300" placeholder="Ex.: bacon" value="${esc(line.description)}"></div>` +
+    `<div class="field"><label for="extra-amount-${n}">Valor (R$)</label>` +
+    `<input id="extra-amount-${n}" class="extra-amount" type="number" min="0" max="1000000000" step="0.01" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div>` +
+    `<button type="button" class="icon-button danger extra-remove" aria-label="Remover adicional ${n}" title="Remover adicional">${icon("trash")}</button>` +
+    `</div>`
+  );
+}
+
+// ---------------------------------------------------------------- credit
+
+function customerOptions(state, chosenId) {
+  const customers = (state.customers ?? [])
+    .filter((customer) => customer.archived !== true || customer.id === chosenId)
+    .sort((a, b) => collator.compare(a.name, b.name));
+  return (
+    `<option value="">Selecione um cliente cadastrado</option>` +
+    customers
+      .map((customer) => {
+        const phone = customer.phone ? ` · ${esc(customer.phone)}` : "";
+        const selected = customer.id === chosenId ? " selected" : "";
+        return `<option value="${esc(customer.id)}"${selected}>${esc(customer.name)}${phone}</option>`;
+      })
+      .join("")
+  );
+}
+
+function creditHTML(state, isCredit, chosenId, locked) {
+  const lock = locked ? " disabled" : "";
+  return (
+    `<div class="full sale-credit">` +
+    `<label class="check-line"><input type="checkbox" id="sale-credit" name="isCredit"${isCredit ? " checked" : ""}${lock}> Vender fiado · receber depois</label>` +
+    `<div id="sale-credit-customer" class="sale-credit-customer"${isCredit ? "" : " hidden"}>` +
+    `<div class="field"><label for="sale-customer-id">Cliente da conta</label>` +
+    `<select id="sale-customer-id" name="creditCustomerId"${lock}>${customerOptions(state, chosenId)}</select></div>` +
+    `<p id="credit-customer-balance" class="hint"></p>` +
+    `<details id="sale-new-customer"><summary>Cadastrar novo cliente sem sair do pedido</summary>` +
+    `<div class="form-grid">` +
+    field("Nome do novo cliente", "creditNewName", "", "text", 'maxlength="100" autocomplete="off"') +
+    field("Telefone do novo cliente (opcional)", "creditNewPhone", "", "tel", 'maxlength="30" autocomplete="off"') +
+    `<button type="button" class="button full" id="sale-create-customer"${lock}>Adicionar cliente ao cadastro</button>` +
+    `</div></details>` +
+    `<p class="form-tip">O pedido fica na conta do cliente e não entra no caixa agora. Se ele pagar uma parte, registre o pagamento em Clientes após salvar a venda.</p>` +
+    `</div></div>`
+  );
+}
+
+// ------------------------------------------------------------------ form
+
+function formHTML(ctx, sale, start) {
+  const { rules, state } = ctx;
+  const extras = sale ? rules.saleExtras(sale) : [];
+  const extraRows = (extras.length ? extras : [undefined]).map((line, i) => extraRowHTML(i + 1, line)).join("");
+  const payment = sale?.paymentMethod ?? "";
+  return (
+    `<form id="sale-form" class="form-grid sale-form">` +
+    `<label class="check-line full"><input type="checkbox" id="sale-manual" name="manualSale"${start.manual ? " checked" : ""}> Venda sem produto cadastrado</label>` +
+    `<div id="manual-sale-fields" class="full"${start.manual ? "" : " hidden"}>` +
+    `<div class="field"><label for="sale-description">Descrição da venda</label>` +
+    `<textarea id="sale-description" name="description" rows="2" maxlength="300" placeholder="Ex.: cerveja, lanche e refrigerante">${esc(sale?.description ?? "")}</textarea></div>` +
+    `<p class="form-tip">Informe o total abaixo. Esta venda não movimenta estoque e fica sem cálculo de custo e margem.</p></div>` +
+    `<div id="catalog-sale-fields" class="full sale-picker"${start.manual ? " hidden" : ""}>` +
+    `<div class="sale-picker-toolbar"><input type="search" id="sale-search" placeholder="Buscar produto..." aria-label="Buscar produto no pedido">` +
+    `<span id="selected-count" class="hint"></span></div>` +
+    `<div class="sale-product-head" aria-hidden="true"><span>Produto</span><span>Qtd.</span><span>Origem</span></div>` +
+    `<div id="sale-product-list" class="sale-product-list">${start.rows.map(rowHTML).join("")}</div>` +
+    `<div class="sale-selection-line"><span id="sale-selection-summary" class="hint"></span>` +
+    `<button type="button" id="sale-show-selected" class="text-button" aria-pressed="false">Só selecionados</button></div></div>` +
+    `<div id="sale-preview" class="full sale-preview" aria-live="polite"></div>` +
+    `<details class="full sale-extras"><summary id="sale-extras-summary">Adicionais</summary>` +
+    `<div id="sale-extra-rows">${extraRows}</div>` +
+    `<button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar adicional</span></button>` +
+    `<small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>` +
+    creditHTML(state, start.isCredit, start.customerId, start.locked) +
+    field("Nome do cliente (opcional)", "customerName", sale?.customerName ?? "", "text", 'maxlength="100" autocomplete="off"') +
+    `<div class="field"><label for="f-paymentMethod">Pagamento (opcional)</label>` +
+    `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(rules.paymentMethods, payment)}</select></div>` +
+    field("Total cobrado pelo pedido (R$)", "total", start.manual && sale ? sale.total : "", "number", 'required min="0.01" max="1000000000" step="0.01"') +
+    field("Data da venda", "date", sale?.date ?? rules.today(), "date", `required max="${esc(rules.today())}"`) +
+    `<div class="full sale-delivery">` +
+    `<label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery ? " checked" : ""}> Delivery</label>` +
+    `<div class="field"><label for="sale-delivery-fee">Taxa (R$)</label>` +
+    `<input id="sale-delivery-fee" name="deliveryFee" type="number" required min="0" max="1000000000" step="0.01" aria-label="Taxa de entrega (R$)" value="${esc(start.fee)}"></div>` +
+    `<button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button>` +
+    `<small id="delivery-fee-note" class="hint">Padrão para novos pedidos: ${cash(rules.defaultDeliveryFee(state))}.</small></div>` +
+    `<button type="button" class="text-button full" id="reset-sale-total"${start.manual ? " hidden" : ""}>Usar total dos produtos</button>` +
+    `<p id="sale-tip" class="form-tip"></p>` +
+    formFoot(sale ? "Salvar alterações" : "Confirmar venda") +
+    `</form>`
+  );
+}
+
+// ---------------------------------------------------------------- editor
+
+/**
+ * Opens the sale editor on a sale (by id), or for a new sale, or for a new credit sale of a
+ * customer (by id).
+ */
+export function openSaleEditor(ctx, saleId, customerId) {
+  const { rules } = ctx;
+  const state = ctx.state;
+  const sale = saleId ? state.sales.find((candidate) => candidate.id === saleId) : undefined;
+  if (saleId && !sale) throw new Error(SALE_NOT_FOUND);
+  const rows = productRows(rules, state, sale);
+  const manual = sale ? sale.manual === true : rules.activeProducts(state).length === 0;
+  const delivery = sale?.delivery === true;
+  const fee = delivery ? sale.deliveryFee : rules.defaultDeliveryFee(state);
+  const start = {
+    rows,
+    manual,
+    delivery,
+    fee,
+    isCredit: Boolean(customerId) || sale?.isCredit === true,
+    customerId: customerId || sale?.customerId || "",
+    locked: Boolean(sale) && rules.creditPaid(state, sale.id) > 0,
+  };
+  const book = startingBook(sale, sale ? rules.saleItems(sale) : [], start);
+  const title = sale ? "Editar venda" : "Registrar uma venda";
+  openDialog(ctx, title, formHTML(ctx, sale, start), sale ? "EDITAR VENDA" : "NOVA VENDA");
+  wireEditor(ctx, sale, rows, book);
+}
+
+function wireEditor(ctx, sale, rows, book) {
+  const { document, rules } = ctx;
+  const form = /** @type {HTMLFormElement} */ (document.getElementById("sale-form"));
+  const $ = (id) => document.getElementById(id);
+  const rowElements = [...form.querySelectorAll(".sale-product-row")];
+  const totalInput = $("f-total");
+  const feeInput = $("sale-delivery-fee");
+  const errorLine = $("form-error");
+  let onlySelected = false;
+  let confirmed = false;
+  let extraCounter = form.querySelectorAll(".sale-extra-row").length;
+
+  const isManual = () => $("sale-manual").checked;
+  const ticked = () => rowElements.filter((row) => row.querySelector(".sale-tick").checked);
+  const extraRows = () =>
+    [...form.querySelectorAll(".sale-extra-row")].map((row) => ({
+      description: row.querySelector(".extra-description").value,
+      amount: row.querySelector(".extra-amount").value,
+    }));
+  const currentFee = () => countedFee($("sale-delivery").checked, feeInput.value);
+
+  function items() {
+    if (isManual()) return [];
+    return ticked().map((row) => ({
+      productId: row.dataset.productId,
+      quantity: row.querySelector(".sale-quantity").value,
+      origin: row.querySelector(".sale-origin").value,
+    }));
+  }
+
+  function preview() {
+    const state = ctx.state;
+    let products = 0;
+    let units = 0;
+    let cost = 0;
+    let incomplete = false;
+    const chosen = items();
+    for (const item of chosen) {
+      const quantity = Number(item.quantity) || 0;
+      const snapshot = rules.saleItemSnapshot(state, item.productId, item.origin, sale);
+      products += snapshot.unitPrice * quantity;
+      units += quantity;
+      if (snapshot.unitCost === null || snapshot.unitCost === undefined) incomplete = true;
+      else cost += snapshot.unitCost * quantity;
+    }
+    if (chosen.length === 0) incomplete = true;
+    const extras = extrasOf(extraRows());
+    if (extras.lines.length) incomplete = true;
+    let summary = "Adicionais";
+    if (extras.lines.length) summary += ` (${extras.lines.length})`;
+    if (extras.sum !== 0) summary += ` · ${cash(extras.sum)}`;
+    $("sale-extras-summary").textContent = summary;
+    $("sale-extra-add").disabled = form.querySelectorAll(".sale-extra-row").length >= MAX_EXTRAS;
+    const fee = currentFee();
+    if (!book.manualTotal && !isManual()) {
+      totalInput.value = String(totalField(products + book.priceAdjustment + fee + extras.sum));
+    }
+    const total = Number(totalInput.value);
+    const rate = sale ? sale.rate : rules.rates(state);
+    const margin = incomplete || !(total > 0) ? null : 1 - rate / 100 - cost / total;
+    $("selected-count").textContent = chosen.length ? `${chosen.length} selecionado(s)` : "Nenhum selecionado";
+    $("sale-selection-summary").textContent = chosen.length ? `${units} unidade(s) no pedido` : "Marque os produtos vendidos.";
+    let first = "Produtos";
+    let value = Math.round((products + fee + extras.sum) * 100) / 100;
+    if (isManual()) {
+      first = "Total informado";
+      value = total || 0;
+    } else {
+      if (extras.sum !== 0) first += " + adicionais";
+      if ($("sale-delivery").checked) first += " + entrega";
+    }
+    const below = margin !== null && margin * 100 < state.settings.goal;
+    draw(
+      $("sale-preview"),
+      `<div class="preview-figure"><span>${first}</span><strong>${cash(value)}</strong></div>` +
+      `<div class="preview-figure"><span>${extras.lines.length ? "Margem · custo dos adicionais pendente" : "Margem do pedido"}</span>` +
+      `<strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`,
+    );
+    errorLine.textContent = "";
+  }
+
+  function search() {
+    const query = $("sale-search").value.trim().toLocaleLowerCase("pt-BR");
+    for (const row of rowElements) {
+      const chosen = row.querySelector(".sale-tick").checked;
+      row.hidden = !row.dataset.search.includes(query) || (onlySelected && !chosen);
+    }
+  }
+
+  function enableRow(row) {
+    const on = row.querySelector(".sale-tick").checked && !isManual();
+    const quantity = row.querySelector(".sale-quantity");
+    quantity.disabled = !on;
+    quantity.required = on;
+    row.querySelector(".sale-origin").disabled = !on;
+    row.classList.toggle("selected", row.querySelector(".sale-tick").checked);
+  }
+
+  function manualToggled(byUser) {
+    const manual = isManual();
+    $("manual-sale-fields").hidden = !manual;
+    $("catalog-sale-fields").hidden = manual;
+    $("sale-description").required = manual;
+    rowElements.forEach(enableRow);
+    $("reset-sale-total").hidden = manual;
+    $("sale-tip").textContent = manual
+      ? "Descreva o que foi vendido e informe o total. À vista entra no caixa na data da venda; no fiado, somente após registrar o pagamento em Clientes. Delivery acrescenta a taxa informada ao total."
+      : "Marque os produtos e informe as quantidades. Revise o total, a entrega e a forma de pagamento antes de salvar.";
+    if (byUser && manual) {
+      book.manualTotal = true;
+      book.priceAdjustment = 0;
+    }
+    preview();
+  }
+
+  function deliveryChanged() {
+    const fee = currentFee();
+    const moved = movedTotal({ manualTotal: book.manualTotal, total: totalInput.value, before: book.lastDeliveryFee, after: fee });
+    if (moved !== undefined) totalInput.value = String(moved);
+    book.lastDeliveryFee = fee;
+    preview();
+  }
+
+  function extrasChanged() {
+    const sum = extrasOf(extraRows()).sum;
+    const moved = movedTotal({ manualTotal: book.manualTotal, total: totalInput.value, before: book.lastExtrasAmount, after: sum });
+    if (moved !== undefined) totalInput.value = String(moved);
+    book.lastExtrasAmount = sum;
+    preview();
+  }
+
+  function creditSync() {
+    const on = $("sale-credit").checked;
+    const select = $("sale-customer-id");
+    $("sale-credit-customer").hidden = !on;
+    select.required = on;
+    $("f-customerName").closest(".field").hidden = on;
+    const payment = $("f-paymentMethod");
+    payment.closest(".field").hidden = on;
+    payment.disabled = on;
+    $("credit-customer-balance").textContent = select.value
+      ? `Saldo atual da conta: ${cash(rules.customerBalance(ctx.state, select.value))}`
+      : "";
+  }
+
+  function addCustomer() {
+    try {
+      const next = rules.saveCustomer(ctx.state, { name: $("f-creditNewName").value, phone: $("f-creditNewPhone").value });
+      const added = next.customers[next.customers.length - 1];
+      ctx.commit(next, "Cliente cadastrado. Os itens do pedido foram mantidos.");
+      draw($("sale-customer-id"), customerOptions(ctx.state, added.id));
+      creditSync();
+      $("sale-new-customer").open = false;
+      $("f-creditNewName").value = "";
+      $("f-creditNewPhone").value = "";
+      errorLine.textContent = "";
+    } catch (failure) {
+      errorLine.textContent = failure?.message ?? String(failure);
+    }
+  }
+
+  function saveDefaultFee() {
+    if (!feeInput.reportValidity()) return;
+    try {
+      ctx.commit(rules.setDefaultDeliveryFee(ctx.state, Number(feeInput.value)), "Taxa padrão de entrega salva.");
+      $("delivery-fee-note").textContent = `Padrão salvo: ${cash(rules.defaultDeliveryFee(ctx.state))}. As vendas anteriores não foram alteradas.`;
+    } catch (failure) {
+      errorLine.textContent = failure?.message ?? String(failure);
+    }
+  }
+
+  function addExtra() {
+    if (form.querySelectorAll(".sale-extra-row").length >= MAX_EXTRAS) return;
+    extraCounter += 1;
+    drawAfter($("sale-extra-rows"), extraRowHTML(extraCounter));
+    $(`extra-description-${extraCounter}`).focus();
+    extrasChanged();
+  }
+
+  form.addEventListener("input", (event) => {
+    const target = event.target;
+    if (target === $("sale-search")) search();
+    else if (target === totalInput) {
+      book.manualTotal = true;
+      preview();
+    } else if (target === feeInput) {
+      $("delivery-fee-note").textContent = "Clique em Salvar padrão para usar esta taxa nos próximos pedidos.";
+      deliveryChanged();
+    } else if (target.closest(".sale-extra-row")) extrasChanged();
+    else if (target.classList.contains("sale-quantity")) preview();
+  });
+  form.addEventListener("change", (event) => {
+    const target = event.target;
+    if (target.classList.contains("sale-tick")) {
+      enableRow(target.closest(".sale-product-row"));
+      preview();
+      search();
+    } else if (target.classList.contains("sale-origin")) preview();
+    else if (target === $("sale-manual")) manualToggled(true);
+    else if (target === $("sale-delivery")) deliveryChanged();
+    else if (target === $("sale-credit") || target === $("sale-customer-id")) creditSync();
+  });
+  form.addEventListener("click", (event) => {
+    const target = event.target.closest("button");
+    if (!target) return;
+    if (target.id === "sale-show-selected") {
+      onlySelected = !onlySelected;
+      target.setAttribute("aria-pressed", String(onlySelected));
+      target.textContent = onlySelected ? "Mostrar todos" : "Só selecionados";
+      search();
+    } else if (target.id === "sale-extra-add") addExtra();
+    else if (target.classList.contains("extra-remove")) {
+      target.closest(".sale-extra-row").remove();
+      extrasChanged();
+    } else if (target.id === "reset-sale-total") {
+      book.manualTotal = false;
+      book.priceAdjustment = 0;
+      preview();
+    } else if (target.id === "sale-create-customer") addCustomer();
+    else if (target.id === "save-delivery-default") saveDefaultFee();
+  });
+
+  ctx.onSubmit(() => {
+    if (confirmed) return;
+    if (!isManual() && ticked().length === 0) throw new Error(NOTHING_TICKED);
+    const input = orderInput({
+      manual: isManual(),
+      description: $("sale-description").value,
+      rows: items(),
+      total: totalInput.value,
+      date: $("f-date").value,
+      customerName: $("f-customerName").value,
+      paymentMethod: $("f-paymentMethod").value,
+      isCredit: $("sale-credit").checked,
+      customerId: $("sale-customer-id").value,
+      delivery: $("sale-delivery").checked,
+      deliveryFee: feeInput.value,
+      extras: extraRows(),
+    });
+    const next = sale ? rules.editSale(ctx.state, sale.id, input) : rules.bookOrder(ctx.state, input);
+    ctx.commit(next, sale ? "Venda atualizada." : "Venda registrada.");
+    confirmed = true;
+    ctx.closeDialog();
+  });
+
+  manualToggled(false);
+  creditSync();
+  rowElements.forEach(enableRow);
+  search();
+  preview();
+}

@@ -1,0 +1,79 @@
+#include "updater_glue.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "../data_folder.h"
+#include "../updater/manifest.h"
+#include "../updater/page_operations.h"
+#include "script_reply.h"
+#include "updater_build_settings.h"
+
+namespace quintara::shell::updater_glue {
+namespace {
+
+std::unique_ptr<updater::PageOperations> operations;
+std::optional<std::filesystem::path> installed;
+
+}  // namespace
+
+void start(const AppDescription& d, std::function<void(std::function<void()>)> post,
+           std::function<void()> quit, std::function<void()> before_install) {
+  updater::ServiceSettings settings;
+  settings.before_install = std::move(before_install);
+  // The build's own settings win over the description's: a test build carries its test channel,
+  // key and authority; nothing at run time can change any of them.
+  settings.endpoint = *kBuildEndpoint != '\0'       ? kBuildEndpoint
+                      : d.updater.endpoints.empty() ? std::string()
+                                                    : d.updater.endpoints.front();
+  settings.pubkey = *kBuildPublicKey != '\0' ? kBuildPublicKey : d.updater.pubkey;
+  settings.transport.extra_ca_pem = kBuildCertificateAuthority;
+  settings.identifier = d.identifier;
+  settings.running_version = d.version;
+  settings.target = std::string(updater::platform_target());
+  std::error_code error;
+  settings.executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  auto local = local_data_folder(d.identifier);
+  if (local.ok()) settings.download_folder = local.value() / "updates";
+  operations = std::make_unique<updater::PageOperations>(
+      std::make_shared<updater::Service>(std::move(settings)), std::move(post),
+      [quit](const std::filesystem::path& executable) {
+        installed = executable;
+        quit();
+      });
+}
+
+bool handle(const AppDescription& d, const std::string& command, JSCValue* message,
+            WebKitScriptMessageReply* reply) {
+  const auto permission = updater::PageOperations::permission(command);
+  if (!permission || !operations) return false;
+  if (!d.permits(d.window.label, *permission)) {
+    webkit_script_message_reply_return_error_message(reply, "Comando não disponível nesta janela.");
+    return true;
+  }
+  nlohmann::json args = nlohmann::json::object();
+  g_autoptr(JSCValue) value = jsc_value_object_get_property(message, "args");
+  if (jsc_value_is_object(value)) {
+    g_autofree char* json = jsc_value_to_json(value, 0);
+    if (json != nullptr) args = nlohmann::json::parse(json, nullptr, false);
+  }
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = jsc_value_get_context(message);
+  g_object_ref(context);
+  operations->run(command, args, [reply, context](updater::PageAnswer answer) {
+    finish_reply(reply, context, answer.ok, answer.value);
+  });
+  return true;
+}
+
+void restart_if_installed(char** argv) {
+  if (!installed) return;
+  const std::string path = installed->string();
+  argv[0] = const_cast<char*>(path.c_str());
+  execv(path.c_str(), argv);
+}
+
+}  // namespace quintara::shell::updater_glue

@@ -1,0 +1,212 @@
+// The catalogue screens in the page: materials, the product editor, products with their
+// steppers, recipe cards, and the restock editor. Each case starts from a small stored state.
+
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { useBrowser } from "./harness.js";
+import { ROOT, makeDirectProduct, makeState, openWith, toastText } from "../fixtures/screens-page.js";
+
+const browser = useBrowser();
+const HOSTILE = "<img src=x onerror=window.__hit=1> A&B";
+
+const flour = { id: "material-1", name: "Farinha", quantity: 1, unit: "kg", useUnit: "g", total: 40 };
+const hour = { id: "material-2", name: "Hora de trabalho", quantity: 10, unit: "h", useUnit: "h", total: 200 };
+
+function recipeProduct(fields = {}) {
+  return makeDirectProduct({
+    id: "product-2",
+    name: "Pão de queijo",
+    type: "recipe",
+    cost: null,
+    price: 5,
+    recipe: [{ materialId: "material-1", quantity: 100 }],
+    additionalCosts: undefined,
+    ...fields,
+  });
+}
+
+const stored = (page) => page.evaluate((key) => localStorage.getItem(key), ROOT);
+const dialogOpen = (page) => page.$eval("#editor", (dialog) => dialog.open);
+
+async function go(page, area) {
+  await page.click(`.nav-item[href='#${area}']`);
+  await page.waitForSelector(`.nav-item[href='#${area}'][aria-current='page']`);
+}
+
+test("materials: list, search folding, editor refusals and save, delete and restore", async () => {
+  const state = makeState({ materials: [flour, { ...hour, name: HOSTILE }] });
+  const { page } = await openWith(browser, [state]);
+  await go(page, "materials");
+  assert.equal(await page.textContent("#material-count"), "2 material(is)");
+  assert.match(await page.textContent("tr[data-material-name='Farinha']"), /1 kg.*R\$\s40,00.*R\$\s0,04 \/ g/);
+  assert.equal(await page.$eval(`tr[data-material-name='${HOSTILE}'] strong`, (cell) => cell.textContent), HOSTILE);
+  await page.fill("#material-search", "  FARINHA ");
+  assert.equal(await page.textContent("#material-count"), "1 material(is)");
+  await page.fill("#material-search", "zzz");
+  assert.equal(await page.isVisible("#material-search-empty"), true);
+
+  const before = await stored(page);
+  await page.click("[data-action='material']");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "f-name");
+  await page.fill("#f-name", "farinha");
+  await page.keyboard.press("Enter");
+  assert.equal(await page.textContent("#form-error"), "Já existe um material com esse nome.");
+  await page.fill("#f-name", "Açúcar");
+  await page.selectOption("#f-unit", "");
+  await page.keyboard.press("Enter");
+  assert.equal(await page.textContent("#form-error"), "Selecione a unidade da compra.");
+  await page.fill("#f-quantity", "1.234,5");
+  await page.fill("#f-total", "12,3.4");
+  await page.selectOption("#f-unit", "g");
+  await page.click("#material-form button[type='submit']");
+  assert.equal(await page.textContent("#form-error"), "Informe um número válido, como 1.234,56.");
+  assert.equal(await dialogOpen(page), true);
+  assert.equal(await stored(page), before, "nothing committed");
+  await page.fill("#f-total", "61,73");
+  await page.click("#material-form button[type='submit']");
+  assert.equal(await toastText(page), "Material salvo. Os custos das fichas foram atualizados.");
+  assert.equal(
+    await page.evaluate(() => document.activeElement?.dataset.action),
+    "material",
+    "focus back on the opener",
+  );
+  const saved = JSON.parse(await stored(page)).materials.find((material) => material.name === "Açúcar");
+  assert.deepEqual(
+    { ...saved, id: "" },
+    { id: "", name: "Açúcar", quantity: 1234.5, unit: "g", useUnit: "g", total: 61.73 },
+  );
+
+  await page.click(`[data-action='delete-material'][data-id='${saved.id}']`);
+  await page.click("#material-delete-form button[type='submit']");
+  assert.equal(await toastText(page), "Material excluído. Você pode restaurá-lo no final da lista.");
+  await page.click("[data-action='restore-material']");
+  assert.equal(await toastText(page), "Material restaurado.");
+  assert.equal(await page.evaluate(() => window.__hit), undefined);
+});
+
+test("a material in use opens the usage notice; a changed base unit shows the earlier measure", async () => {
+  const pending = recipeProduct({
+    recipe: [{ materialId: "material-1", quantity: null, previousMeasure: { quantity: 1.5, unit: "un" } }],
+  });
+  const state = makeState({ materials: [flour], products: [pending] });
+  const { page } = await openWith(browser, [state]);
+  await go(page, "materials");
+  await page.click("[data-action='delete-material'][data-id='material-1']");
+  assert.equal(await page.textContent("#dialog-title"), "Material em uso");
+  assert.match(await page.textContent("#dialog-body"), /Farinha está vinculado a 1 produto\(s\).*Pão de queijo/);
+  await page.click("#dialog-body [data-action='close']");
+  await go(page, "recipes");
+  await page.click(".ingredients summary");
+  assert.equal(await page.textContent(".ingredient-list strong"), "A preencher g (antes: 1.5 un)");
+  await page.fill("#recipe-search", "pao");
+  assert.equal(await page.textContent("#recipe-count"), "1 ficha(s)");
+});
+
+test("product editor: live preview, refusals in the form, recipe and resale saved", async () => {
+  const state = makeState({ settings: { fees: 0, goal: 35 }, materials: [flour, hour] });
+  const { page } = await openWith(browser, [state]);
+  await go(page, "products");
+  await page.click("[data-action='product']");
+  await page.fill("#f-name", "Refrigerante");
+  await page.fill("#f-purchaseQuantity", "12");
+  await page.fill("#f-purchaseTotal", "44");
+  assert.equal(await page.inputValue("#f-cost"), "3,6667");
+  assert.match(await page.textContent("#product-preview"), /Custo total por unidade\s*R\$\s3,67/);
+  await page.fill("#f-price", "0");
+  await page.keyboard.press("Enter");
+  assert.equal(await page.textContent("#form-error"), "Informe o preço anunciado, de pelo menos R$ 0,01.");
+  await page.fill("#f-price", "6,50");
+  await page.keyboard.press("Enter");
+  assert.equal(await toastText(page), "Produto cadastrado.");
+  const resale = JSON.parse(await stored(page)).products[0];
+  assert.equal(resale.cost, 44 / 12);
+
+  await go(page, "recipes");
+  await page.click("[data-action='recipe']");
+  await page.fill("#f-name", "Bolo <b>A&B</b>");
+  await page.fill("#f-price", "31,54");
+  await page.click("#add-ingredient");
+  await page.keyboard.press("Enter");
+  assert.equal(
+    await page.textContent("#form-error"),
+    "Selecione o ingrediente de cada linha ou remova as linhas vazias.",
+  );
+  await page.selectOption("#ingredient-rows .picker-box", "material-1");
+  await page.fill("#ingredient-rows .line-quantity", "500");
+  assert.match(await page.textContent("#product-preview"), /Custo por unidade\s*R\$\s20,00/);
+  await page.click("#product-form button[type='submit']");
+  assert.equal(await toastText(page), "Produto cadastrado.");
+  assert.equal(await page.textContent(".recipe-card h2"), "Bolo <b>A&B</b>");
+});
+
+test("steppers keep search, filter and focus; their ends are disabled; delete and restore a product", async () => {
+  const full = makeDirectProduct({ id: "product-1", name: "Bolo de cenoura", stock: 1, shelf: 1_000_000_000 });
+  const other = makeDirectProduct({ id: "product-3", name: "Suco", cost: 2 });
+  const state = makeState({ products: [full, other, recipeProduct()], materials: [flour] });
+  const { page } = await openWith(browser, [state]);
+  await go(page, "products");
+  assert.equal(await page.isDisabled("[data-id='product-1'][data-location='shelf'][data-delta='1']"), true);
+  await page.fill("#product-search", "bolo");
+  await page.selectOption("#product-filter", "direct");
+  const minus = "[data-id='product-1'][data-location='stock'][data-delta='-1']";
+  await page.focus(minus);
+  await page.keyboard.press("Enter");
+  assert.equal(await toastText(page), "Quantidade atualizada e salva.");
+  assert.equal(await page.inputValue("#product-search"), "bolo");
+  assert.equal(await page.inputValue("#product-filter"), "direct");
+  assert.equal(await page.isDisabled(minus), true);
+  assert.equal(
+    await page.evaluate(() => document.activeElement?.getAttribute("aria-label")),
+    "Aumentar estoque de Bolo de cenoura",
+  );
+  await page.fill("#product-search", "pao");
+  assert.equal(await page.textContent("#products-table .empty strong"), "Nenhum produto encontrado");
+
+  await page.fill("#product-search", "");
+  await page.selectOption("#product-filter", "all");
+  await page.click("[data-action='delete-product'][data-id='product-2']");
+  await page.click("#product-delete-form button[type='submit']");
+  assert.equal(await toastText(page), "Produto excluído. O histórico foi preservado.");
+  await go(page, "recipes");
+  await page.click("[data-action='restore-recipe']");
+  assert.equal(await toastText(page), "Ficha e produto restaurados.");
+});
+
+test("restock: an existing product, a new product and a payment in one batch; refusals keep the dialog", async () => {
+  const soda = makeDirectProduct({ id: "product-1", name: "Refrigerante", cost: 3, price: 6, stock: 2 });
+  const state = makeState({ products: [soda, recipeProduct()], materials: [flour] });
+  const { page } = await openWith(browser, [state]);
+  await go(page, "products");
+  await page.click("[data-action='restock']");
+  assert.equal(await page.$eval("#editor", (dialog) => dialog.classList.contains("restock-dialog")), true);
+  assert.equal(await page.textContent("#restock-total"), "R$\u00a00,00");
+  await page.fill("#restock-rows input[type='search']", "pao");
+  assert.equal(await page.isVisible("#restock-rows .picker-none"), true, "recipe products are never offered");
+  await page.fill("#restock-rows input[type='search']", "");
+  await page.click("[data-action='restock-choose'][data-id='product-1']");
+  await page.fill("#restock-qty-1", "12");
+  await page.fill("#restock-paid-1", "44");
+  assert.equal(await page.textContent(".restock-unit-cost"), "R$\u00a03,67");
+  await page.click("#restock-new");
+  await page.fill("[data-field='name']", "Água <b>");
+  await page.fill("#restock-qty-2", "6");
+  await page.fill("#restock-paid-2", "6");
+  await page.fill("#restock-price-2", "2");
+  await page.check("#restock-paid-now");
+  assert.equal(await page.inputValue("#restock-payment-amount"), "50");
+  const before = await stored(page);
+  await page.click("#restock-add");
+  await page.click("#restock-form button[type='submit']");
+  assert.equal(await page.textContent("#form-error"), "Selecione o produto de cada item ou remova as linhas vazias.");
+  assert.equal(await stored(page), before);
+  await page.click(".restock-row:last-child [data-action='restock-remove']");
+  await page.click("#restock-form button[type='submit']");
+  assert.equal(await toastText(page), "Reposição salva e pagamento lançado no Caixa diário.");
+  const next = JSON.parse(await stored(page));
+  assert.equal(next.products.find((product) => product.id === "product-1").stock, 14);
+  assert.equal(next.products.find((product) => product.name === "Água <b>").stock, 6);
+  assert.deepEqual(
+    next.cash.map((entry) => [entry.outflow, entry.note]),
+    [[50, "Reposição de produtos"]],
+  );
+});
