@@ -4,7 +4,7 @@ import { createStorageAdapter } from "../store/storage-adapter.js";
 import * as screens from "./screens/index.js";
 import { startPage } from "./controller.js";
 
-startPage({
+const ctx = startPage({
   document,
   window,
   storage: createStorageAdapter(globalThis),
@@ -12,3 +12,6 @@ startPage({
   profile: globalThis.QuintaraProfile ?? null,
   screens,
 });
+
+// The host takes its start-up snapshot while the page opens; a failure shows as a quiet line.
+window.setTimeout(() => screens.reportSnapshotProblem(ctx), 4000);

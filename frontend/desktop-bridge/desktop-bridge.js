@@ -10,6 +10,15 @@ export const messages = Object.freeze({
   invalidMessage: 'Mensagem inválida.',
 });
 
+/** A bare failure text of the host, as an error that carries it. */
+async function withMessage(answer) {
+  try {
+    return await answer;
+  } catch (failure) {
+    throw typeof failure === 'string' ? new Error(failure) : failure;
+  }
+}
+
 /**
  * @param {{document?: () => Document | undefined}} [page] where the page document comes from
  *   (the global one by default)
@@ -87,5 +96,23 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
     });
   }
 
-  return Object.freeze({ saveBackup, isBusy, confirmRestore });
+  /**
+   * The automatic snapshots the host keeps: {snapshots: [{id, takenAt, businesses}], problem}.
+   * The host's failure texts become errors carrying them, so the page can show them.
+   */
+  function listSnapshots() {
+    return withMessage(invoke('list_snapshots', {}));
+  }
+
+  /** One listed snapshot as the JSON text of a backup of every business, ready for the restore. */
+  function readSnapshot(id) {
+    return withMessage(invoke('read_snapshot', { id: String(id) }));
+  }
+
+  /** A snapshot of the stored businesses as they are now; the restore takes one first. */
+  function takeSnapshot() {
+    return withMessage(invoke('take_snapshot', {}));
+  }
+
+  return Object.freeze({ saveBackup, isBusy, confirmRestore, listSnapshots, readSnapshot, takeSnapshot });
 }

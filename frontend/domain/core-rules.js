@@ -41,6 +41,7 @@ import {
   restoreLastRecipe,
 } from './catalogue.js';
 import { adjustInventory } from './inventory.js';
+import { listFill } from './list-limits.js';
 import { saveSettings } from './settings.js';
 
 export const coreRules = Object.freeze({
@@ -79,4 +80,5 @@ export const coreRules = Object.freeze({
   deleteRecipe,
   restoreLastRecipe,
   adjustInventory,
+  listFill,
 });

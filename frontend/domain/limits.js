@@ -23,6 +23,15 @@ export const PAID_METHOD_SET = new Set(PAID_METHODS);
 export const BACKUP_KIND = 'quintara-multi-backup';
 
 /**
+ * Bytes of a backup file, as the host also counts them. A maximal installation (20 businesses
+ * with every list full) makes a backup of 710 to 830 MB.
+ */
+export const BACKUP_MAX_BYTES = 1_000_000_000;
+
+/** Records of each list of a business. */
+export const LIST_LIMIT = 10_000;
+
+/**
  * True when the value is a number with at most two decimals, read as whole centavos.
  * @param {unknown} value
  * @returns {value is number}

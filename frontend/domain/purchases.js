@@ -6,7 +6,7 @@ import { PURCHASE_ROW_LIMIT, UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.j
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos, normalizeName } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
-import { deepCopy, fail, sealState, validateState, isRecord } from './state.js';
+import { deepCopy, fail, refuseFullLists, sealState, validateState, isRecord } from './state.js';
 import { saveCash } from './cash.js';
 import { isBlankName } from './names.js';
 
@@ -109,6 +109,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
     product.purchaseTotal = total;
     product.cost = purchaseUnitCost(quantity, total);
   });
+  refuseFullLists(next, state);
   if (payment === null || payment === undefined) return sealState(next);
   validateState(next);
 

@@ -6,7 +6,7 @@ import { UNIT_LIMIT } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, isPaymentCode } from './money-and-dates.js';
 import { costOf, rates } from './costing.js';
-import { finish, deepCopy, fail, orderExtras, validateState, ValidationError, messages as stateMessages } from './state.js';
+import { finish, deepCopy, fail, orderExtras, refuseFullLists, validateState, ValidationError, messages as stateMessages } from './state.js';
 import { applyCredit, guardDeleteSale, guardPaymentMethod } from './credit.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
@@ -266,8 +266,10 @@ function feeFor(delivery, fee) {
  * depend on the version, so any accepted version serves for the check; the
  * customer rules are left to the closing step.
  * @param {BusinessState} next
+ * @param {BusinessState} previous
  */
-function refuseBrokenCore(next) {
+function refuseBrokenCore(next, previous) {
+  refuseFullLists(next, previous);
   try {
     validateState({ ...next, version: 3 });
   } catch (error) {
@@ -281,7 +283,7 @@ function refuseBrokenCore(next) {
  * when the credit step refuses, to report the earlier failure instead.
  */
 function closeWithCredit(before, next, input, oldSale) {
-  return applyCredit(before, next, input, oldSale, refuseBrokenCore);
+  return applyCredit(before, next, input, oldSale, (checked) => refuseBrokenCore(checked, before));
 }
 
 // ---------------------------------------------------------------- booking

@@ -18,6 +18,7 @@ import {
 } from './money-and-dates.js';
 import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
+import { overfullList } from './list-limits.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
@@ -540,10 +541,22 @@ function deepFreeze(value) {
  * @returns {BusinessState}
  */
 export function finish(next, previous) {
+  refuseFullLists(next, previous);
   reopenDebtors(next);
   if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
   else if (previous.version === 2 || extended(next)) next.version = 2;
   return sealState(next);
+}
+
+/**
+ * Refuses a rule's result with the sentence of a list it would grow past its limit; a rule
+ * calls it before validating, whose message would only say that the data is invalid.
+ * @param {Record<string, any>} next
+ * @param {Record<string, any>} previous
+ */
+export function refuseFullLists(next, previous) {
+  const full = overfullList(next, previous);
+  if (full !== null) fail(full);
 }
 
 // ---------------------------------------------------------------- operations

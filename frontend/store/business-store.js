@@ -32,6 +32,19 @@ export const KEY_IN_USE = 'Não foi possível criar o cadastro. Tente novamente.
 export const EXPORT_RECORD_MISSING =
   'Os dados de um dos negócios não foram encontrados. Recupere esse cadastro antes de exportar o backup completo.';
 
+/**
+ * Writes `text` only while the key still holds `expected` (null: absent); answers whether it
+ * wrote. Two windows share one storage, so the comparison and the write must be one step: the
+ * page storage does both in one transaction. A storage without that step (a map in memory,
+ * served by one script thread) is compared and written in the same turn.
+ */
+function writeIfUnchanged(storage, key, expected, text) {
+  if (typeof storage.compareAndSet === 'function') return storage.compareAndSet(key, expected, text) === true;
+  if (readText(storage, key) !== expected) return false;
+  storage.setItem(key, text);
+  return true;
+}
+
 const sameName = new Intl.Collator('pt-BR', { sensitivity: 'base' });
 
 /** The rules' clock gives ids; an export also needs the moment it was made, in milliseconds. */
@@ -153,11 +166,13 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function save(state) {
     sealState(state);
-    // Another window of the application changed the record since this one read it. The
-    // failure names its remedy, so the page can offer to load the data again.
-    if (readText(storage, currentKey) !== expectedRaw) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
     const text = JSON.stringify(state);
-    storage.setItem(currentKey, text);
+    // Another window of the application changed the record since this one read it (checked in
+    // the same step as the write). The failure names its remedy, so the page can offer to load
+    // the data again.
+    if (!writeIfUnchanged(storage, currentKey, expectedRaw, text)) {
+      throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    }
     expectedRaw = text;
     hold(state, text);
     refreshName(state.settings.business);
@@ -280,6 +295,15 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     }
   }
 
+  /** Bytes all stored businesses take on disk, or null when the storage cannot tell. */
+  function storedBytes() {
+    try {
+      return typeof storage.usedBytes === 'function' ? storage.usedBytes() : null;
+    } catch {
+      return null;
+    }
+  }
+
   return Object.freeze({
     load,
     list,
@@ -288,6 +312,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     create,
     exportAll,
     restoreAll,
+    storedBytes,
     get currentId() {
       return currentId;
     },

@@ -34,6 +34,22 @@ export function createStorageAdapter(scope = globalThis) {
     removeItem(key) {
       backend().removeItem(key);
     },
+    /**
+     * Writes `value` only while `key` holds `expected` (null: absent), as one step; answers
+     * whether it wrote. localStorage has no such step, but one page's script runs alone.
+     */
+    compareAndSet(key, expected, value) {
+      const storage = backend();
+      if (typeof storage.compareAndSet === 'function') return storage.compareAndSet(key, expected, value);
+      if ((storage.getItem(key) ?? null) !== expected) return false;
+      storage.setItem(key, value);
+      return true;
+    },
+    /** Bytes the stored data takes on disk; null where the storage cannot tell (localStorage). */
+    usedBytes() {
+      const host = hostStorage(scope);
+      return host && typeof host.usedBytes === 'function' ? host.usedBytes() : null;
+    },
     /** Every stored key, for whoever must account for all stored data. */
     keys() {
       const host = hostStorage(scope);

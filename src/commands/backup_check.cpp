@@ -126,8 +126,10 @@ constexpr unsigned kParseFlags =
 
 }  // namespace
 
+bool backup_size_fits(std::size_t bytes) { return bytes <= kMaxBackupBytes; }
+
 Status check_backup(std::string_view content) {
-  if (content.size() > kMaxBackupBytes) return Error{std::string(kBackupTooLarge)};
+  if (!backup_size_fits(content.size())) return Error{std::string(kBackupTooLarge)};
   KindReader handler;
   rapidjson::MemoryStream stream(content.data(), content.size());
   rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, CheckAllocator> reader;

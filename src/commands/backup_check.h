@@ -2,6 +2,7 @@
 // of the backup is the page's to validate.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "../result.h"
@@ -12,5 +13,8 @@ namespace quintara::commands {
 // kMaxBackupBytes, not one complete JSON value, not a record whose `kind` is kBackupKind.
 // Streams the text: memory use does not grow with the size of the backup.
 Status check_backup(std::string_view content);
+
+// The first check alone: whether a text of `bytes` bytes may be a backup at all.
+bool backup_size_fits(std::size_t bytes);
 
 }  // namespace quintara::commands

@@ -8,10 +8,11 @@
 
 namespace quintara::commands {
 
-// Writes `content` byte for byte into the file at `path`, creating it or emptying an existing one,
-// and waits until it is on the disk. The bytes go straight into that file (no temporary file and
-// rename): the user chose that file, with its owner and permissions. Fails with the system's
-// description of the error.
+// Writes `content` byte for byte into the file at `path`, creating it or replacing an existing
+// one, and waits until it is on the disk. The bytes go to a fresh temporary file in the same
+// folder, which is synced and then renamed over `path` (and the folder synced): a failure halfway
+// (a full disk, a removed drive) removes the temporary file and leaves an earlier backup exactly
+// as it was. Fails with the system's description of the error.
 Status write_backup_file(const std::filesystem::path& path, std::string_view content);
 
 // The dialog's default extension: `chosen` with "." and `extension` added when its file name has

@@ -9,6 +9,8 @@
 #include "backup_commands.h"
 #include "call.h"
 #include "messages.h"
+#include "snapshot_commands.h"
+#include "snapshots/snapshot_store.h"
 #include "worker.h"
 
 namespace quintara::commands {
@@ -27,10 +29,19 @@ Answer save_failed(const std::string& description) {
 }
 // The question was not answered Yes.
 Answer question_failed(const std::string&) { return {true, "false"}; }
+Answer snapshot_failed(const std::string&) {
+  return {false, std::string(snapshots::kSnapshotNotTaken)};
+}
+Answer snapshots_unreadable(const std::string&) {
+  return {false, std::string(kSnapshotsUnreadable)};
+}
 
 constexpr Command kCommands[] = {
     {"save_backup", "content", save_backup, save_failed},
     {"confirm_restore", "message", confirm_restore, question_failed},
+    {"list_snapshots", "", list_snapshots, snapshots_unreadable},
+    {"read_snapshot", "id", read_snapshot, snapshots_unreadable},
+    {"take_snapshot", "", take_snapshot, snapshot_failed},
 };
 
 const Command* find(std::string_view name) {

@@ -11,6 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+namespace quintara::snapshots {
+class SnapshotStore;
+}
 
 namespace quintara::commands {
 
@@ -43,12 +48,18 @@ class Dialogs {
 using PostToMain = std::function<void(std::function<void()>)>;
 
 struct Environment {
+  Environment(Dialogs& dialogs_in, PostToMain post,
+              std::shared_ptr<snapshots::SnapshotStore> snapshots_in = nullptr)
+      : dialogs(dialogs_in), post_to_main(std::move(post)), snapshots(std::move(snapshots_in)) {}
+
   Dialogs& dialogs;
   PostToMain post_to_main;
+  // The automatic snapshots of the page's storage; none where the host keeps none.
+  std::shared_ptr<snapshots::SnapshotStore> snapshots;
 };
 
-// A text argument. It may stay in memory the shell owns, so that a 100 MB backup is not copied
-// on its way in: `owner` keeps `view` alive for as long as the command needs it.
+// A text argument. It may stay in memory the shell owns, so that a backup of hundreds of MB is not
+// copied on its way in: `owner` keeps `view` alive for as long as the command needs it.
 struct Text {
   std::string_view view;
   std::shared_ptr<const void> owner;
@@ -58,7 +69,8 @@ struct Text {
 };
 
 // The command table: the name of the one text argument a command takes ("content" for
-// save_backup, "message" for confirm_restore), or nothing for a name that is not a command.
+// save_backup, "message" for confirm_restore, "id" for read_snapshot; "" for a command that takes
+// none), or nothing for a name that is not a command.
 std::optional<std::string_view> argument_name(std::string_view command);
 
 // Runs one call. Called on the UI thread; `reply` is called exactly once, on the UI thread, also

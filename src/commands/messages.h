@@ -7,12 +7,13 @@
 namespace quintara::commands {
 
 // Limits count bytes of the UTF-8 text, not characters.
-inline constexpr std::size_t kMaxBackupBytes = 100'000'000;
+// A maximal installation (20 businesses with every list full) makes a backup of about 710 MB.
+inline constexpr std::size_t kMaxBackupBytes = 1'000'000'000;
 inline constexpr std::size_t kMaxQuestionBytes = 10'000;
 
 inline constexpr std::string_view kBackupKind = "quintara-multi-backup";
 
-inline constexpr std::string_view kBackupTooLarge = "O backup excede 100 MB.";
+inline constexpr std::string_view kBackupTooLarge = "O backup excede 1 GB.";
 inline constexpr std::string_view kBackupNotJson = "Backup JSON inválido.";
 inline constexpr std::string_view kBackupUnknownFormat = "Formato de backup não reconhecido.";
 // Followed by a space and the system's description of the error.
@@ -20,6 +21,9 @@ inline constexpr std::string_view kBackupNotSaved = "Não foi possível salvar o
 inline constexpr std::string_view kInvalidQuestion = "Mensagem inválida.";
 // Only reached when the shell calls `run` with a name outside the table.
 inline constexpr std::string_view kUnknownCommand = "Comando não disponível nesta janela.";
+
+inline constexpr std::string_view kSnapshotsUnreadable =
+    "Não foi possível ler as cópias automáticas dos dados.";
 
 inline constexpr std::string_view kSaveDialogTitle = "Salvar backup de todos os negócios";
 inline constexpr std::string_view kSaveDialogFilter = "Backup JSON";

@@ -65,8 +65,8 @@ std::string backup_not_saved(const std::string& description) {
 }
 
 void save_backup(Environment& env, const Text& text, const std::shared_ptr<Call>& call) {
-  // The text is shared, never copied: it may be 100 MB, held once from the page's call to the
-  // end of the write.
+  // The text is shared, never copied: it may be close to 1 GB, held once from the page's call to
+  // the end of the write.
   on_own_thread(
       call->post_to_main(),
       [text]() -> Status {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../commands/command_table.h"
@@ -17,6 +18,7 @@
 #include "../navigation.h"
 #include "../page_restarts.h"
 #include "../policy.h"
+#include "../snapshots/snapshot_store.h"
 #include "app_icon.h"
 #include "gtk_dialogs.h"
 #include "script_reply.h"
@@ -33,6 +35,8 @@ constexpr const char* kEmptyPage = "__empty.html";
 // The network process commits the web view's own storage about every half second; a closed
 // window waits this long, hidden, so that a write made just before closing is not lost.
 constexpr guint kFlushMilliseconds = 1200;
+// The page's root storage key (its profile's `key`): the snapshots find the businesses under it.
+constexpr const char* kPageRootKey = "quintara-comercial-v1";
 
 struct Shell {
   const AppDescription* description = nullptr;
@@ -173,7 +177,8 @@ gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     return TRUE;
   }
   g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
-  auto value = argument_text(args, std::string(*argument).c_str());
+  auto value = argument->empty() ? std::optional(commands::Text::own(""))
+                                 : argument_text(args, std::string(*argument).c_str());
   if (!value) {
     webkit_script_message_reply_return_error_message(reply, kBadArgument);
     return TRUE;
@@ -278,6 +283,23 @@ void set_app_icon(GtkWindow* window) {
   }
 }
 
+// The automatic snapshots: one now, off the UI thread, when the last is a day old. A failure is
+// kept for the page's list to report; it never holds up the window.
+void start_snapshots(Shell& shell, const std::filesystem::path& web_view_folder) {
+  auto store = std::make_shared<snapshots::SnapshotStore>(
+      snapshots::storage_database(web_view_folder), snapshots::snapshot_folder(web_view_folder),
+      kPageRootKey);
+  shell.environment->snapshots = store;
+  try {
+    std::thread([store] {
+      const auto now = snapshots::Clock::now();
+      if (store->due(now)) (void)store->take(now);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread, no start-up snapshot this time; the next start tries again.
+  }
+}
+
 // The page's query that makes it say, in one line, that the window was restarted.
 constexpr const char* kRestartedQuery = "restarted";
 constexpr const char* kRestartTitle = "Falha na janela do Quintara";
@@ -369,6 +391,7 @@ std::optional<std::string> open_main_window(Shell& shell) {
   if (!local.ok()) return local.error();
   auto web_view_folder = create_web_view_folder(local.value());
   if (!web_view_folder.ok()) return web_view_folder.error();
+  start_snapshots(shell, web_view_folder.value());
 
   WebKitWebContext* context = make_context(shell, web_view_folder.value());
   WebKitUserContentManager* content = make_content_manager(shell);
@@ -436,11 +459,16 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
   shell.description = &description;
   shell.options = options;
   shell.dialogs = std::make_unique<GtkDialogs>();
-  shell.environment =
-      std::make_unique<commands::Environment>(commands::Environment{*shell.dialogs, post_to_main});
-  updater_glue::start(description, post_to_main, [&shell] {
-    if (shell.window != nullptr) on_delete(shell.window, nullptr, &shell);
-  });
+  shell.environment = std::make_unique<commands::Environment>(*shell.dialogs, post_to_main);
+  updater_glue::start(
+      description, post_to_main,
+      [&shell] {
+        if (shell.window != nullptr) on_delete(shell.window, nullptr, &shell);
+      },
+      // The stored businesses as they were before the new version first opens them.
+      [environment = shell.environment.get()] {
+        if (auto store = environment->snapshots) (void)store->take(snapshots::Clock::now());
+      });
   if (auto error = open_main_window(shell)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     if (shell.window != nullptr) gtk_widget_destroy(shell.window);

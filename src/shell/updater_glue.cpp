@@ -21,8 +21,9 @@ std::optional<std::filesystem::path> installed;
 }  // namespace
 
 void start(const AppDescription& d, std::function<void(std::function<void()>)> post,
-           const std::function<void()>& quit) {
+           const std::function<void()>& quit, std::function<void()> before_install) {
   updater::ServiceSettings settings;
+  settings.before_install = std::move(before_install);
   // The build's own settings win over the description's: a test build carries its test channel,
   // key and authority; nothing at run time can change any of them.
   settings.endpoint = *kBuildEndpoint != '\0'       ? kBuildEndpoint

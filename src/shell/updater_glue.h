@@ -13,8 +13,9 @@ namespace quintara::shell::updater_glue {
 
 // Makes the service from the description and the build's updater settings. `quit` closes the
 // window; after an install the shell's loop ends and `restart_if_installed` takes over.
+// `before_install` runs on the updater's thread right before a release is installed.
 void start(const AppDescription& description, std::function<void(std::function<void()>)> post,
-           const std::function<void()>& quit);
+           const std::function<void()>& quit, std::function<void()> before_install);
 
 // Answers `reply` when `command` is an updater operation (permitted to `window_label` or not)
 // and gives true; false leaves the message to the program's commands.

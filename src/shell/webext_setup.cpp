@@ -3,11 +3,14 @@
 #include <string>
 #include <system_error>
 
+#include "../snapshots/snapshot_store.h"
+
 namespace quintara::shell {
 
 void configure_page_storage(WebKitWebContext* context, const std::filesystem::path& data_folder,
                             const std::filesystem::path& extensions_dir) {
-  const std::filesystem::path storage = data_folder / "storage";
+  const std::filesystem::path database = snapshots::storage_database(data_folder);
+  const std::filesystem::path storage = database.parent_path();
   // A folder that cannot be made shows up at the page's first storage call, as a thrown error
   // it can report, rather than as a window that never opens.
   std::error_code ignored;
@@ -21,7 +24,6 @@ void configure_page_storage(WebKitWebContext* context, const std::filesystem::pa
 
   GVariantBuilder data;
   g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
-  const std::string database = (storage / "quintara.sqlite").string();
   g_variant_builder_add(&data, "{sv}", "database", g_variant_new_string(database.c_str()));
   webkit_web_context_set_web_extensions_initialization_user_data(context,
                                                                  g_variant_builder_end(&data));

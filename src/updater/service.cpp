@@ -113,6 +113,7 @@ Result<fs::path> Service::install(int handle) {
         key.value(), offer.package, offer.signature,
         {offer.version, settings_.identifier, settings_.target, settings_.running_version});
     if (!verified.ok()) return Error{verified.error()};
+    if (settings_.before_install) settings_.before_install();
     return install_release(root.value(), offer.package, offer.version);
   }();
   std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ struct ServiceSettings {
   TransportSettings transport;
   std::filesystem::path download_folder;  // private folder for downloaded packages
   std::filesystem::path executable;       // the running program, to find its installation
+  // Runs right before a verified release is installed (the automatic snapshot of the stored
+  // businesses); whatever it does, the install goes on.
+  std::function<void()> before_install;
 };
 
 struct UpdateInfo {

@@ -116,7 +116,7 @@ StoreStatus KvStore::prepare_statements() {
 }
 
 // One statement in autocommit mode is one transaction: committed and synced when it returns,
-// rolled back whole when it fails.
+// rolled back whole when it fails. Inside compare_and_set it joins that transaction instead.
 StoreStatus KvStore::run_write(sqlite3_stmt* statement) {
   const int code = sqlite3_step(statement);
   if (code != SQLITE_DONE) return error_from(code);
@@ -143,6 +143,38 @@ StoreStatus KvStore::put(std::string_view key, std::string_view value) {
   return run_write(put_.get());
 }
 
+// Whether the key now holds exactly `expected`; nothing expected means the key is absent.
+StoreResult<bool> KvStore::holds(std::string_view key, std::optional<std::string_view> expected) {
+  bool same = !expected.has_value();
+  auto found = read(key, [&](std::string_view stored) { same = expected && stored == *expected; });
+  if (!found.ok()) return found.error();
+  return found.value() ? same : !expected.has_value();
+}
+
+StoreResult<bool> KvStore::compare_and_set(std::string_view key,
+                                           std::optional<std::string_view> expected,
+                                           std::string_view value) {
+  // IMMEDIATE takes the write lock before the read: another process's save waits for this one
+  // (busy timeout) instead of slipping in between the comparison and the write.
+  int code = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return error_from(code);
+  auto outcome = [&]() -> StoreResult<bool> {
+    auto same = holds(key, expected);
+    if (!same.ok() || !same.value()) return same;
+    auto written = put(key, value);
+    if (!written.ok()) return written.error();
+    return true;
+  }();
+  if (outcome.ok() && outcome.value()) {
+    code = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) return true;
+    outcome = error_from(code);
+  }
+  // A failed or refused write leaves the stored value as it was.
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return outcome;
+}
+
 StoreStatus KvStore::remove(std::string_view key) {
   StatementUse use(remove_.get());
   const int code = bind_bytes(remove_.get(), 1, key);
@@ -159,6 +191,18 @@ StoreResult<std::vector<std::string>> KvStore::keys() {
   }
   if (code != SQLITE_DONE) return error_from(code);
   return result;
+}
+
+StoreResult<std::int64_t> KvStore::used_bytes() {
+  sqlite3_stmt* raw = nullptr;
+  int code = sqlite3_prepare_v2(
+      db_, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1, &raw,
+      nullptr);
+  if (code != SQLITE_OK) return error_from(code);
+  Statement statement(raw);
+  code = sqlite3_step(raw);
+  if (code != SQLITE_ROW) return error_from(code);
+  return static_cast<std::int64_t>(sqlite3_column_int64(raw, 0));
 }
 
 }  // namespace quintara::webext

@@ -81,10 +81,17 @@ class KvStore {
   StoreResult<bool> read(std::string_view key,
                          const std::function<void(std::string_view value)>& found);
   StoreStatus put(std::string_view key, std::string_view value);
+  // Writes `value` only when the key still holds `expected` (nothing: the key is absent), in one
+  // transaction that holds the write lock from the read to the write, so no other process can
+  // save in between. Answers whether it wrote; a refusal changes nothing.
+  StoreResult<bool> compare_and_set(std::string_view key, std::optional<std::string_view> expected,
+                                    std::string_view value);
   // Removing an absent key is no error.
   StoreStatus remove(std::string_view key);
   // Every key, in byte order.
   StoreResult<std::vector<std::string>> keys();
+  // How many bytes the database file takes on disk.
+  StoreResult<std::int64_t> used_bytes();
 
  private:
   struct StatementDeleter {
@@ -96,6 +103,7 @@ class KvStore {
   StoreError error_from(int code) const;
   StoreStatus prepare_statements();
   StoreStatus run_write(sqlite3_stmt* statement);
+  StoreResult<bool> holds(std::string_view key, std::optional<std::string_view> expected);
 
   sqlite3* db_;
   Statement get_;

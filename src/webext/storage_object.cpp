@@ -1,5 +1,6 @@
 #include "storage_object.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,33 @@ void set_item(GPtrArray* args, gpointer data) {
   if (!done.ok()) throw_store_error(context, done.error(), Access::write);
 }
 
+// compareAndSet(key, expected, value): writes only when the key still holds `expected` (null: the
+// key is absent); answers whether it wrote. The store's save uses it, so that another window's
+// save between this window's read and write is refused instead of overwritten.
+JSCValue* compare_and_set(GPtrArray* args, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  if (!has_arguments(context, args, 3, "compareAndSet")) return nullptr;
+  auto key = text_from_page(context, argument(args, 0));
+  if (!key) return nullptr;
+  std::optional<PageText> expected;
+  if (!jsc_value_is_null(argument(args, 1))) {
+    expected = text_from_page(context, argument(args, 1));
+    if (!expected) return nullptr;
+  }
+  auto value = text_from_page(context, argument(args, 2));
+  if (!value) return nullptr;
+  KvStore* store = store_for(context, data, Access::write);
+  if (store == nullptr) return nullptr;
+  std::optional<std::string_view> wanted;
+  if (expected) wanted = expected->view();
+  auto written = store->compare_and_set(key->view(), wanted, value->view());
+  if (!written.ok()) {
+    throw_store_error(context, written.error(), Access::write);
+    return nullptr;
+  }
+  return jsc_value_new_boolean(context, written.value() ? TRUE : FALSE);
+}
+
 void remove_item(GPtrArray* args, gpointer data) {
   JSCContext* context = jsc_context_get_current();
   if (!has_arguments(context, args, 1, "removeItem")) return;
@@ -102,6 +130,19 @@ JSCValue* keys(GPtrArray*, gpointer data) {
   JSCValue* array = jsc_value_new_array_from_garray(context, items);
   g_ptr_array_unref(items);
   return array;
+}
+
+// usedBytes(): how much of the disk the stored businesses take, for the page's limits panel.
+JSCValue* used_bytes(GPtrArray*, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  KvStore* store = store_for(context, data, Access::read);
+  if (store == nullptr) return nullptr;
+  auto used = store->used_bytes();
+  if (!used.ok()) {
+    throw_store_error(context, used.error(), Access::read);
+    return nullptr;
+  }
+  return jsc_value_new_number(context, static_cast<double>(used.value()));
 }
 
 void define_method(JSCValue* object, const char* name, GCallback callback, GType return_type,
@@ -133,7 +174,9 @@ void define_page_storage(JSCContext* context, StoreSource& source) {
   define_method(storage, "getItem", G_CALLBACK(get_item), JSC_TYPE_VALUE, source);
   define_method(storage, "setItem", G_CALLBACK(set_item), G_TYPE_NONE, source);
   define_method(storage, "removeItem", G_CALLBACK(remove_item), G_TYPE_NONE, source);
+  define_method(storage, "compareAndSet", G_CALLBACK(compare_and_set), JSC_TYPE_VALUE, source);
   define_method(storage, "keys", G_CALLBACK(keys), JSC_TYPE_VALUE, source);
+  define_method(storage, "usedBytes", G_CALLBACK(used_bytes), JSC_TYPE_VALUE, source);
   JSCValue* global = jsc_context_get_global_object(context);
   jsc_value_object_define_property_data(global, kGlobalName, JSC_VALUE_PROPERTY_ENUMERABLE,
                                         storage);

@@ -1,7 +1,7 @@
-// The page-global `quintaraStorage`: getItem, setItem, removeItem and keys over the KvStore,
-// synchronous like localStorage. Failures reach the page as thrown errors: "QuotaExceededError"
-// when the disk (or the database's limit) is full, "StorageError" for any other failure of the
-// store, "InvalidCharacterError" for a text that cannot be stored faithfully.
+// The page-global `quintaraStorage`: getItem, setItem, removeItem, compareAndSet and keys over
+// the KvStore, synchronous like localStorage. Failures reach the page as thrown errors:
+// "QuotaExceededError" when the disk (or the database's limit) is full, "StorageError" for any
+// other failure of the store, "InvalidCharacterError" for a text that cannot be stored faithfully.
 #pragma once
 
 #include <jsc/jsc.h>

@@ -302,7 +302,7 @@ test('QuintaraDesktop and its members cannot be replaced, removed or extended', 
     remove: 'TypeError',
     add: 'TypeError',
     replaceGlobal: 'TypeError',
-    unchanged: 'saveBackup,isBusy,confirmRestore',
+    unchanged: 'saveBackup,isBusy,confirmRestore,listSnapshots,readSnapshot,takeSnapshot',
   });
 });
 

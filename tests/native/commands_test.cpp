@@ -1,6 +1,8 @@
 // The native backup commands, run through the command table with fake dialogs and a test-owned
 // UI thread (this one): checks, answers, files written, and exactly one answer per call.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -57,6 +59,25 @@ std::string a_tildes(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) text += "ã";
   return text;
 }
+
+// Address space for `size` bytes that reads as zeros; memory is committed only for pages read.
+class ReservedBytes {
+ public:
+  explicit ReservedBytes(std::size_t size)
+      : size_(size),
+        data_(
+            ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {
+    if (data_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+  }
+  ~ReservedBytes() { ::munmap(data_, size_); }
+  ReservedBytes(const ReservedBytes&) = delete;
+  ReservedBytes& operator=(const ReservedBytes&) = delete;
+  std::string_view view() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  std::size_t size_;
+  void* data_;
+};
 
 class FakeDialogs : public Dialogs {
  public:
@@ -172,6 +193,9 @@ class CommandsTest : public ::testing::Test {
 TEST(CommandTable, NamesTheOneTextArgumentOfEachCommand) {
   EXPECT_EQ(argument_name("save_backup"), "content");
   EXPECT_EQ(argument_name("confirm_restore"), "message");
+  EXPECT_EQ(argument_name("read_snapshot"), "id");
+  EXPECT_EQ(argument_name("list_snapshots"), "");
+  EXPECT_EQ(argument_name("take_snapshot"), "");
   for (const char* other : {"", "Save_backup", "save_backup ", "open_file"}) {
     EXPECT_EQ(argument_name(other), std::nullopt) << other;
   }
@@ -219,16 +243,17 @@ TEST(BackupCheck, ChecksJsonThenKindOnly) {
   }
 }
 
-TEST(BackupCheck, TakesExactly100MBAndRefusesOneByteMoreBeforeReadingIt) {
-  std::string text = R"({"kind":"quintara-multi-backup"})";
-  text.resize(kMaxBackupBytes, ' ');
-  EXPECT_TRUE(check_backup(text).ok());
+TEST(BackupCheck, TakesExactly1GBAndRefusesOneByteMoreBeforeReadingIt) {
+  EXPECT_EQ(kMaxBackupBytes, 1'000'000'000u);
+  EXPECT_TRUE(backup_size_fits(kMaxBackupBytes));
+  EXPECT_FALSE(backup_size_fits(kMaxBackupBytes + 1));
 
-  // One byte more, and not JSON at all: the size decides first.
-  const std::string over(kMaxBackupBytes + 1, 'x');
-  const auto result = check_backup(over);
+  // One byte more is refused on its size alone: the pages behind the view are never touched, so
+  // the gigabyte is only reserved, not built.
+  const ReservedBytes over(kMaxBackupBytes + 1);
+  const auto result = check_backup(over.view());
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), kBackupTooLarge);
+  EXPECT_EQ(result.error(), "O backup excede 1 GB.");
 }
 
 TEST(BackupFile, AddsTheDefaultExtensionOnlyToANameWithoutOne) {
@@ -246,7 +271,6 @@ TEST(BackupFile, AddsTheDefaultExtensionOnlyToANameWithoutOne) {
 
 TEST_F(CommandsTest, RefusesABadBackupWithItsTextAndShowsNoDialog) {
   const std::vector<std::pair<std::string, std::string_view>> cases = {
-      {std::string(kMaxBackupBytes + 1, ' '), kBackupTooLarge},
       {R"({"kind": "quintara-multi-backup")", kBackupNotJson},
       {"[]", kBackupUnknownFormat},
   };
@@ -255,6 +279,13 @@ TEST_F(CommandsTest, RefusesABadBackupWithItsTextAndShowsNoDialog) {
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.value, failure);
   }
+  auto over = std::make_shared<ReservedBytes>(kMaxBackupBytes + 1);
+  auto& answers = calls_.emplace_back();
+  run(env_, "save_backup", Text{over->view(), over},
+      [&answers](Answer answer) { answers.received.push_back(std::move(answer)); });
+  const auto answer = settle(answers);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, kBackupTooLarge);
   EXPECT_TRUE(dialogs_.save_options.empty());
 }
 
@@ -310,6 +341,48 @@ TEST_F(CommandsTest, AFailedWriteAnswersWithTheSystemsDescription) {
   }
 }
 
+// A small file system of its own, so a disk can be full without filling the machine's.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& where) : where_(where) {
+    fs::create_directories(where_);
+    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=256k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount(where_.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+TEST_F(CommandsTest, AFullDiskFailsAndLeavesTheEarlierBackupByteForByte) {
+  SmallDisk disk(folder_ / "small");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a file system needs privileges this run lacks";
+  const fs::path target = folder_ / "small" / "Quintara-backup.json";
+  std::string earlier = R"({"kind":"quintara-multi-backup","earlier":")";
+  earlier += std::string(100'000, 'e') + "\"}";
+  write_text(target, earlier);
+  std::string larger = R"({"kind":"quintara-multi-backup","n":")";
+  larger += std::string(300'000, 'n') + "\"}";
+
+  auto& answers = start("save_backup", larger);
+  wait_for_dialogs(1);
+  dialogs_.saves.front()(target);
+  const auto answer = settle(answers);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value, not_saved(ENOSPC));
+  EXPECT_EQ(read_file(target), earlier);
+  // Nothing of the failed attempt is left behind.
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(folder_ / "small")) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{target});
+}
+
 TEST_F(CommandsTest, AReadOnlyFolderRefusesTheFileEvenToRoot) {
   // sysfs lets nobody create files, root included; the usual read-only folder tricks do not stop
   // root.
@@ -324,7 +397,7 @@ TEST_F(CommandsTest, AReadOnlyFolderRefusesTheFileEvenToRoot) {
 }
 
 TEST_F(CommandsTest, ATextTheShellOwnsIsWrittenFromItsMemoryAndReleasedAfterwards) {
-  // The shell may hand over a text it holds itself (a 100 MB backup is never copied).
+  // The shell may hand over a text it holds itself (a large backup is never copied).
   auto released = std::make_shared<std::atomic<bool>>(false);
   auto& answers = calls_.emplace_back();
   {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quintara::webext {
@@ -99,6 +102,66 @@ TEST_F(KvStoreTest, TwoConnectionsSeeEachOthersWritesAtTheNextCall) {
   EXPECT_EQ(get(*first, "k"), "from second");
   ASSERT_TRUE(first->remove("k").ok());
   EXPECT_EQ(second->keys().value(), std::vector<std::string>{});
+}
+
+TEST_F(KvStoreTest, CompareAndSetWritesOnlyOverTheTextItWasGiven) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> stored, expected;
+    bool writes;
+  };
+  const std::vector<Case> cases = {
+      {"the same text", "old", "old", true},
+      {"nothing over nothing", std::nullopt, std::nullopt, true},
+      {"another text", "newer", "old", false},
+      {"a text where none is", std::nullopt, "old", false},
+      {"nothing where a text is", "old", std::nullopt, false},
+      {"an empty text is a text", "", std::nullopt, false},
+      {"a longer text", "old", "old ", false},
+  };
+  auto store = open();
+  for (const auto& c : cases) {
+    if (c.stored)
+      ASSERT_TRUE(store->put("k", *c.stored).ok());
+    else
+      ASSERT_TRUE(store->remove("k").ok());
+    std::optional<std::string_view> expected;
+    if (c.expected) expected = *c.expected;
+    const auto written = store->compare_and_set("k", expected, "mine");
+    ASSERT_TRUE(written.ok()) << c.name << ": " << written.error().message;
+    EXPECT_EQ(written.value(), c.writes) << c.name;
+    EXPECT_EQ(get(*store, "k"), c.writes ? std::optional<std::string>("mine") : c.stored) << c.name;
+  }
+}
+
+TEST_F(KvStoreTest, TwoProcessesSavingInATightLoopNeverLoseAChange) {
+  // Each connection stands for one window: read, change, compare-and-set; a refusal is the
+  // conflict the page reports, and that window reads again. Every write that landed counts once.
+  ASSERT_TRUE(open()->put("counter", "0").ok());
+  std::atomic<int> landed{0};
+  auto window = [&] {
+    auto store = open();
+    for (int i = 0; i < 150; ++i) {
+      const auto seen = get(*store, "counter").value_or("");
+      const auto next = std::to_string(std::stoi(seen) + 1);
+      const auto written = store->compare_and_set("counter", std::string_view(seen), next);
+      ASSERT_TRUE(written.ok()) << written.error().message;
+      if (written.value()) ++landed;
+    }
+  };
+  std::thread first(window), second(window);
+  first.join();
+  second.join();
+  EXPECT_GE(landed.load(), 150);
+  EXPECT_EQ(get(*open(), "counter"), std::to_string(landed.load()));
+}
+
+TEST_F(KvStoreTest, TellsHowMuchOfTheDiskItTakes) {
+  auto store = open();
+  const auto empty = store->used_bytes();
+  ASSERT_TRUE(empty.ok());
+  ASSERT_TRUE(store->put("k", std::string(std::size_t{1} << 20, 'x')).ok());
+  EXPECT_GT(store->used_bytes().value(), empty.value() + (std::int64_t{1} << 20) - 1);
 }
 
 TEST_F(KvStoreTest, AFullDatabaseRefusesTheWriteAsFullAndKeepsTheOldValue) {

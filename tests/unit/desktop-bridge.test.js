@@ -99,8 +99,31 @@ test('confirmRestore without a page document fails before looking at the message
 test('the bridge is frozen: members cannot be replaced, removed or added', () => {
   const bridge = createDesktopBridge();
   assert.ok(Object.isFrozen(bridge));
-  assert.deepEqual(Object.keys(bridge), ['saveBackup', 'isBusy', 'confirmRestore']);
+  assert.deepEqual(Object.keys(bridge), [
+    'saveBackup',
+    'isBusy',
+    'confirmRestore',
+    'listSnapshots',
+    'readSnapshot',
+    'takeSnapshot',
+  ]);
   assert.throws(() => {
     bridge.saveBackup = () => true;
   }, TypeError);
+});
+
+test('the snapshot members call their narrow commands; a host failure arrives as an error', async () => {
+  const answers = { list_snapshots: { snapshots: [], problem: null }, take_snapshot: true };
+  const calls = installShell(async (command) =>
+    command === 'read_snapshot' ? Promise.reject('Cópia automática não encontrada.') : answers[command],
+  );
+  const bridge = createDesktopBridge();
+  assert.deepEqual(await bridge.listSnapshots(), answers.list_snapshots);
+  assert.equal(await bridge.takeSnapshot(), true);
+  await assert.rejects(bridge.readSnapshot('../storage'), { message: 'Cópia automática não encontrada.' });
+  assert.deepEqual(calls, [
+    { command: 'list_snapshots', args: {} },
+    { command: 'take_snapshot', args: {} },
+    { command: 'read_snapshot', args: { id: '../storage' } },
+  ]);
 });

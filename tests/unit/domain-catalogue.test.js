@@ -177,13 +177,13 @@ test('product deletes and restores refuse with their messages', () => {
   assertRefused(restoreLastRecipe, makeState({ recipeTrash: [] }), 'Não há ficha para restaurar.');
 });
 
-test('a delete that would put the 10,001st element into a trash list is refused', () => {
+test('a delete that would put the 10,001st element into a trash list is refused with that list’s sentence', () => {
   const materialTrash = Array.from({ length: 10_000 }, (_, i) => makeMaterial({ id: `m-${i}` }));
   const fullMaterials = makeState({ materials: [makeMaterial({ id: 'last' })], materialTrash });
-  assertRefused((s) => deleteMaterial(s, 'last'), fullMaterials, DATA);
+  assertRefused((s) => deleteMaterial(s, 'last'), fullMaterials, 'A lixeira de materiais atingiu o limite de 10.000 itens.');
   const products = Array.from({ length: 10_001 }, (_, i) => makeProduct({ id: `p-${i}`, name: `P${i}`, archived: i < 10_000 }));
   const fullProducts = makeState({ products, productTrash: products.slice(0, 10_000).map((product) => product.id) });
-  assertRefused((s) => deleteProduct(s, 'p-10000'), fullProducts, DATA);
+  assertRefused((s) => deleteProduct(s, 'p-10000'), fullProducts, 'A lixeira de produtos atingiu o limite de 10.000 itens.');
 });
 
 test('catalogue operations keep the version and customer data of a version-2 state', () => {

@@ -7,7 +7,7 @@ const MEMBERS = [
   'validBusinessLogo', 'saveBusiness', 'saveSettings', 'validateState', 'seed', 'unitLabel', 'materialBase', 'unitCost',
   'purchaseUnitCost', 'costOf', 'overhead', 'rates', 'suggested', 'margin', 'status', 'activeProducts',
   'inventorySummary', 'changeMaterial', 'materialUsage', 'deleteMaterial', 'restoreLastMaterial', 'deleteProduct',
-  'restoreLastProduct', 'deleteRecipe', 'restoreLastRecipe', 'adjustInventory',
+  'restoreLastProduct', 'deleteRecipe', 'restoreLastRecipe', 'adjustInventory', 'listFill',
 ];
 
 test('the core rules object holds exactly its members, frozen', () => {

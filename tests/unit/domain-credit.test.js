@@ -292,10 +292,10 @@ describe('customers', () => {
     assertRefused(state, () => restoreCustomer(state, 'nope'), messages.nothingToRestore);
   });
 
-  test('a full customer trash is refused with the customers message', () => {
+  test('a full customer trash is refused with the sentence of that list', () => {
     const customers = Array.from({ length: 10001 }, (_, i) => makeCustomer({ id: `c-${i}`, archived: i > 0 }));
     const state = makeState({ version: 2, customers, customerTrash: customers.slice(1).map((c) => c.id) });
-    assert.throws(() => deleteCustomer(state, 'c-0'), { message: stateMessages.receivables });
+    assert.throws(() => deleteCustomer(state, 'c-0'), { message: 'A lixeira de clientes atingiu o limite de 10.000 itens.' });
   });
 });
 

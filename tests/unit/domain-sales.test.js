@@ -175,14 +175,14 @@ describe('bookOrder', () => {
     assertRefused(full, () => bookOrder(full, order(), clock), messages.rates);
   });
 
-  test('a full sales list is refused with the data message', () => {
+  test('a full sales list is refused with the sentence of the sales list', () => {
     const sales = Array.from({ length: 10000 }, (_, i) => makeOrder({ id: `order-${i}`, items: [{ productId: 'p-bolo', name: 'Bolo', quantity: 1, origin: 'production', unitPrice: 10, unitCost: 4 }] }));
     const state = shop({ sales });
     product(state, 'p-bolo').type = 'recipe';
     product(state, 'p-bolo').cost = null;
     // A credit flag the credit step would refuse does not hide the broken list.
     for (const input of [order(), order({ isCredit: 'sim' })]) {
-      assert.throws(() => bookOrder(state, input, clock), { message: stateMessages.data });
+      assert.throws(() => bookOrder(state, input, clock), { message: 'Este negócio atingiu o limite de 10.000 vendas.' });
     }
     assert.equal(state.sales.length, 10000);
   });

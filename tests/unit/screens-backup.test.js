@@ -7,12 +7,15 @@ import {
   NOT_A_BACKUP,
   NOT_JSON,
   NOT_UTF8,
+  NO_SNAPSHOTS,
   TOO_DEEP,
   SAVE_FAILED,
   decodeBackup,
   exportBackup,
   onImportFile,
   restorePlan,
+  restoreSnapshot,
+  snapshotsHTML,
 } from "../../frontend/app/screens/backup.js";
 import { makeContext, makeState, rules } from "./screens-fixtures.js";
 import { isolated } from "../../frontend/domain/names.js";
@@ -176,7 +179,7 @@ test("a refused single restore puts the storage problem back and shows the commi
 
 test("failures of the restore flow are error toasts, and the selection is always emptied", async () => {
   const cases = [
-    ["a file over 100 MB", fileOf("{}", 100_000_001), FILE_TOO_LARGE],
+    ["a file over 1 GB", fileOf("{}", 1_000_000_001), FILE_TOO_LARGE],
     ["not JSON", fileOf("{oops"), NOT_JSON],
     ["a JSON list", fileOf("[]"), NOT_A_BACKUP],
     ["kind with version 2", fileOf(JSON.stringify({ ...fullBackup(), version: 2 })), INVALID_BACKUP],
@@ -193,10 +196,10 @@ test("failures of the restore flow are error toasts, and the selection is always
   }
 });
 
-test("a file of exactly 100,000,000 bytes is read", async () => {
+test("a file of exactly 1,000,000,000 bytes is read", async () => {
   const ctx = makeContext(makeState());
   const bridge = bridgeAnswering(false);
-  await importing(ctx, fileOf(JSON.stringify(makeState()), 100_000_000), bridge);
+  await importing(ctx, fileOf(JSON.stringify(makeState()), 1_000_000_000), bridge);
   assert.equal(bridge.questions.length, 1);
   assert.deepEqual(ctx.calls.toasts, []);
 });
@@ -205,4 +208,41 @@ test("a cancelled chooser does nothing", async () => {
   const ctx = makeContext(makeState());
   await importing(ctx, null, bridgeAnswering(true));
   assert.deepEqual(ctx.calls.toasts, []);
+});
+
+test("the 1 GB limit reads as the user sees it", () => {
+  assert.equal(FILE_TOO_LARGE, "O backup deve ter até 1 GB.");
+});
+
+test("the snapshot list shows date, time and businesses, escaped, each with its restore", () => {
+  const html = snapshotsHTML({
+    snapshots: [
+      { id: "20261213-100000-000", takenAt: "2026-12-13T10:00:00.000Z", businesses: 3 },
+      { id: '"><b>x', takenAt: "2026-12-12T10:00:00.000Z", businesses: null },
+    ],
+    problem: "Não foi possível guardar a cópia automática dos dados.",
+  });
+  assert.match(html, /3 negócio\(s\)/);
+  assert.match(html, /Ilegível/);
+  assert.match(html, /data-action="snapshot-restore" data-id="20261213-100000-000"/);
+  assert.doesNotMatch(html, /<b>x/);
+  assert.match(html, /Não foi possível guardar a cópia automática dos dados\./);
+  assert.match(snapshotsHTML({ snapshots: [], problem: null }), new RegExp(NO_SNAPSHOTS));
+});
+
+test("a snapshot is restored through the same question and all-or-nothing restore as a file", async () => {
+  const backup = fullBackup(["Padaria", "Doceria"]);
+  let restored = null;
+  const ctx = makeContext(makeState(), {
+    businessStore: { restoreAll: (value) => ((restored = value), { state: value.businesses[1].state, id: "business-2", key: "k" }) },
+  });
+  const bridge = { ...bridgeAnswering(true), readSnapshot: async (id) => (id === "s-1" ? JSON.stringify(backup) : assert.fail(id)) };
+  await restoreSnapshot(ctx, "s-1", bridge);
+  assert.equal(bridge.questions[0], restorePlan(rules, backup, makeState()).question);
+  assert.equal(restored.businesses.length, 2);
+  assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 2 negócio(s).", error: false }]);
+
+  const damaged = makeContext(makeState());
+  const refusing = { readSnapshot: async () => Promise.reject(new Error("Esta cópia automática está danificada e não pode ser restaurada.")) };
+  await assert.rejects(restoreSnapshot(damaged, "s-2", refusing), { message: "Esta cópia automática está danificada e não pode ser restaurada." });
 });

@@ -61,3 +61,23 @@ test('no storage at all fails each call, not the making of the adapter', () => {
   assert.throws(() => adapter.getItem('k'), { message: STORAGE_UNAVAILABLE });
   assert.throws(() => adapter.keys(), { message: STORAGE_UNAVAILABLE });
 });
+
+test('compareAndSet writes only over the expected text, in the host storage or in localStorage', () => {
+  const hostCalls = [];
+  const host = { ...memoryStorage({ k: 'old' }), compareAndSet: (...args) => (hostCalls.push(args), true) };
+  assert.equal(createStorageAdapter({ quintaraStorage: host }).compareAndSet('k', 'old', 'new'), true);
+  assert.deepEqual(hostCalls, [['k', 'old', 'new']]);
+
+  const local = webStorage({ k: 'old' });
+  const adapter = createStorageAdapter({ localStorage: local });
+  const cases = [
+    ['another text', 'k', 'older', false, 'old'],
+    ['the same text', 'k', 'old', true, 'mine'],
+    ['nothing where a text is', 'k', null, false, 'mine'],
+    ['nothing over nothing', 'absent', null, true, 'mine'],
+  ];
+  for (const [name, key, expected, writes, after] of cases) {
+    assert.equal(adapter.compareAndSet(key, expected, 'mine'), writes, name);
+    assert.equal(local.getItem(key), after, name);
+  }
+});

@@ -70,6 +70,25 @@ test('save is refused after another window saved the same business, and its text
   assert.equal(storage.getItem(ROOT), stored);
 });
 
+test('a save that another window slips in before is refused by the storage’s one-step comparison', () => {
+  // The other window writes between this window's last read and its write: only a comparison
+  // made in the same step as the write can see it.
+  const inner = storageWith({ primary: 'Doceria' });
+  const storage = {
+    ...inner,
+    compareAndSet(key, expected, text) {
+      inner.setItem(key, JSON.stringify(named('Doceria da Outra Janela')));
+      if (inner.getItem(key) !== expected) return false;
+      inner.setItem(key, text);
+      return true;
+    },
+  };
+  const store = makeStore(storage);
+  store.load();
+  assert.throws(() => store.save(named('Doceria Minha')), { message: SAVE_CONFLICT });
+  assert.equal(inner.getItem(ROOT), JSON.stringify(named('Doceria da Outra Janela')));
+});
+
 test('save is refused when the record appeared or vanished since it was read', () => {
   const appeared = memoryStorage();
   const first = makeStore(appeared);

@@ -1,18 +1,79 @@
 // Saving a backup of every business through the desktop bridge, and restoring from a file:
 // either a full backup of all businesses or an older backup of a single business, which
-// replaces only the current one. Both flows report through toasts and never throw to the
-// action table.
+// replaces only the current one; or from one of the host's automatic snapshots. Every flow
+// reports through toasts and never throws to the action table, and says what it is doing on the
+// progress line while it runs (a large installation's backup takes seconds).
+
+import { esc } from "../builders.js";
 
 import { isolated } from "../../domain/names.js";
-import { BACKUP_KIND } from "../../domain/limits.js";
+import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 
-export { BACKUP_KIND };
-export const BACKUP_MAX_BYTES = 100_000_000;
+export { BACKUP_KIND, BACKUP_MAX_BYTES };
 
 export const SAVED = "Backup de todos os negócios salvo.";
 export const SAVE_FAILED = "Não foi possível salvar o backup.";
-export const FILE_TOO_LARGE = "O backup deve ter até 100 MB.";
+export const FILE_TOO_LARGE = "O backup deve ter até 1 GB.";
 export const SINGLE_RESTORED = "Backup do negócio restaurado.";
+
+export const progressSteps = Object.freeze({
+  preparing: "Preparando o backup de todos os negócios…",
+  saving: "Conferindo o backup e aguardando onde salvá-lo…",
+  reading: "Lendo o arquivo de backup…",
+  checking: "Conferindo o backup…",
+  readingSnapshot: "Lendo a cópia automática…",
+  snapshot: "Guardando uma cópia automática dos dados antes de restaurar…",
+  restoring: "Restaurando os negócios…",
+});
+export const SNAPSHOTS_TITLE = "Cópias automáticas";
+export const NO_SNAPSHOTS = "Nenhuma cópia automática foi guardada ainda.";
+
+/**
+ * The progress line of the backup flows, under the footer's status; a step is painted before the
+ * long work that follows it starts. Without a document (unit tests) it only keeps the text.
+ */
+function progressOf(ctx) {
+  const document = ctx.document;
+  let noted = false;
+  const line = () => {
+    let element = document.getElementById("backup-progress");
+    if (!element) {
+      element = document.createElement("p");
+      element.id = "backup-progress";
+      element.className = "storage-status backup-progress";
+      element.setAttribute("role", "status");
+      document.querySelector(".app-footer")?.append(element);
+    }
+    return element;
+  };
+  return {
+    async step(text) {
+      if (!document) return;
+      const element = line();
+      element.textContent = text;
+      element.hidden = false;
+      await nextPaint(ctx.window);
+    },
+    /** A quiet line that stays: a snapshot that could not be taken, which blocks nothing. */
+    note(text) {
+      noted = true;
+      if (!document) return;
+      const element = line();
+      element.textContent = text;
+      element.hidden = false;
+    },
+    done() {
+      if (!document || noted) return;
+      const element = document.getElementById("backup-progress");
+      if (element) element.hidden = true;
+    },
+  };
+}
+
+function nextPaint(window) {
+  if (typeof window?.requestAnimationFrame !== "function") return Promise.resolve();
+  return new Promise((resolve) => window.requestAnimationFrame(() => window.setTimeout(resolve, 0)));
+}
 
 // Files that are not a backup at all, told apart so the person knows what was chosen.
 export const EMPTY_FILE = "O arquivo escolhido está vazio. Escolha um backup do Quintara (arquivo .json).";
@@ -37,11 +98,16 @@ export function failureMessage(failure, fallback) {
 
 /** Saves `exportAll` as JSON indented by two spaces; a cancelled save dialog shows nothing. */
 export async function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
+  const progress = progressOf(ctx);
   try {
+    await progress.step(progressSteps.preparing);
     const text = JSON.stringify(ctx.businessStore.exportAll(), null, 2);
+    await progress.step(progressSteps.saving);
     const saved = await bridge.saveBackup(text);
+    progress.done();
     if (saved === true) ctx.toast(SAVED);
   } catch (failure) {
+    progress.done();
     ctx.toast(failureMessage(failure, SAVE_FAILED), true);
   }
 }
@@ -131,9 +197,24 @@ export function restorePlan(rules, value, currentState) {
 export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDesktop) {
   if (!file) return;
   if (file.size > BACKUP_MAX_BYTES) throw new Error(FILE_TOO_LARGE);
-  const value = decodeBackup(new Uint8Array(await file.arrayBuffer()));
+  const progress = progressOf(ctx);
+  try {
+    await progress.step(progressSteps.reading);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await progress.step(progressSteps.checking);
+    await restoreValue(ctx, decodeBackup(bytes), bridge, progress);
+  } finally {
+    progress.done();
+  }
+}
+
+/** Validates, asks, takes a snapshot of what is about to be replaced, and restores. */
+async function restoreValue(ctx, value, bridge, progress) {
   const plan = restorePlan(ctx.rules, value, ctx.state);
+  progress.done();
   if (!(await bridge.confirmRestore(plan.question))) return;
+  await snapshotFirst(bridge, progress);
+  await progress.step(progressSteps.restoring);
   if (plan.kind === "all") {
     ctx.useBusiness(ctx.businessStore.restoreAll(plan.backup));
     ctx.toast(`Backup completo restaurado: ${plan.count} negócio(s).`);
@@ -151,6 +232,83 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
   }
 }
 
+/**
+ * The host keeps a snapshot of the stored businesses from just before every restore. One that
+ * cannot be taken leaves a quiet line and never stops the restore the user confirmed; outside
+ * the desktop window there is nothing to take.
+ */
+async function snapshotFirst(bridge, progress) {
+  if (typeof bridge?.takeSnapshot !== "function" || !globalThis.quintaraShell) return;
+  await progress.step(progressSteps.snapshot);
+  try {
+    await bridge.takeSnapshot();
+  } catch (failure) {
+    progress.note(failureMessage(failure, "Não foi possível guardar a cópia automática dos dados."));
+    return;
+  }
+  progress.done();
+}
+
+const whenFormat = new Intl.DateTimeFormat("pt-BR", {
+  day: "2-digit",
+  month: "2-digit",
+  year: "numeric",
+  hour: "2-digit",
+  minute: "2-digit",
+  hour12: false,
+});
+
+/** The snapshot list's markup: date and time, number of businesses, and its restore button. */
+export function snapshotsHTML(listing) {
+  const rows = listing.snapshots.map((snapshot) => {
+    const count = Number.isInteger(snapshot.businesses) ? `${snapshot.businesses} negócio(s)` : "Ilegível";
+    return (
+      `<tr><td>${esc(whenFormat.format(new Date(snapshot.takenAt)))}</td><td class="num">${esc(count)}</td>` +
+      `<td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${esc(snapshot.id)}">Restaurar</button></td></tr>`
+    );
+  });
+  const problem = listing.problem ? `<p class="form-tip">${esc(listing.problem)}</p>` : "";
+  if (rows.length === 0) return `${problem}<p class="muted">${NO_SNAPSHOTS}</p>`;
+  return (
+    `${problem}<p class="form-tip">O Quintara guarda sozinho uma cópia dos dados por dia (as 7 últimas e uma por semana das 4 anteriores) e antes de cada restauração ou atualização.</p>` +
+    `<div class="table-wrap"><table class="data-table"><thead><tr><th>Data e hora</th><th class="num">Negócios</th><th class="num"></th></tr></thead>` +
+    `<tbody>${rows.join("")}</tbody></table></div>`
+  );
+}
+
+/**
+ * Shows the quiet line when the host's last snapshot (the one at start-up) could not be taken.
+ * Nothing outside the desktop window, and a list that cannot be read stays silent here.
+ */
+export async function reportSnapshotProblem(ctx, bridge = globalThis.QuintaraDesktop) {
+  if (typeof bridge?.listSnapshots !== "function" || !globalThis.quintaraShell) return;
+  try {
+    const { problem } = await bridge.listSnapshots();
+    if (problem) progressOf(ctx).note(problem);
+  } catch {
+    // The list is shown, with its failure, when the user opens it.
+  }
+}
+
+/** Opens the list of automatic snapshots. */
+export async function showSnapshots(ctx, bridge = globalThis.QuintaraDesktop) {
+  const listing = await bridge.listSnapshots();
+  ctx.show(SNAPSHOTS_TITLE, snapshotsHTML(listing), "BACKUP");
+}
+
+/** Restores one listed snapshot through the same validation, question and restore as a file. */
+export async function restoreSnapshot(ctx, id, bridge = globalThis.QuintaraDesktop) {
+  const progress = progressOf(ctx);
+  try {
+    await progress.step(progressSteps.readingSnapshot);
+    const text = await bridge.readSnapshot(id);
+    ctx.closeDialog();
+    await restoreValue(ctx, JSON.parse(text), bridge, progress);
+  } finally {
+    progress.done();
+  }
+}
+
 /** The change listener of `#import-file`: restore, report, and always empty the selection. */
 export async function onImportFile(ctx, input, _event, bridge = globalThis.QuintaraDesktop) {
   try {
@@ -165,4 +323,6 @@ export async function onImportFile(ctx, input, _event, bridge = globalThis.Quint
 export const actions = {
   export: (ctx) => exportBackup(ctx),
   import: (ctx) => ctx.document.getElementById("import-file")?.click(),
+  snapshots: (ctx) => showSnapshots(ctx),
+  "snapshot-restore": (ctx, id) => restoreSnapshot(ctx, id),
 };

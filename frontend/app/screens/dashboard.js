@@ -4,6 +4,7 @@
 
 import { cash, esc, heading, html, icon, percentPoints, raw } from "../builders.js";
 import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
+import { limitsWarning } from "./limits.js";
 import { recentSales } from "./sales-presentations.js";
 
 export const OTHER_BUSINESS_NOTICE =
@@ -133,6 +134,7 @@ export function render(ctx) {
   return (
     heading("VISÃO GERAL", title(modern), "Acompanhe o que entra, o que sai e o que sobra.") +
     welcomeNotice(ctx) +
+    limitsWarning(ctx.rules, ctx.state) +
     ctx.periodHTML() +
     kpiRow(ctx, figures, modern) +
     chartPanels(ctx, figures) +

@@ -46,4 +46,4 @@ export const changeActions = mergeActions(products.changeActions, productEditor.
 export const changes = { ...sales.changes };
 
 export const { renderBusinessIdentity } = businesses;
-export const { onImportFile } = backup;
+export const { onImportFile, reportSnapshotProblem } = backup;

@@ -5,6 +5,7 @@ import { cash, esc, heading, icon, name, percent, percentPoints, raw } from "../
 import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
 import { messages } from "../../domain/settings.js";
+import { limitsPanel } from "./limits.js";
 
 // The refusals are the rule's; the names stay here for the screen's readers.
 export const EXPENSES_WITHOUT_REVENUE = messages.expensesWithoutRevenue;
@@ -90,7 +91,8 @@ export function render(ctx) {
       "settings-edit",
       "Editar custos",
     ) +
-    `<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>`
+    `<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>` +
+    limitsPanel(ctx.rules, ctx.state, ctx.businessStore.storedBytes?.())
   );
 }
 

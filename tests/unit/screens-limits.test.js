@@ -1,0 +1,32 @@
+import test from "node:test";
+import assert from "node:assert/strict";
+
+import { fillText, limitsPanel, limitsWarning, sizeText } from "../../frontend/app/screens/limits.js";
+import { makeState, rules } from "./screens-fixtures.js";
+
+const records = (count) => Array.from({ length: count }, (_, i) => ({ id: `r-${i}` }));
+// Only the list lengths matter to these figures.
+const stateWith = (lists) => ({ ...makeState(), ...lists });
+
+test("nothing is shown while every list is at half its limit or less", () => {
+  const state = stateWith({ sales: records(5000), cash: records(5000) });
+  assert.equal(limitsPanel(rules, state, 12_300_000), "");
+  assert.equal(limitsWarning(rules, state), "");
+});
+
+test("the Custos panel shows each list past half its limit and the space on disk", () => {
+  const html = limitsPanel(rules, stateWith({ sales: records(7412), cash: records(4000) }), 12_345_678);
+  assert.match(html, /<span>Vendas<\/span><strong>7\.412 de 10\.000<\/strong>/);
+  assert.doesNotMatch(html, /Lançamentos de caixa/);
+  assert.match(html, /12,3 MB/);
+  assert.doesNotMatch(limitsPanel(rules, stateWith({ sales: records(7412) }), null), /MB/);
+  assert.equal(fillText({ label: "Vendas", count: 7412, limit: 10_000 }), "Vendas: 7.412 de 10.000");
+  assert.equal(sizeText(710_000_000), "710,0 MB");
+});
+
+test("the dashboard warns from 90 % with what to do", () => {
+  assert.equal(limitsWarning(rules, stateWith({ sales: records(8999) })), "");
+  const warning = limitsWarning(rules, stateWith({ sales: records(9000), customers: records(9500), version: 2 }));
+  assert.match(warning, /Vendas: 9\.000 de 10\.000; Clientes: 9\.500 de 10\.000\./);
+  assert.match(warning, /salve um backup e cadastre um novo negócio/);
+});
