@@ -78,6 +78,8 @@ export function createEditor(document) {
   let current = null;
   /** @type {{element: Element | null, description: ReturnType<typeof describeControl>}} */
   let opener = { element: null, description: null };
+  /** Editors whose submission is under way or has committed; each spec submits at most once at a time. */
+  const submitting = new WeakSet();
 
   function show(titleText, markup, kickerText = DEFAULT_KICKER) {
     // The wide form belongs to the restock editor only; every other editor starts plain.
@@ -121,15 +123,23 @@ export function createEditor(document) {
   async function submit(form, commit) {
     const spec = current;
     if (!spec || !form.hasAttribute("data-editor-form") || !body.contains(form)) return;
+    // A second Enter or click before the first submission settles (the dialog closes a moment
+    // after the commit) would book the same record twice.
+    if (submitting.has(spec)) return;
+    submitting.add(spec);
+    let committed = false;
     try {
       const input = spec.read ? spec.read(form) : readForm(form);
       const next = await spec.submit?.(input, form);
       if (next === undefined || next === null) return;
       const message = typeof spec.message === "function" ? spec.message(input) : spec.message;
       commit(next, message);
+      committed = true;
       if (current === spec) closeDialog();
     } catch (failure) {
       showError(failure);
+    } finally {
+      if (!committed) submitting.delete(spec);
     }
   }
 
