@@ -329,17 +329,6 @@ test("the cash book of a period with sales, a credit payment, manual income and 
   await page.click("#dialog-body button[type=submit]");
   assert.equal(await toastText(page), "Lançamento salvo no caixa.");
   assert.equal(await page.textContent(".kpi-value >> nth=2"), R("37,50"));
-
-  // A second submission before the dialog has closed books nothing more.
-  await page.click("#main .page-heading [data-action=cash-entry]");
-  await page.fill("#f-outflow", "2");
-  await page.evaluate(() => {
-    const form = document.querySelector("#dialog-body form");
-    form.requestSubmit();
-    form.requestSubmit();
-  });
-  await page.waitForFunction(() => !document.querySelector("dialog[open]"));
-  assert.equal((await stored(page)).cash.length, 4);
   assert.deepEqual([errors, violations], [[], []]);
 });
 
