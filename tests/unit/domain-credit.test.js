@@ -2,7 +2,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { fixedClock } from '../../frontend/domain/clock.js';
-import { ValidationError, messages as stateMessages, validateState } from '../../frontend/domain/state.js';
+import { ValidationError, validateState } from '../../frontend/domain/state.js';
 import { bookOrder, editSale, deleteSale, restoreLastSale, setPaymentMethod } from '../../frontend/domain/sales.js';
 import {
   saveCustomer,
