@@ -96,8 +96,20 @@ export function failureMessage(failure, fallback) {
   return typeof message === "string" && message !== "" ? message : fallback;
 }
 
+// The export under way for each page: a second press while the first is still being prepared
+// (before its save dialog opens) joins it instead of preparing and saving a second one.
+const exportsUnderWay = new WeakMap();
+
 /** Saves `exportAll` as JSON indented by two spaces; a cancelled save dialog shows nothing. */
-export async function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
+export function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
+  const underWay = exportsUnderWay.get(ctx);
+  if (underWay) return underWay;
+  const run = saveExport(ctx, bridge).finally(() => exportsUnderWay.delete(ctx));
+  exportsUnderWay.set(ctx, run);
+  return run;
+}
+
+async function saveExport(ctx, bridge) {
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.preparing);
