@@ -8,7 +8,9 @@ import { useBrowser } from './harness.js';
 const browser = useBrowser();
 
 // Runs before the page's scripts: a stand-in for the shell whose save_backup answers only when the
-// test settles it (`__settleSave(true)`, `__settleSave(false)` or `__failSave(text)`).
+// test settles it (`__settleSave(true)`, `__settleSave(false)` or `__failSave(text)`). Other
+// commands the page sends on its own (the installed version for the menu) are refused at once, so
+// they never take a save's place in the queue.
 function pendingShell() {
   const pending = [];
   globalThis.__saves = [];
@@ -16,6 +18,7 @@ function pendingShell() {
   globalThis.__failSave = (text) => pending.shift().reject(text);
   globalThis.quintaraShell = {
     invoke(command, args) {
+      if (command !== 'save_backup') return Promise.reject('Comando desconhecido.');
       globalThis.__saves.push({ command, args });
       return new Promise((resolve, reject) => pending.push({ resolve, reject }));
     },
