@@ -86,8 +86,8 @@ test("a catalogue built from an empty data folder is found as it was after a res
   assert.deepEqual(
     rows.map((row) => row.slice(1, 5)),
     [
-      ["R$\u00a040,45", "R$\u00a045,00", "R$\u00a062,24", "5,1%"],
-      ["R$\u00a03,67", "R$\u00a06,00", "R$\u00a05,65", "33,9%"],
+      ["R$\u00a040,45", "R$\u00a045,00", "R$\u00a062,24", "5,11%"],
+      ["R$\u00a03,67", "R$\u00a06,00", "R$\u00a05,65", "33,89%"],
     ],
   );
   await click(session, '[data-action="inventory-adjust"][data-location="stock"][data-delta="1"]');

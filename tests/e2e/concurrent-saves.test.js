@@ -5,10 +5,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp } from './harness.js';
 import { launchLoaded } from './page-actions.js';
+import { SAVE_CONFLICT as CONFLICT } from '../../frontend/store/business-store.js';
 
 const e2e = useApp();
-const CONFLICT =
-  'Este negócio foi alterado em outra aba. Recarregue esta página antes de salvar para não sobrescrever os dados mais recentes.';
 
 // Each round reads the business afresh, adds one to its revenue and saves: the stored revenue
 // must end as the number of saves that landed in both windows together.
