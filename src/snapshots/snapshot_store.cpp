@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "../json_reader.h"
 #include "rotation.h"
 
 namespace quintara::snapshots {
@@ -136,7 +137,7 @@ bool is_json_record(std::string_view text) {
   if (start == std::string_view::npos || text[start] != '{') return false;
   rapidjson::BaseReaderHandler<> ignore;
   rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
+  json::Reader reader;
   constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
   return !reader.Parse<flags>(stream, ignore).IsError() && stream.Tell() == text.size();
 }

@@ -130,9 +130,11 @@ test('twenty maximal businesses are saved, listed, and survive exportAll then re
         app,
         `const [id, name] = arguments;
          e2eStore.activate(id);
-         e2eMaximal.settings.business = name;
+         // A saved state is sealed (frozen), so each business gets a copy of its own.
+         const state = structuredClone(e2eMaximal);
+         state.settings.business = name;
          const start = performance.now();
-         e2eStore.save(e2eMaximal);
+         e2eStore.save(state);
          return performance.now() - start;`,
         [id, made.names[n]],
       ),
