@@ -94,7 +94,8 @@ std::optional<TrustedFields> fields_of(std::string_view comment) {
 Result<PublicKey> parse_public_key(std::string_view text) {
   if (!sodium_ready()) return refused("libsodium unavailable");
   std::string file(text);
-  if (text.find('\n') == std::string_view::npos) {
+  // An empty key (no key set in this build) has no bytes to decode; it fails as a bad key file.
+  if (!text.empty() && text.find('\n') == std::string_view::npos) {
     std::vector<unsigned char> raw(text.size());
     size_t written = 0;
     const char* end = nullptr;
