@@ -2,7 +2,7 @@
 SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
-NODE_TEST := node --test --test-reporter=spec
+NODE_TEST := node --test --test-reporter=spec --test-timeout=600000
 
 .PHONY: all deps build documents run test check-format format lint tidy native unit typecheck browser e2e bench clean
 

@@ -4,7 +4,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowser } from "./harness.js";
-import { ROOT, makeDirectProduct, makeState, openWith, toastText } from "../fixtures/screens-page.js";
+import {
+  ROOT,
+  makeDirectProduct,
+  makeState,
+  focusedActionOnceIs,
+  openWith,
+  toastText,
+} from "../fixtures/screens-page.js";
 
 const browser = useBrowser();
 const HOSTILE = "<img src=x onerror=window.__hit=1> A&B";
@@ -65,11 +72,7 @@ test("materials: list, search folding, editor refusals and save, delete and rest
   await page.fill("#f-total", "61,73");
   await page.click("#material-form button[type='submit']");
   assert.equal(await toastText(page), "Material salvo. Os custos das fichas foram atualizados.");
-  assert.equal(
-    await page.evaluate(() => document.activeElement?.dataset.action),
-    "material",
-    "focus back on the opener",
-  );
+  assert.equal(await focusedActionOnceIs(page, "material"), "material", "focus back on the opener");
   const saved = JSON.parse(await stored(page)).materials.find((material) => material.name === "Açúcar");
   assert.deepEqual(
     { ...saved, id: "" },

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowser } from "./harness.js";
-import { makeState, openWith, showAllPeriod, toastText } from "../fixtures/screens-page.js";
+import { focusedActionOnceIs, makeState, openWith, showAllPeriod, toastText } from "../fixtures/screens-page.js";
 import { MARKUP, sellingShop } from "../fixtures/selling-page.js";
 import { rules } from "../unit/screens-fixtures.js";
 import { generateState } from "../../bench/state-generator.js";
@@ -86,7 +86,7 @@ test("an empty business books a sale without products from the dashboard, by key
   assert.equal(await page.isHidden("#catalog-sale-fields"), true);
   assert.equal(await page.inputValue("#f-total"), "");
   await page.keyboard.press("Escape");
-  assert.equal(await page.evaluate(() => document.activeElement.dataset.action), "sale");
+  assert.equal(await focusedActionOnceIs(page, "sale"), "sale");
 
   await opener.click();
   await page.fill("#sale-description", "Lanche <b>grande</b>");
