@@ -1,13 +1,14 @@
 // Screenshots of the catalogue screens and their three editors at the widths where the layout
 // changes, written to build/screenshots/ for a person to look at. Nothing is compared; the test
-// fails only when the page cannot be drawn or breaks its policy.
+// fails when the page cannot be drawn, breaks its policy or is wider than the window (and, at
+// 1366 pixels, when a table has to scroll sideways).
 
 import { before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { repoRoot, useBrowser } from "./harness.js";
-import { makeDirectProduct, makeState, openWith } from "../fixtures/screens-page.js";
+import { makeDirectProduct, makeState, openWith, overflowing } from "../fixtures/screens-page.js";
 
 const browser = useBrowser();
 const folder = path.join(repoRoot, "build", "screenshots");
@@ -66,6 +67,7 @@ for (const width of [1366, 1100, 760]) {
       }, area);
       await page.waitForSelector(ready);
       await shot(area);
+      assert.deepEqual(await overflowing(page, width >= 1366), { page: false, tables: [] }, area);
     }
     await page.click("[data-action='edit-material'][data-id='material-1']");
     await shot("material-editor");

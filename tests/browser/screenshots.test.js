@@ -16,8 +16,20 @@ const widths = [1366, 1200, 1100, 760, 700];
 before(() => mkdir(folder, { recursive: true }));
 
 function sampleBusiness() {
-  const products = ["Bolo de cenoura", "Brigadeiro gourmet com nome bem comprido", "Pão de mel", "Torta de limão", "Cookie", "Brownie"].map(
-    (name, i) => makeDirectProduct({ id: `product-${i}`, name, price: [45, 3.5, 6, 60, 5, 8][i], cost: [18, 1.6, i === 2 ? null : 2, 30, 1.2, 3.9][i] }),
+  const products = [
+    "Bolo de cenoura",
+    "Brigadeiro gourmet com nome bem comprido",
+    "Pão de mel",
+    "Torta de limão",
+    "Cookie",
+    "Brownie",
+  ].map((name, i) =>
+    makeDirectProduct({
+      id: `product-${i}`,
+      name,
+      price: [45, 3.5, 6, 60, 5, 8][i],
+      cost: [18, 1.6, i === 2 ? null : 2, 30, 1.2, 3.9][i],
+    }),
   );
   const sales = Array.from({ length: 6 }, (_, i) =>
     makeOrder({
@@ -25,7 +37,16 @@ function sampleBusiness() {
       date: `2024-03-${String(i + 3).padStart(2, "0")}`,
       total: 45 + i * 10,
       goal: 30,
-      items: [{ productId: "product-0", name: "Bolo de cenoura", quantity: 1, origin: i % 2 ? "shelf" : "stock", unitPrice: 45, unitCost: 18 }],
+      items: [
+        {
+          productId: "product-0",
+          name: "Bolo de cenoura",
+          quantity: 1,
+          origin: i % 2 ? "shelf" : "stock",
+          unitPrice: 45,
+          unitCost: 18,
+        },
+      ],
     }),
   ).map((sale) => ({ ...sale, quantity: 1 }));
   return makeState({
@@ -47,9 +68,13 @@ function sampleBusiness() {
 
 for (const width of widths) {
   test(`screens at ${width} pixels`, async () => {
-    const { page, errors, violations } = await openWith(browser, [sampleBusiness(), makeState({ settings: { business: "Padaria" } })], {
-      width,
-    });
+    const { page, errors, violations } = await openWith(
+      browser,
+      [sampleBusiness(), makeState({ settings: { business: "Padaria" } })],
+      {
+        width,
+      },
+    );
     await page.selectOption("#period-mode", "all");
     await page.screenshot({ path: path.join(folder, `dashboard-${width}.png`), fullPage: true });
     await page.evaluate(() => {

@@ -1,13 +1,14 @@
 // Screenshots of the selling screens and their dialogs at the widths where the layout changes,
 // written to build/screenshots/ for a person to look at. Nothing is compared; the test fails
-// only when the page cannot be drawn or breaks its policy.
+// when the page cannot be drawn, breaks its policy or is wider than the window (and, at 1366
+// pixels, when a table has to scroll sideways).
 
 import { before, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { repoRoot, useBrowser } from "./harness.js";
-import { openWith } from "../fixtures/screens-page.js";
+import { openWith, overflowing } from "../fixtures/screens-page.js";
 import { sellingShop } from "../fixtures/selling-page.js";
 
 const browser = useBrowser();
@@ -32,6 +33,7 @@ for (const width of [1366, 1100, 760]) {
     for (const area of ["sales", "cash", "customers"]) {
       await showArea(page, area);
       await shot(area);
+      assert.deepEqual(await overflowing(page, width >= 1366), { page: false, tables: [] }, area);
     }
     await page.click('[aria-label="Ver conta de José da Silva"]');
     await shot("customer-account", false);

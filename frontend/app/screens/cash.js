@@ -60,7 +60,7 @@ function dayTable(days) {
     )
     .join("");
   return (
-    `<div class="table-wrap"><table class="data-table cash-table"><thead><tr>` +
+    `<div class="table-wrap"><table class="data-table cash-table compact-table"><thead><tr>` +
     `<th>Data</th><th class="num">Entradas manuais</th><th class="num">Recebimentos de vendas</th>` +
     `<th class="num">Total de entradas</th><th class="num">Saídas</th><th class="num">Saldo</th>` +
     `<th class="num">Entregas</th><th aria-label="Lançamentos do dia"></th></tr></thead><tbody>${rows}</tbody></table></div>`

@@ -132,5 +132,5 @@ export function recentSales(ctx, sales, limit, manage) {
     `<th class="num">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
     `<th class="num">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
   const body = saleRows(ctx, shown, manage);
-  return `<div class="table-wrap"><table class="data-table sales-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+  return `<div class="table-wrap"><table class="data-table sales-table compact-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
 }
