@@ -6,19 +6,29 @@
 //   against one structuredClone of the state (goal ≤ 0.1);
 //   one stepper click (rule, commit, save, redraw), against JSON.stringify + setItem (goal ≤ 2).
 //
+// The typical year runs in Chromium. The maximal business (about 20 M characters) does not fit
+// Chromium's localStorage, so it runs in the real application, over its own storage.
+//
 //   node bench/catalogue.bench.js [--runs=9]
 
 import { chromium } from "playwright-core";
 import { chromiumArgs } from "../tests/browser/harness.js";
 import { startPageServer } from "../tools/page-server.js";
 import { median, runsOption } from "./lib/options.js";
+import { pageScript } from "./lib/bundle.js";
 import { maximalState, typicalState } from "./state-generator.js";
+import { createRunner } from "../tests/e2e/harness.js";
 
 const ROOT = "quintara-comercial-v1";
 const runs = runsOption(9, 3);
+const callLimitMs = 1_800_000;
 
 // Runs in the page: every measure alternates with its baseline so both see the same load.
-function measureInPage({ root, count }) {
+// `key` is the stored record of the business; the storage is the application's own where the
+// page has it, else the browser's localStorage.
+// The first `skip` rounds warm up and are not kept.
+function measureInPage({ key, count, skip = 1 }) {
+  const storage = globalThis.quintaraStorage ?? localStorage;
   const main = document.getElementById("main");
   const layout = () => document.body.getBoundingClientRect().height;
   const result = {};
@@ -44,8 +54,8 @@ function measureInPage({ root, count }) {
     ["recipes", ".recipe-card"],
     ["materials", "tr[data-material-name]"],
   ];
-  for (let round = 0; round < count + 1; round += 1) {
-    const keep = round > 0;
+  for (let round = 0; round < count + skip; round += 1) {
+    const keep = round >= skip;
     for (const [area, selector] of screens) {
       const drawn = time(() => show(area));
       const floor = floorOf(selector);
@@ -61,7 +71,7 @@ function measureInPage({ root, count }) {
       }
     }
     show("products");
-    const state = JSON.parse(localStorage.getItem(root));
+    const state = JSON.parse(storage.getItem(key));
     const clone = time(() => structuredClone(state));
     const search = document.getElementById("product-search");
     search.value = round % 2 ? "bo" : "b";
@@ -74,9 +84,9 @@ function measureInPage({ root, count }) {
     price.value = String(round + 1);
     const preview = time(() => price.dispatchEvent(new Event("input", { bubbles: true })));
     document.getElementById("editor").close();
-    const stored = localStorage.getItem(root);
-    const save = time(() => localStorage.setItem(root, JSON.stringify(state)));
-    localStorage.setItem(root, stored);
+    const stored = storage.getItem(key);
+    const save = time(() => storage.setItem(key, JSON.stringify(state)));
+    storage.setItem(key, stored);
     const step = document.querySelector(`[data-action="inventory-adjust"][data-location="shelf"]:not(:disabled)`);
     const click = time(() => step.click());
     if (keep) {
@@ -109,23 +119,18 @@ function report(label, times) {
   );
 }
 
-const server = await startPageServer({});
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: [...chromiumArgs], headless: true });
-try {
-  for (const [label, state] of [
-    ["typical year", typicalState()],
-    ["maximal business", maximalState()],
-  ]) {
-    const context = await browser.newContext({
-      viewport: { width: 1366, height: 900 },
-      locale: "pt-BR",
-      timezoneId: "America/Sao_Paulo",
-    });
+/** The typical year in Chromium; answers the timings, or null when the state does not fit. */
+async function inChromium(browser, server, state) {
+  const context = await browser.newContext({
+    viewport: { width: 1366, height: 900 },
+    locale: "pt-BR",
+    timezoneId: "America/Sao_Paulo",
+  });
+  try {
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error));
     await page.goto(`${server.url}/index.html`);
-    const text = JSON.stringify(state);
     const stored = await page.evaluate(
       ([key, value]) => {
         try {
@@ -135,27 +140,77 @@ try {
           return false;
         }
       },
-      [ROOT, text],
+      [ROOT, JSON.stringify(state)],
     );
-    if (!stored) {
-      // The browser layer stores in the web view's localStorage (5 MiB per origin); the
-      // application's own storage has no such bound, but this benchmark runs in Chromium.
-      console.log(
-        `catalogue: ${label}: ${(text.length / 1e6).toFixed(1)} M characters do not fit Chromium's localStorage; not measured`,
-      );
-      await context.close();
-      continue;
-    }
+    if (!stored) return null;
     await page.reload();
     await page.waitForSelector("#main .page-heading");
-    report(
-      `catalogue: ${label} (${state.products.length} products, ${state.materials.length} materials), median of ${runs} runs`,
-      await page.evaluate(measureInPage, { root: ROOT, count: runs }),
-    );
+    const times = await page.evaluate(measureInPage, { key: ROOT, count: runs });
     if (errors.length) throw errors[0];
+    return times;
+  } finally {
     await context.close();
   }
+}
+
+/** The maximal business in the real application: stored through the business store, then the page started on it. */
+async function inRealApplication() {
+  const generators = await pageScript(
+    `import { maximalState } from './bench/state-generator.js'; globalThis.CatalogueBench = { maximalState };`,
+  );
+  const runner = createRunner();
+  await runner.start();
+  try {
+    let app = await runner.launch();
+    await app.waitForLoad();
+    const inPage = (script, args = []) =>
+      app.session.send("POST", "/execute/sync", { script, args }, callLimitMs + 5_000);
+    await app.session.setTimeouts({ script: callLimitMs });
+    await inPage(generators);
+    const key = await inPage(
+      `const store = Quintara.createBusinessStore(quintaraStorage, arguments[0], QuintaraProfile.seed);
+       store.load();
+       store.save(Quintara.validateState(CatalogueBench.maximalState()));
+       return store.currentKey;`,
+      [ROOT],
+    );
+    app = await app.restart();
+    await app.waitForLoad();
+    await app.session.setTimeouts({ script: callLimitMs });
+    await inPage(
+      `return new Promise((done) => { const wait = () => document.querySelector("#main .page-heading") ? done(true) : setTimeout(wait, 50); wait(); });`,
+    );
+    // One round per call: a call that runs for minutes outlasts the HTTP client's wait.
+    const times = {};
+    for (let round = 0; round < runs; round += 1) {
+      const one = await inPage(`return (${measureInPage})(arguments[0]);`, [
+        { key, count: 1, skip: round === 0 ? 1 : 0 },
+      ]);
+      for (const [name, values] of Object.entries(one)) (times[name] ??= []).push(...values);
+      console.log(`  maximal business: round ${round + 1} of ${runs} measured`);
+    }
+    await app.end();
+    return times;
+  } finally {
+    await runner.stop();
+  }
+}
+
+const server = await startPageServer({});
+const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: [...chromiumArgs], headless: true });
+try {
+  const typical = typicalState();
+  const times = await inChromium(browser, server, typical);
+  report(
+    `catalogue: typical year in Chromium (${typical.products.length} products, ${typical.materials.length} materials), median of ${runs} runs`,
+    times,
+  );
 } finally {
   await browser.close();
   await server.close();
 }
+const maximal = maximalState();
+report(
+  `catalogue: maximal business in the application (${maximal.products.length} products, ${maximal.materials.length} materials), median of ${runs} runs`,
+  await inRealApplication(),
+);
