@@ -313,6 +313,29 @@ test("every hostile text in every form of the catalogue and of selling is shown 
   for (const entry of listFields) {
     for (const index of hostileTexts.keys()) await checkText(opened, entry, index);
   }
+
+  // Search boxes keep nothing, but each redraws or filters its list from what is typed.
+  const { page } = opened;
+  await page.evaluate(() => document.getElementById("editor").open && document.querySelector("#editor [data-action='close']").click());
+  for (const area of ["products", "recipes", "materials", "customers"]) {
+    await press(page, `.nav-item[href='#${area}']`);
+    await page.waitForSelector(`a.nav-item[aria-current='page'][href='#${area}']`);
+    for (const box of await page.$$("#main input[type='search']")) {
+      const injected = await box.evaluate((element, selector) => {
+        let found = 0;
+        for (const text of globalThis.__hostileTexts) {
+          element.value = text;
+          element.dispatchEvent(new Event("input", { bubbles: true }));
+          found += document.querySelectorAll(selector).length;
+        }
+        return found;
+      }, injectedMarkupSelector);
+      assert.equal(injected, 0, `a search box of ${area}`);
+    }
+    assert.deepEqual(await inspect(page), [false, 0], area);
+  }
+  assert.deepEqual(opened.errors, []);
+  assert.deepEqual(opened.violations, []);
 });
 
 /** Every name a state can carry: one record of each kind per hostile text of `indexes`. */
