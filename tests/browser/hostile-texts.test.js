@@ -78,8 +78,8 @@ const tickProduct = ["click", ".sale-product-row[data-product-id='product-1'] .s
  * button that saves it (the form's own by default), `after` the steps that lead to where a
  * saved text is shown. Steps run in the page: ["go", "#area"] (and wait for its screen),
  * ["click", selector], ["clickAll", selector], ["value", selector, text] (as typed). `limit`
- * is the field's length limit when it is not a name's 100 characters. `perPage` restarts the page after that many texts (a
- * form whose acceptances add up against a limit).
+ * is the field's length limit when it is not a name's 100 characters. `perPage` restarts the
+ * page after that many texts (a form whose acceptances add up against a limit).
  */
 const fields = [
   {
