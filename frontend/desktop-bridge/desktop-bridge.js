@@ -19,31 +19,48 @@ async function withMessage(answer) {
   }
 }
 
+// A backup crosses to the host in parts of at most this many characters: the host then never
+// holds it as more than one copy, nor the bridge's message as a second one.
+export const PART_LENGTH = 8 * 1024 * 1024;
+
+/** Where the part that starts at `start` ends: never between the two halves of one character. */
+function partEnd(content, start, partLength) {
+  const end = start + partLength;
+  const last = content.charCodeAt(end - 1);
+  return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
+}
+
+/** Hands every part but the last to save_backup_part, one at a time; save_backup carries the last. */
+async function sendInParts(content, partLength) {
+  let start = 0;
+  while (typeof content === 'string' && content.length - start > partLength) {
+    const end = partEnd(content, start, partLength);
+    await invoke('save_backup_part', { content: content.slice(start, end) });
+    start = end;
+  }
+  return invoke('save_backup', { content: start === 0 ? content : content.slice(start) });
+}
+
 /**
- * @param {{document?: () => Document | undefined}} [page] where the page document comes from
- *   (the global one by default)
+ * @param {{document?: () => Document | undefined, partLength?: number}} [page] where the page
+ *   document comes from (the global one by default); the length of a backup's parts
  */
-export function createDesktopBridge({ document = () => globalThis.document } = {}) {
+export function createDesktopBridge({ document = () => globalThis.document, partLength = PART_LENGTH } = {}) {
   /** @type {Promise<unknown> | null} */
   let pendingSave = null;
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
 
   /**
-   * Saves a backup text through the native save_backup; the answer comes back unchanged: true
-   * (saved), false (cancelled), or the command's failure text as the rejection. While a save is
-   * under way (its dialog open), another call gets that save's answer instead of a second
-   * dialog: "Salvar backup" pressed twice is one save.
+   * Saves a backup text through the native save_backup, a large one handed over in parts first;
+   * the answer comes back unchanged: true (saved), false (cancelled), or the commands' failure
+   * text as the rejection. While a save is under way (its dialog open), another call gets that
+   * save's answer instead of a second dialog: "Salvar backup" pressed twice is one save.
    * @param {string} content
    */
   function saveBackup(content) {
     if (pendingSave) return pendingSave;
-    let save;
-    try {
-      save = Promise.resolve(invoke('save_backup', { content }));
-    } catch (failure) {
-      save = Promise.reject(failure);
-    }
+    const save = sendInParts(content, partLength);
     const settled = () => {
       if (pendingSave === save) pendingSave = null;
     };

@@ -5,7 +5,13 @@
 import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
-import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
+import {
+  INVALID_BACKUP,
+  makeBackup,
+  validateBackupStructure,
+  validateBusinessBackup,
+  writeAllOrNothing,
+} from './backup.js';
 import {
   MAX_BUSINESSES,
   NAME_LIMIT,
@@ -252,24 +258,46 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function restoreAll(backup) {
     validateBusinessBackup(backup);
-    const records = backup.businesses.map(({ id, state }) => ({
-      id,
-      key: businessKeyOf(root, id),
-      name: state.settings.business,
-      state,
-      text: JSON.stringify(state),
-    }));
+    const { businesses } = backup;
+    const outline = { ...backup, businesses: businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
+    return restoreEach(outline, (index) => businesses[index].state);
+  }
+
+  /**
+   * The restore of a backup read one business at a time (a file too large to hold parsed
+   * whole): `outline` is the backup with each business as its id and name only; `stateAt(index)`
+   * reads that business's state when its turn to be written comes. Each state is validated and
+   * must carry the outline's name; any failure puts everything back, as restoreAll does.
+   */
+  function restoreEach(outline, stateAt) {
+    validateBackupStructure(outline);
+    const records = outline.businesses.map(({ id, name }) => ({ id, name, key: businessKeyOf(root, id) }));
     const next = {
       kind: REGISTRY_KIND,
       version: 1,
-      activeId: backup.activeId,
+      activeId: outline.activeId,
       entries: records.map(({ id, key, name }) => ({ id, key, name })),
     };
+    const activeIndex = records.findIndex((record) => record.id === outline.activeId);
+    let activeText = '';
+    const textAt = (index) => {
+      const state = validateState(stateAt(index));
+      if (state.settings.business !== records[index].name) throw new Error(INVALID_BACKUP);
+      const text = JSON.stringify(state);
+      if (index === activeIndex) activeText = text;
+      return text;
+    };
     const replaced = listedKeys();
-    writeAllOrNothing(storage, records, registryKey, JSON.stringify(next));
+    writeAllOrNothing(
+      storage,
+      records.map((record) => record.key),
+      textAt,
+      registryKey,
+      JSON.stringify(next),
+    );
     removeUnlisted(replaced, new Set(records.map((record) => record.key)));
-    const active = records.find((record) => record.id === backup.activeId);
-    return accept({ state: JSON.parse(active.text), key: active.key, id: active.id, text: active.text });
+    const active = records[activeIndex];
+    return accept({ state: JSON.parse(activeText), key: active.key, id: active.id, text: activeText });
   }
 
   // The keys the registry lists now; none when it cannot be read (nothing is then removed).
@@ -312,6 +340,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     create,
     exportAll,
     restoreAll,
+    restoreEach,
     storedBytes,
     get currentId() {
       return currentId;

@@ -28,7 +28,13 @@ const NEEDS_UPDATE = 'Este backup exige a versão atualizada do Quintara.';
 const NOT_THIS_VERSION = 'O arquivo não é um backup válido desta versão do Quintara.';
 
 test('the store’s members of the rules object', () => {
-  assert.deepEqual(Object.keys(storeMembers).sort(), ['createBusinessStore', 'emptyBusiness', 'validateBusinessBackup']);
+  assert.deepEqual(Object.keys(storeMembers).sort(), [
+    'createBusinessStore',
+    'emptyBusiness',
+    'validateBackupEntry',
+    'validateBackupStructure',
+    'validateBusinessBackup',
+  ]);
 });
 
 test('invalid backups fail with the backup message', () => {
@@ -219,6 +225,26 @@ test('export followed by restore leaves every record byte for byte as it was, an
 });
 
 const threeBusinesses = () => backupOf({ primary: 'Doceria Nova', 'business-b': 'Brechó', 'business-c': 'Café Novo' });
+
+test('a restore read one business at a time puts everything back when a later business fails as its turn comes', () => {
+  const backup = threeBusinesses();
+  const outline = { ...backup, businesses: backup.businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
+  const cases = [
+    ['the file cannot be read again', () => { throw new Error('Arquivo ilegível.'); }, 'Arquivo ilegível.'],
+    ['a state that is not valid', () => ({ version: 1 }), NOT_THIS_VERSION],
+    ['a state with another name', () => named('Outro Café'), INVALID_BACKUP],
+  ];
+  for (const [label, third, message] of cases) {
+    const storage = storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c');
+    const before = storage.snapshot();
+    const store = makeStore(storage);
+    store.load();
+    const stateAt = (index) => (index === 2 ? third() : backup.businesses[index].state);
+    assert.throws(() => store.restoreEach(outline, stateAt), { message }, label);
+    assert.deepEqual(storage.snapshot(), before, label);
+    assert.equal(store.currentId, 'business-c', label);
+  }
+});
 const installations = {
   'a fresh installation': () => memoryStorage(),
   'primary and C': () => storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c'),

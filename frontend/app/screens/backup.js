@@ -6,6 +6,7 @@
 
 import { esc } from "../builders.js";
 
+import { businessesLayout } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 
@@ -176,18 +177,8 @@ function isRecord(value) {
 export function restorePlan(rules, value, currentState) {
   if (isRecord(value) && value.kind === BACKUP_KIND) {
     const backup = rules.validateBusinessBackup(value);
-    const names = backup.businesses.map((entry) => isolated(entry.state.settings.business));
-    return {
-      kind: "all",
-      backup,
-      count: names.length,
-      question:
-        "Restaurar todos os negócios deste backup (" +
-        names.join(", ") +
-        ") substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará " +
-        names.length +
-        " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
-    };
+    const names = backup.businesses.map((entry) => entry.state.settings.business);
+    return { kind: "all", backup, count: names.length, question: allQuestion(names) };
   }
   // Anything that is not even shaped like a business (a list, null, a record without a
   // version) is no backup; a record with a version this program does not know is a newer one.
@@ -205,6 +196,72 @@ export function restorePlan(rules, value, currentState) {
   };
 }
 
+function allQuestion(businessNames) {
+  const names = businessNames.map(isolated);
+  return (
+    "Restaurar todos os negócios deste backup (" +
+    names.join(", ") +
+    ") substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará " +
+    names.length +
+    " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?"
+  );
+}
+
+/**
+ * The plan of a backup of all businesses read one business at a time from the file's bytes:
+ * the same validation, in the same order, and the same question as `restorePlan`, with
+ * `outline` (the backup with each business as its id and name) and `stateAt(index)` (that
+ * business read again) for the store's restoreEach. Null for a file that is not such a backup
+ * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
+ * `between` lets the page breathe between businesses.
+ */
+export async function piecewisePlan(rules, bytes, between = async () => {}) {
+  const layout = businessesLayout(bytes);
+  if (!layout) return null;
+  const decoder = new TextDecoder("utf-8", { fatal: true });
+  const parse = (start, end) => {
+    try {
+      return JSON.parse(decoder.decode(bytes.subarray(start, end)));
+    } catch {
+      return undefined;
+    }
+  };
+  let outline;
+  try {
+    outline = JSON.parse(
+      decoder.decode(bytes.subarray(0, layout.listStart)) + "[]" + decoder.decode(bytes.subarray(layout.listEnd)),
+    );
+  } catch {
+    return null;
+  }
+  if (!isRecord(outline) || outline.kind !== BACKUP_KIND || depthOf(outline, MAX_DEPTH) > MAX_DEPTH) return null;
+  const entryAt = (index) => parse(...layout.entries[index]);
+  const stubs = [];
+  const names = [];
+  let entryFailure = null;
+  for (const index of layout.entries.keys()) {
+    const entry = entryAt(index);
+    if (entry === undefined || depthOf(entry, MAX_DEPTH - 2) > MAX_DEPTH - 2) return null;
+    stubs.push(isRecord(entry) ? ("id" in entry ? { id: entry.id } : {}) : null);
+    try {
+      rules.validateBackupEntry(entry);
+      names.push(entry.state.settings.business);
+    } catch (failure) {
+      entryFailure ??= failure;
+    }
+    await between();
+  }
+  rules.validateBackupStructure({ ...outline, businesses: stubs });
+  if (entryFailure) throw entryFailure;
+  return {
+    kind: "all",
+    count: names.length,
+    question: allQuestion(names),
+    outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub.id, name: names[index] })) },
+    stateAt: (index) => entryAt(index)?.state,
+  };
+}
+
 /** Runs the restore of one chosen file; failures reach the caller with their message. */
 export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDesktop) {
   if (!file) return;
@@ -214,21 +271,28 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
     await progress.step(progressSteps.reading);
     const bytes = new Uint8Array(await file.arrayBuffer());
     await progress.step(progressSteps.checking);
-    await restoreValue(ctx, decodeBackup(bytes), bridge, progress);
+    const plan =
+      (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ?? restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
+    await restorePlanned(ctx, plan, bridge, progress);
   } finally {
     progress.done();
   }
 }
 
 /** Validates, asks, takes a snapshot of what is about to be replaced, and restores. */
-async function restoreValue(ctx, value, bridge, progress) {
-  const plan = restorePlan(ctx.rules, value, ctx.state);
+function restoreValue(ctx, value, bridge, progress) {
+  return restorePlanned(ctx, restorePlan(ctx.rules, value, ctx.state), bridge, progress);
+}
+
+/** Asks, takes a snapshot of what is about to be replaced, and restores a validated plan. */
+async function restorePlanned(ctx, plan, bridge, progress) {
   progress.done();
   if (!(await bridge.confirmRestore(plan.question))) return;
   await snapshotFirst(bridge, progress);
   await progress.step(progressSteps.restoring);
   if (plan.kind === "all") {
-    ctx.useBusiness(ctx.businessStore.restoreAll(plan.backup));
+    const store = ctx.businessStore;
+    ctx.useBusiness(plan.stateAt ? store.restoreEach(plan.outline, plan.stateAt) : store.restoreAll(plan.backup));
     ctx.toast(`Backup completo restaurado: ${plan.count} negócio(s).`);
     return;
   }
