@@ -48,10 +48,10 @@ describe('save_backup and confirm_restore in the window', () => {
     startInPage(app.session, '(text) => QuintaraDesktop.saveBackup(text)', [text]);
 
   test('a backup chosen in the save dialog is on disk byte for byte as sent', async () => {
-    // Long enough to cross the bridge in three parts.
+    // Long enough to cross the bridge in three parts; made in the page, not sent to it.
     const text = backupText(17_000_000);
     const file = path.join(folder, 'Quintara-backup.json');
-    await saveBackup(text);
+    await startInPage(app.session, `() => QuintaraDesktop.saveBackup((${backupText})(17_000_000))`);
     await typeInSaveDialog(file);
     assert.deepEqual(await outcome(app.session), { value: true });
     assert.ok(readFileSync(file).equals(Buffer.from(text, 'utf8')));
