@@ -30,15 +30,34 @@ function partEnd(content, start, partLength) {
   return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
 }
 
-/** Hands every part but the last to save_backup_part, one at a time; save_backup carries the last. */
-async function sendInParts(content, partLength) {
-  let start = 0;
-  while (typeof content === 'string' && content.length - start > partLength) {
-    const end = partEnd(content, start, partLength);
-    await invoke('save_backup_part', { content: content.slice(start, end) });
-    start = end;
+/** The pieces of a text cut into parts of at most `partLength` characters, in order. */
+function* partsOf(pieces, partLength) {
+  for (const piece of pieces) {
+    let start = 0;
+    while (piece.length - start > partLength) {
+      const end = partEnd(piece, start, partLength);
+      yield piece.slice(start, end);
+      start = end;
+    }
+    yield start === 0 ? piece : piece.slice(start);
   }
-  return invoke('save_backup', { content: start === 0 ? content : content.slice(start) });
+}
+
+/**
+ * Hands every part but the last to save_backup_part, one at a time, and the last to
+ * save_backup. `content` is the text, or its pieces in order, made as they are asked for.
+ */
+async function sendInParts(content, partLength) {
+  const pieces = typeof content === 'string' ? [content] : content;
+  if (typeof pieces?.[Symbol.iterator] !== 'function') return invoke('save_backup', { content });
+  let held = '';
+  let first = true;
+  for (const part of partsOf(pieces, partLength)) {
+    if (!first) await invoke('save_backup_part', { content: held });
+    held = part;
+    first = false;
+  }
+  return invoke('save_backup', { content: held });
 }
 
 /**
@@ -56,7 +75,7 @@ export function createDesktopBridge({ document = () => globalThis.document, part
    * the answer comes back unchanged: true (saved), false (cancelled), or the commands' failure
    * text as the rejection. While a save is under way (its dialog open), another call gets that
    * save's answer instead of a second dialog: "Salvar backup" pressed twice is one save.
-   * @param {string} content
+   * @param {string | Iterable<string>} content the text, or its pieces in order
    */
   function saveBackup(content) {
     if (pendingSave) return pendingSave;

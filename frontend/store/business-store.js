@@ -6,6 +6,7 @@ import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
 import {
+  BACKUP_KIND,
   INVALID_BACKUP,
   makeBackup,
   validateBackupStructure,
@@ -249,6 +250,27 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return makeBackup(businesses, currentId, new Date(clock.now()).toISOString());
   }
 
+  /**
+   * The text of exportAll indented by two spaces, exactly as JSON.stringify(exportAll(), null, 2)
+   * makes it, given in pieces one business at a time: a large installation's backup is never
+   * held whole, as a value or as a text.
+   * @returns {Generator<string>}
+   */
+  function* exportPieces() {
+    const { entries } = registry();
+    const outline = { kind: BACKUP_KIND, version: 1, exportedAt: new Date(clock.now()).toISOString(), activeId: currentId };
+    validateBackupStructure({ ...outline, businesses: entries.map(({ id }) => ({ id })) });
+    const opening = JSON.stringify({ ...outline, businesses: [] }, null, 2);
+    yield `${opening.slice(0, -"[]\n}".length)}[\n    `;
+    for (const [index, entry] of entries.entries()) {
+      // A business sits two levels in: every line of its own text moves right by four spaces
+      // (a text inside JSON never holds a bare line break).
+      const text = JSON.stringify({ id: entry.id, state: exportedState(entry) }, null, 2);
+      yield (index === 0 ? '' : ',\n    ') + text.replaceAll('\n', '\n    ');
+    }
+    yield '\n  ]\n}';
+  }
+
   function exportedState(entry) {
     const text = readText(storage, entry.key);
     if (text !== null) return validateState(JSON.parse(text));
@@ -339,6 +361,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     activate,
     create,
     exportAll,
+    exportPieces,
     restoreAll,
     restoreEach,
     storedBytes,

@@ -57,6 +57,28 @@ test('a long text crosses in parts, never splitting a character, and save_backup
   }
 });
 
+test('a text given in pieces crosses in parts cut from each piece, made only as they are sent', async () => {
+  const made = [];
+  function* pieces() {
+    for (const piece of ['{"a":', '0123456789', '}']) {
+      made.push(piece);
+      yield piece;
+    }
+  }
+  const madeAtEachCall = [];
+  const calls = installShell(async () => {
+    madeAtEachCall.push(made.length);
+    return true;
+  });
+  assert.equal(await createDesktopBridge({ partLength: 5 }).saveBackup(pieces()), true);
+  assert.deepEqual(
+    calls.map((call) => call.args.content),
+    ['{"a":', '01234', '56789', '}'],
+  );
+  assert.equal(calls.at(-1).command, 'save_backup');
+  assert.deepEqual(madeAtEachCall, [2, 2, 3, 3]);
+});
+
 test('a refused part ends the save with its text before anything more is sent', async () => {
   const calls = installShell((command) => (command === 'save_backup_part' ? Promise.reject('O backup excede 1 GB.') : Promise.resolve(true)));
   const bridge = createDesktopBridge({ partLength: 4 });

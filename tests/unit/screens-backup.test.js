@@ -101,7 +101,12 @@ test("values that are not a full backup are judged as a single business", () => 
 });
 
 test("saving a backup toasts only a saved answer, and names a failure", async () => {
-  const store = { exportAll: () => ({ kind: "quintara-multi-backup", n: 1 }) };
+  const store = {
+    *exportPieces() {
+      yield '{\n  "kind": "quintara-multi-backup",';
+      yield '\n  "n": 1\n}';
+    },
+  };
   const cases = [
     ["saved", async () => true, [{ message: "Backup de todos os negócios salvo.", error: false }]],
     ["cancelled", async () => false, []],
@@ -120,12 +125,18 @@ test("saving a backup toasts only a saved answer, and names a failure", async ()
   for (const [name, saveBackup, toasts] of cases) {
     const ctx = makeContext(makeState(), { businessStore: store });
     const texts = [];
-    await exportBackup(ctx, { saveBackup: (text) => (texts.push(text), saveBackup()) });
+    await exportBackup(ctx, { saveBackup: (pieces) => (texts.push([...pieces].join("")), saveBackup()) });
     assert.deepEqual(ctx.calls.toasts, toasts, name);
     assert.equal(texts[0], '{\n  "kind": "quintara-multi-backup",\n  "n": 1\n}', name);
   }
-  const failing = makeContext(makeState(), { businessStore: { exportAll: () => { throw new Error("Registro ilegível."); } } });
-  await exportBackup(failing, { saveBackup: async () => true });
+  const unreadable = {
+    // eslint-disable-next-line require-yield -- an export that fails before its first piece
+    *exportPieces() {
+      throw new Error("Registro ilegível.");
+    },
+  };
+  const failing = makeContext(makeState(), { businessStore: unreadable });
+  await exportBackup(failing, { saveBackup: async (pieces) => [...pieces].length > 0 });
   assert.deepEqual(failing.calls.toasts, [{ message: "Registro ilegível.", error: true }]);
 });
 

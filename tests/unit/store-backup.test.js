@@ -224,6 +224,20 @@ test('export followed by restore leaves every record byte for byte as it was, an
   });
 });
 
+test('the export in pieces joins into exactly the indented text of the whole export', () => {
+  const withLists = { ...named('Café "Central"\n\\ 2'), cashTrash: [], extra: { nested: [{}, [], 'a\tb'] } };
+  const installations = {
+    'a fresh installation': memoryStorage(),
+    'three businesses, one with empty lists and escapes': storageWith({ primary: 'Doceria', 'business-b': 'Brechó', 'business-c': 'Café' }, 'business-c'),
+  };
+  installations['three businesses, one with empty lists and escapes'].setItem(keyOf('business-b'), JSON.stringify(withLists));
+  for (const [label, storage] of Object.entries(installations)) {
+    const store = makeStore(storage);
+    store.load();
+    assert.equal([...store.exportPieces()].join(''), JSON.stringify(store.exportAll(), null, 2), label);
+  }
+});
+
 const threeBusinesses = () => backupOf({ primary: 'Doceria Nova', 'business-b': 'Brechó', 'business-c': 'Café Novo' });
 
 test('a restore read one business at a time puts everything back when a later business fails as its turn comes', () => {

@@ -101,7 +101,7 @@ export function failureMessage(failure, fallback) {
 // (before its save dialog opens) joins it instead of preparing and saving a second one.
 const exportsUnderWay = new WeakMap();
 
-/** Saves `exportAll` as JSON indented by two spaces; a cancelled save dialog shows nothing. */
+/** Saves the export of every business, JSON indented by two spaces; a cancelled save dialog shows nothing. */
 export function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
   const underWay = exportsUnderWay.get(ctx);
   if (underWay) return underWay;
@@ -114,15 +114,23 @@ async function saveExport(ctx, bridge) {
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.preparing);
-    const text = JSON.stringify(ctx.businessStore.exportAll(), null, 2);
-    await progress.step(progressSteps.saving);
-    const saved = await bridge.saveBackup(text);
+    // Made one business at a time as the bridge hands the parts over, so the page neither holds
+    // a large backup whole nor stops answering while it is made.
+    const saved = await bridge.saveBackup(
+      thenStep(ctx.businessStore.exportPieces(), () => progress.step(progressSteps.saving)),
+    );
     progress.done();
     if (saved === true) ctx.toast(SAVED);
   } catch (failure) {
     progress.done();
     ctx.toast(failureMessage(failure, SAVE_FAILED), true);
   }
+}
+
+/** The pieces, and `after` once the last is taken. */
+function* thenStep(pieces, after) {
+  yield* pieces;
+  void after();
 }
 
 /**
@@ -262,6 +270,20 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
   };
 }
 
+// Reading a large file whole makes the engine hold it two or three times over for a moment, so it
+// is read in slices of this many bytes into one buffer.
+const READ_SLICE = 16 * 1024 * 1024;
+
+/** The chosen file's bytes. */
+async function bytesOf(file) {
+  if (typeof file.slice !== "function") return new Uint8Array(await file.arrayBuffer());
+  const bytes = new Uint8Array(file.size);
+  for (let at = 0; at < file.size; at += READ_SLICE) {
+    bytes.set(new Uint8Array(await file.slice(at, Math.min(file.size, at + READ_SLICE)).arrayBuffer()), at);
+  }
+  return bytes;
+}
+
 /** Runs the restore of one chosen file; failures reach the caller with their message. */
 export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDesktop) {
   if (!file) return;
@@ -269,7 +291,7 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.reading);
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    const bytes = await bytesOf(file);
     await progress.step(progressSteps.checking);
     const plan =
       (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ?? restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
