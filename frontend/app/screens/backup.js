@@ -265,7 +265,8 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     kind: "all",
     count: names.length,
     question: allQuestion(names),
-    outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub.id, name: names[index] })) },
+    // Every business is now a record with its id, or the validation above has failed.
+    outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index] })) },
     stateAt: (index) => entryAt(index)?.state,
   };
 }
