@@ -160,6 +160,15 @@ class CommandsTest : public ::testing::Test {
     return answers.received.empty() ? Answer{false, "<none>"} : answers.received.front();
   }
 
+  // Saves `text` to `target` through the dialog and returns the call's answer.
+  Answer save_to(std::string text, const fs::path& target) {
+    const std::size_t dialogs = dialogs_.save_options.size() + 1;
+    auto& answers = start("save_backup", std::move(text));
+    wait_for_dialogs(dialogs);
+    dialogs_.saves.back()(target);
+    return settle(answers);
+  }
+
   void wait_for_dialogs(std::size_t saves) {
     pump_until([&] { return dialogs_.save_options.size() >= saves; });
   }
@@ -309,18 +318,12 @@ TEST_F(CommandsTest, PartsHandedOverFirstLeadTheTextOfTheNextSave) {
   for (const auto& part : {backup.substr(0, 7), backup.substr(7, cedilla + 1 - 7)}) {
     EXPECT_EQ(settle(start("save_backup_part", part)).value, "true");
   }
-  auto& answers = start("save_backup", backup.substr(cedilla + 1));
-  wait_for_dialogs(1);
-  dialogs_.saves.front()(folder_ / "parts.json");
-  EXPECT_EQ(settle(answers).value, "true");
+  EXPECT_EQ(save_to(backup.substr(cedilla + 1), folder_ / "parts.json").value, "true");
   EXPECT_EQ(read_file(folder_ / "parts.json"), backup);
 
   // The save took its parts: the next one is its own text alone.
   const std::string alone = R"({"kind":"quintara-multi-backup","n":2})";
-  auto& next = start("save_backup", alone);
-  wait_for_dialogs(2);
-  dialogs_.saves.back()(folder_ / "alone.json");
-  EXPECT_EQ(settle(next).value, "true");
+  EXPECT_EQ(save_to(alone, folder_ / "alone.json").value, "true");
   EXPECT_EQ(read_file(folder_ / "alone.json"), alone);
 }
 
@@ -340,10 +343,7 @@ TEST_F(CommandsTest, PartsThatPassTheLimitOrWhosePageIsGoneNeverReachASave) {
   EXPECT_EQ(settle(start("save_backup_part", R"({"stale": )")).value, "true");
   discard_backup_parts(env_);
 
-  auto& answers = start("save_backup", kBackup);
-  wait_for_dialogs(1);
-  dialogs_.saves.front()(folder_ / "after.json");
-  EXPECT_EQ(settle(answers).value, "true");
+  EXPECT_EQ(save_to(kBackup, folder_ / "after.json").value, "true");
   EXPECT_EQ(read_file(folder_ / "after.json"), kBackup);
 }
 
