@@ -151,7 +151,7 @@ test("a confirmed full backup replaces all businesses, read one at a time, and o
   let restored = null;
   const restoreEach = (outline, stateAt) => {
     restored = { ...outline, businesses: outline.businesses.map(({ id }, index) => ({ id, state: stateAt(index) })) };
-    return { state: stateAt(1), id: "business-2", key: "k" };
+    return { state: restored.businesses[1].state, id: "business-2", key: "k" };
   };
   const ctx = makeContext(makeState(), { businessStore: { restoreEach, restoreAll: () => assert.fail("read whole") } });
   const bridge = bridgeAnswering(true);

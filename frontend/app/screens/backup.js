@@ -219,7 +219,7 @@ function allQuestion(businessNames) {
  * The plan of a backup of all businesses read one business at a time from the file's bytes:
  * the same validation, in the same order, and the same question as `restorePlan`, with
  * `outline` (the backup with each business as its id and name) and `stateAt(index)` (that
- * business read again) for the store's restoreEach. Null for a file that is not such a backup
+ * business's state, once) for the store's restoreEach. Null for a file that is not such a backup
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
  * `between` lets the page breathe between businesses.
  */
@@ -243,17 +243,20 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     return null;
   }
   if (!isRecord(outline) || outline.kind !== BACKUP_KIND || depthOf(outline, MAX_DEPTH) > MAX_DEPTH) return null;
-  const entryAt = (index) => parse(...layout.entries[index]);
   const stubs = [];
   const names = [];
+  // Each business as the store writes it: far smaller than its part of the file, which can then
+  // go before the write begins.
+  const texts = [];
   let entryFailure = null;
-  for (const index of layout.entries.keys()) {
-    const entry = entryAt(index);
+  for (const [start, end] of layout.entries) {
+    const entry = parse(start, end);
     if (entry === undefined || depthOf(entry, MAX_DEPTH - 2) > MAX_DEPTH - 2) return null;
     stubs.push(isRecord(entry) ? ("id" in entry ? { id: entry.id } : {}) : null);
     try {
       rules.validateBackupEntry(entry);
       names.push(entry.state.settings.business);
+      texts.push(JSON.stringify(entry.state));
     } catch (failure) {
       entryFailure ??= failure;
     }
@@ -267,7 +270,12 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     question: allQuestion(names),
     // Every business is now a record with its id, or the validation above has failed.
     outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index] })) },
-    stateAt: (index) => entryAt(index)?.state,
+    // Each text is let go as soon as its business is read for the write.
+    stateAt: (index) => {
+      const text = texts[index];
+      texts[index] = "";
+      return JSON.parse(text);
+    },
   };
 }
 
@@ -292,10 +300,13 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.reading);
-    const bytes = await bytesOf(file);
+    /** @type {Uint8Array | null} */
+    let bytes = await bytesOf(file);
     await progress.step(progressSteps.checking);
     const plan =
       (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ?? restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
+    // The plan holds what the restore needs; the file's bytes are let go before it runs.
+    bytes = null;
     await restorePlanned(ctx, plan, bridge, progress);
   } finally {
     progress.done();
