@@ -282,16 +282,17 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     validateBusinessBackup(backup);
     const { businesses } = backup;
     const outline = { ...backup, businesses: businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
-    return restoreEach(outline, (index) => businesses[index].state);
+    return restoreEach(outline, (index) => JSON.stringify(businesses[index].state));
   }
 
   /**
    * The restore of a backup read one business at a time (a file too large to hold parsed
-   * whole): `outline` is the backup with each business as its id and name only; `stateAt(index)`
-   * reads that business's state when its turn to be written comes. Each state is validated and
-   * must carry the outline's name; any failure puts everything back, as restoreAll does.
+   * whole): `outline` is the backup with each business as its id and name only, and
+   * `textAt(index)` gives that business's state as the JSON text to store, when its turn to be
+   * written comes. Every state must have been validated before, as restoreAll does: the write
+   * does not parse them again. Any failure puts everything back, as restoreAll does.
    */
-  function restoreEach(outline, stateAt) {
+  function restoreEach(outline, textAt) {
     validateBackupStructure(outline);
     const records = outline.businesses.map(({ id, name }) => ({ id, name, key: businessKeyOf(root, id) }));
     const next = {
@@ -302,10 +303,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     };
     const activeIndex = records.findIndex((record) => record.id === outline.activeId);
     let activeText = '';
-    const textAt = (index) => {
-      const state = validateState(stateAt(index));
-      if (state.settings.business !== records[index].name) throw new Error(INVALID_BACKUP);
-      const text = JSON.stringify(state);
+    const written = (index) => {
+      const text = textAt(index);
+      if (typeof text !== 'string') throw new Error(INVALID_BACKUP);
       if (index === activeIndex) activeText = text;
       return text;
     };
@@ -313,13 +313,13 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     writeAllOrNothing(
       storage,
       records.map((record) => record.key),
-      textAt,
+      written,
       registryKey,
       JSON.stringify(next),
     );
     removeUnlisted(replaced, new Set(records.map((record) => record.key)));
     const active = records[activeIndex];
-    return accept({ state: JSON.parse(activeText), key: active.key, id: active.id, text: activeText });
+    return accept({ state: validateState(JSON.parse(activeText)), key: active.key, id: active.id, text: activeText });
   }
 
   // The keys the registry lists now; none when it cannot be read (nothing is then removed).

@@ -149,8 +149,8 @@ async function importing(ctx, file, bridge) {
 test("a confirmed full backup replaces all businesses, read one at a time, and opens the active one", async () => {
   const backup = fullBackup();
   let restored = null;
-  const restoreEach = (outline, stateAt) => {
-    restored = { ...outline, businesses: outline.businesses.map(({ id }, index) => ({ id, state: stateAt(index) })) };
+  const restoreEach = (outline, textAt) => {
+    restored = { ...outline, businesses: outline.businesses.map(({ id }, index) => ({ id, state: JSON.parse(textAt(index)) })) };
     return { state: restored.businesses[1].state, id: "business-2", key: "k" };
   };
   const ctx = makeContext(makeState(), { businessStore: { restoreEach, restoreAll: () => assert.fail("read whole") } });

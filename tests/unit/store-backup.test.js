@@ -240,21 +240,20 @@ test('the export in pieces joins into exactly the indented text of the whole exp
 
 const threeBusinesses = () => backupOf({ primary: 'Doceria Nova', 'business-b': 'Brechó', 'business-c': 'Café Novo' });
 
-test('a restore read one business at a time puts everything back when a later business fails as its turn comes', () => {
+test('a restore read one business at a time puts everything back when a later business cannot be read as its turn comes', () => {
   const backup = threeBusinesses();
   const outline = { ...backup, businesses: backup.businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
   const cases = [
     ['the file cannot be read again', () => { throw new Error('Arquivo ilegível.'); }, 'Arquivo ilegível.'],
-    ['a state that is not valid', () => ({ version: 1 }), NOT_THIS_VERSION],
-    ['a state with another name', () => named('Outro Café'), INVALID_BACKUP],
+    ['no text at all', () => undefined, INVALID_BACKUP],
   ];
   for (const [label, third, message] of cases) {
     const storage = storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c');
     const before = storage.snapshot();
     const store = makeStore(storage);
     store.load();
-    const stateAt = (index) => (index === 2 ? third() : backup.businesses[index].state);
-    assert.throws(() => store.restoreEach(outline, stateAt), { message }, label);
+    const textAt = (index) => (index === 2 ? third() : JSON.stringify(backup.businesses[index].state));
+    assert.throws(() => store.restoreEach(outline, textAt), { message }, label);
     assert.deepEqual(storage.snapshot(), before, label);
     assert.equal(store.currentId, 'business-c', label);
   }

@@ -218,8 +218,8 @@ function allQuestion(businessNames) {
 /**
  * The plan of a backup of all businesses read one business at a time from the file's bytes:
  * the same validation, in the same order, and the same question as `restorePlan`, with
- * `outline` (the backup with each business as its id and name) and `stateAt(index)` (that
- * business's state, once) for the store's restoreEach. Null for a file that is not such a backup
+ * `outline` (the backup with each business as its id and name) and `textAt(index)` (that
+ * business's validated state as the text to store, once) for the store's restoreEach. Null for a file that is not such a backup
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
  * `between` lets the page breathe between businesses.
  */
@@ -270,11 +270,11 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     question: allQuestion(names),
     // Every business is now a record with its id, or the validation above has failed.
     outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index] })) },
-    // Each text is let go as soon as its business is read for the write.
-    stateAt: (index) => {
+    // Each text is let go as soon as it is written.
+    textAt: (index) => {
       const text = texts[index];
       texts[index] = "";
-      return JSON.parse(text);
+      return text;
     },
   };
 }
@@ -326,7 +326,7 @@ async function restorePlanned(ctx, plan, bridge, progress) {
   await progress.step(progressSteps.restoring);
   if (plan.kind === "all") {
     const store = ctx.businessStore;
-    ctx.useBusiness(plan.stateAt ? store.restoreEach(plan.outline, plan.stateAt) : store.restoreAll(plan.backup));
+    ctx.useBusiness(plan.textAt ? store.restoreEach(plan.outline, plan.textAt) : store.restoreAll(plan.backup));
     ctx.toast(`Backup completo restaurado: ${plan.count} negócio(s).`);
     return;
   }
