@@ -51,11 +51,19 @@ async function sendInParts(content, partLength) {
   const pieces = typeof content === 'string' ? [content] : content;
   if (typeof pieces?.[Symbol.iterator] !== 'function') return invoke('save_backup', { content });
   let held = '';
-  let first = true;
-  for (const part of partsOf(pieces, partLength)) {
-    if (!first) await invoke('save_backup_part', { content: held });
-    held = part;
-    first = false;
+  let sent = 0;
+  try {
+    for (const part of partsOf(pieces, partLength)) {
+      if (sent > 0 || held !== '') {
+        await invoke('save_backup_part', { content: held });
+        sent += 1;
+      }
+      held = part;
+    }
+  } catch (failure) {
+    // Parts handed over for a save that ends here must not lead the next one.
+    if (sent > 0) await invoke('discard_backup_parts', {}).catch(() => {});
+    throw failure;
   }
   return invoke('save_backup', { content: held });
 }

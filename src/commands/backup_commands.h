@@ -18,6 +18,10 @@ void save_backup(Environment& env, const Text& content, const std::shared_ptr<Ca
 // every part kept) once the parts pass the backup's size limit.
 void save_backup_part(Environment& env, const Text& part, const std::shared_ptr<Call>& call);
 
+// discard_backup_parts: drops the parts kept so far (a page whose save failed halfway); answers
+// true.
+void discard_backup_parts(Environment& env, const Text& none, const std::shared_ptr<Call>& call);
+
 // confirm_restore: ask the question in the system's message box; true only for Yes.
 void confirm_restore(Environment& env, const Text& message, const std::shared_ptr<Call>& call);
 

@@ -90,6 +90,11 @@ void save_backup_part(Environment& env, const Text& part, const std::shared_ptr<
 
 void discard_backup_parts(Environment& env) { env.backup_parts = {}; }
 
+void discard_backup_parts(Environment& env, const Text&, const std::shared_ptr<Call>& call) {
+  discard_backup_parts(env);
+  call->succeed(true);
+}
+
 void save_backup(Environment& env, const Text& last, const std::shared_ptr<Call>& call) {
   auto pieces = std::move(env.backup_parts.parts);
   discard_backup_parts(env);

@@ -18,6 +18,7 @@ function shellStandIn() {
   globalThis.quintaraShell = {
     invoke(command, args) {
       if (command === "save_backup_part") return Promise.resolve(parts.push(args.content) > 0);
+      if (command === "discard_backup_parts") return Promise.resolve(parts.splice(0).length >= 0);
       if (command !== "save_backup") return Promise.reject("Comando desconhecido.");
       globalThis.__saved.push(parts.splice(0).join("") + args.content);
       const answer = globalThis.__saveAnswers.shift() ?? "true";

@@ -203,6 +203,7 @@ class CommandsTest : public ::testing::Test {
 TEST(CommandTable, NamesTheOneTextArgumentOfEachCommand) {
   EXPECT_EQ(argument_name("save_backup"), "content");
   EXPECT_EQ(argument_name("save_backup_part"), "content");
+  EXPECT_EQ(argument_name("discard_backup_parts"), "");
   EXPECT_EQ(argument_name("confirm_restore"), "message");
   EXPECT_EQ(argument_name("read_snapshot"), "id");
   EXPECT_EQ(argument_name("list_snapshots"), "");
@@ -339,9 +340,11 @@ TEST_F(CommandsTest, PartsThatPassTheLimitOrWhosePageIsGoneNeverReachASave) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, kBackupTooLarge);
 
-  // A page that handed over a part and then went away.
+  // A page that handed over a part and then went away, and one whose save failed halfway.
   EXPECT_EQ(settle(start("save_backup_part", R"({"stale": )")).value, "true");
   discard_backup_parts(env_);
+  EXPECT_EQ(settle(start("save_backup_part", R"({"failed": )")).value, "true");
+  EXPECT_EQ(settle(start("discard_backup_parts", "")).value, "true");
 
   EXPECT_EQ(save_to(kBackup, folder_ / "after.json").value, "true");
   EXPECT_EQ(read_file(folder_ / "after.json"), kBackup);

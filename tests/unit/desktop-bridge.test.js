@@ -79,6 +79,22 @@ test('a text given in pieces crosses in parts cut from each piece, made only as 
   assert.deepEqual(madeAtEachCall, [2, 2, 3, 3]);
 });
 
+test('a text whose pieces fail halfway drops the parts already handed over and fails as they did', async () => {
+  function* pieces() {
+    yield '{"a":';
+    yield '1,';
+    throw new Error('Os dados de um dos negócios não foram encontrados.');
+  }
+  const calls = installShell(async () => true);
+  const bridge = createDesktopBridge({ partLength: 5 });
+  await assert.rejects(bridge.saveBackup(pieces()), { message: 'Os dados de um dos negócios não foram encontrados.' });
+  assert.deepEqual(
+    calls.map((call) => call.command),
+    ['save_backup_part', 'discard_backup_parts'],
+  );
+  assert.equal(bridge.isBusy(), false);
+});
+
 test('a refused part ends the save with its text before anything more is sent', async () => {
   const calls = installShell((command) => (command === 'save_backup_part' ? Promise.reject('O backup excede 1 GB.') : Promise.resolve(true)));
   const bridge = createDesktopBridge({ partLength: 4 });
