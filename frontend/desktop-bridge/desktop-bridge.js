@@ -19,31 +19,75 @@ async function withMessage(answer) {
   }
 }
 
+// A backup crosses to the host in parts of at most this many characters: the host then never
+// holds it as more than one copy, nor the bridge's message as a second one.
+export const PART_LENGTH = 8 * 1024 * 1024;
+
+/** Where the part that starts at `start` ends: never between the two halves of one character. */
+function partEnd(content, start, partLength) {
+  const end = start + partLength;
+  const last = content.charCodeAt(end - 1);
+  return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
+}
+
+/** The pieces of a text cut into parts of at most `partLength` characters, in order. */
+function* partsOf(pieces, partLength) {
+  for (const piece of pieces) {
+    let start = 0;
+    while (piece.length - start > partLength) {
+      const end = partEnd(piece, start, partLength);
+      yield piece.slice(start, end);
+      start = end;
+    }
+    yield start === 0 ? piece : piece.slice(start);
+  }
+}
+
 /**
- * @param {{document?: () => Document | undefined}} [page] where the page document comes from
- *   (the global one by default)
+ * Hands every part but the last to save_backup_part, one at a time, and the last to
+ * save_backup. `content` is the text, or its pieces in order, made as they are asked for.
  */
-export function createDesktopBridge({ document = () => globalThis.document } = {}) {
+async function sendInParts(content, partLength) {
+  const pieces = typeof content === 'string' ? [content] : content;
+  if (typeof pieces?.[Symbol.iterator] !== 'function') return invoke('save_backup', { content });
+  let held = '';
+  let sent = 0;
+  try {
+    for (const part of partsOf(pieces, partLength)) {
+      if (sent > 0 || held !== '') {
+        await invoke('save_backup_part', { content: held });
+        sent += 1;
+      }
+      held = part;
+    }
+  } catch (failure) {
+    // Parts handed over for a save that ends here must not lead the next one.
+    if (sent > 0) await invoke('discard_backup_parts', {}).catch(() => {});
+    throw failure;
+  }
+  return invoke('save_backup', { content: held });
+}
+
+/**
+ * @param {{document?: () => Document | undefined, partLength?: number}} [page] where the page
+ *   document comes from (the global one by default); the length of a backup's parts
+ */
+export function createDesktopBridge({ document = () => globalThis.document, partLength = PART_LENGTH } = {}) {
   /** @type {Promise<unknown> | null} */
   let pendingSave = null;
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
 
   /**
-   * Saves a backup text through the native save_backup; the answer comes back unchanged: true
-   * (saved), false (cancelled), or the command's failure text as the rejection. While a save is
-   * under way (its dialog open), another call gets that save's answer instead of a second
-   * dialog: "Salvar backup" pressed twice is one save.
-   * @param {string} content
+   * Saves a backup text through the native save_backup, a large one handed over in parts first;
+   * the answer comes back unchanged: true (saved), false (cancelled), or the commands' failure
+   * text as the rejection. While a save is under way (its dialog open), another call gets that
+   * save's answer instead of a second dialog: "Salvar backup" pressed twice is one save.
+   * @param {string | Iterable<string>} content the text, or its pieces in order
    */
   function saveBackup(content) {
     if (pendingSave) return pendingSave;
-    let save;
-    try {
-      save = Promise.resolve(invoke('save_backup', { content }));
-    } catch (failure) {
-      save = Promise.reject(failure);
-    }
+    const save = sendInParts(content, partLength);
     const settled = () => {
       if (pendingSave === save) pendingSave = null;
     };

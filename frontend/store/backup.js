@@ -17,12 +17,25 @@ export const RESTORE_INTERRUPTED =
  * state) before the next, so the first broken element decides the message.
  */
 export function validateBusinessBackup(backup) {
-  if (!structureHolds(backup)) throw new Error(INVALID_BACKUP);
-  for (const business of backup.businesses) {
-    if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
-    validateState(business.state);
-  }
+  validateBackupStructure(backup);
+  for (const business of backup.businesses) validateBackupEntry(business);
   return backup;
+}
+
+/**
+ * The first half of the validation, for a backup read one business at a time: the backup as a
+ * whole, where each business need only show whether it is a record and its id.
+ */
+export function validateBackupStructure(backup) {
+  if (!structureHolds(backup)) throw new Error(INVALID_BACKUP);
+  return backup;
+}
+
+/** The second half: one business of the backup, complete. */
+export function validateBackupEntry(business) {
+  if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
+  validateState(business.state);
+  return business;
 }
 
 function structureHolds(backup) {
@@ -41,18 +54,20 @@ export function makeBackup(businesses, activeId, exportedAt) {
 }
 
 /**
- * Writes every record, then the registry. When a write fails, the keys are put back
- * as they were: new keys are removed first, so that their space is free before old
- * texts are written back, and the registry is set back last. If putting back fails
- * too, the storage may hold a mixture, and the user is told to keep the backup.
+ * Writes every record, then the registry. `textAt(index)` gives the text of `keys[index]` just
+ * before it is written (and may throw, which fails the write), so that only one new record is
+ * held at a time. When a write fails, the keys are put back as they were: new keys are removed
+ * first, so that their space is free before old texts are written back, and the registry is set
+ * back last. If putting back fails too, the storage may hold a mixture, and the user is told to
+ * keep the backup.
  */
-export function writeAllOrNothing(storage, records, registryKey, registryText) {
+export function writeAllOrNothing(storage, keys, textAt, registryKey, registryText) {
   const registryBefore = readText(storage, registryKey);
-  const before = new Map(records.map(({ key }) => [key, readText(storage, key)]));
+  const before = new Map(keys.map((key) => [key, readText(storage, key)]));
   const written = [];
   try {
-    for (const { key, text } of records) {
-      storage.setItem(key, text);
+    for (const [index, key] of keys.entries()) {
+      storage.setItem(key, textAt(index));
       written.push(key);
     }
     storage.setItem(registryKey, registryText);

@@ -5,7 +5,14 @@
 import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
-import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
+import {
+  BACKUP_KIND,
+  INVALID_BACKUP,
+  makeBackup,
+  validateBackupStructure,
+  validateBusinessBackup,
+  writeAllOrNothing,
+} from './backup.js';
 import {
   MAX_BUSINESSES,
   NAME_LIMIT,
@@ -243,6 +250,27 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return makeBackup(businesses, currentId, new Date(clock.now()).toISOString());
   }
 
+  /**
+   * The text of exportAll indented by two spaces, exactly as JSON.stringify(exportAll(), null, 2)
+   * makes it, given in pieces one business at a time: a large installation's backup is never
+   * held whole, as a value or as a text.
+   * @returns {Generator<string>}
+   */
+  function* exportPieces() {
+    const { entries } = registry();
+    const outline = { kind: BACKUP_KIND, version: 1, exportedAt: new Date(clock.now()).toISOString(), activeId: currentId };
+    validateBackupStructure({ ...outline, businesses: entries.map(({ id }) => ({ id })) });
+    const opening = JSON.stringify({ ...outline, businesses: [] }, null, 2);
+    yield `${opening.slice(0, -"[]\n}".length)}[\n    `;
+    for (const [index, entry] of entries.entries()) {
+      // A business sits two levels in: every line of its own text moves right by four spaces
+      // (a text inside JSON never holds a bare line break).
+      const text = JSON.stringify({ id: entry.id, state: exportedState(entry) }, null, 2);
+      yield (index === 0 ? '' : ',\n    ') + text.replaceAll('\n', '\n    ');
+    }
+    yield '\n  ]\n}';
+  }
+
   function exportedState(entry) {
     const text = readText(storage, entry.key);
     if (text !== null) return validateState(JSON.parse(text));
@@ -252,24 +280,46 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function restoreAll(backup) {
     validateBusinessBackup(backup);
-    const records = backup.businesses.map(({ id, state }) => ({
-      id,
-      key: businessKeyOf(root, id),
-      name: state.settings.business,
-      state,
-      text: JSON.stringify(state),
-    }));
+    const { businesses } = backup;
+    const outline = { ...backup, businesses: businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
+    return restoreEach(outline, (index) => JSON.stringify(businesses[index].state));
+  }
+
+  /**
+   * The restore of a backup read one business at a time (a file too large to hold parsed
+   * whole): `outline` is the backup with each business as its id and name only, and
+   * `textAt(index)` gives that business's state as the JSON text to store, when its turn to be
+   * written comes. Every state must have been validated before, as restoreAll does: the write
+   * does not parse them again. Any failure puts everything back, as restoreAll does.
+   */
+  function restoreEach(outline, textAt) {
+    validateBackupStructure(outline);
+    const records = outline.businesses.map(({ id, name }) => ({ id, name, key: businessKeyOf(root, id) }));
     const next = {
       kind: REGISTRY_KIND,
       version: 1,
-      activeId: backup.activeId,
+      activeId: outline.activeId,
       entries: records.map(({ id, key, name }) => ({ id, key, name })),
     };
+    const activeIndex = records.findIndex((record) => record.id === outline.activeId);
+    let activeText = '';
+    const written = (index) => {
+      const text = textAt(index);
+      if (typeof text !== 'string') throw new Error(INVALID_BACKUP);
+      if (index === activeIndex) activeText = text;
+      return text;
+    };
     const replaced = listedKeys();
-    writeAllOrNothing(storage, records, registryKey, JSON.stringify(next));
+    writeAllOrNothing(
+      storage,
+      records.map((record) => record.key),
+      written,
+      registryKey,
+      JSON.stringify(next),
+    );
     removeUnlisted(replaced, new Set(records.map((record) => record.key)));
-    const active = records.find((record) => record.id === backup.activeId);
-    return accept({ state: JSON.parse(active.text), key: active.key, id: active.id, text: active.text });
+    const active = records[activeIndex];
+    return accept({ state: validateState(JSON.parse(activeText)), key: active.key, id: active.id, text: activeText });
   }
 
   // The keys the registry lists now; none when it cannot be read (nothing is then removed).
@@ -311,7 +361,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     activate,
     create,
     exportAll,
+    exportPieces,
     restoreAll,
+    restoreEach,
     storedBytes,
     get currentId() {
       return currentId;

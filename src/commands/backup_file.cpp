@@ -79,6 +79,11 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 }  // namespace
 
 Status write_backup_file(const std::filesystem::path& chosen, std::string_view content) {
+  return write_backup_file(chosen, std::vector<std::string_view>{content});
+}
+
+Status write_backup_file(const std::filesystem::path& chosen,
+                         const std::vector<std::string_view>& pieces) {
   const std::filesystem::path path = resolved(chosen);
   struct stat existing {};
   const bool replaces = ::stat(path.c_str(), &existing) == 0;
@@ -97,7 +102,9 @@ Status write_backup_file(const std::filesystem::path& chosen, std::string_view c
   // A replaced backup keeps the permissions the user gave it.
   if (replaces) (void)::fchmod(file.get(), existing.st_mode & 07777);
 
-  if (auto written = write_all(file.get(), content); !written.ok()) return written;
+  for (const auto piece : pieces) {
+    if (auto written = write_all(file.get(), piece); !written.ok()) return written;
+  }
   // A backup reported as saved must survive a crash or power loss right after: the update flow
   // installs a new version as soon as it is saved.
   if (::fsync(file.get()) != 0) return system_error_text(errno);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "../result.h"
 
@@ -14,6 +15,9 @@ namespace quintara::commands {
 // (a full disk, a removed drive) removes the temporary file and leaves an earlier backup exactly
 // as it was. Fails with the system's description of the error.
 Status write_backup_file(const std::filesystem::path& path, std::string_view content);
+// The same, for the text made of `pieces` one after the other.
+Status write_backup_file(const std::filesystem::path& path,
+                         const std::vector<std::string_view>& pieces);
 
 // The dialog's default extension: `chosen` with "." and `extension` added when its file name has
 // none ("Backup" -> "Backup.json"); any other name is kept as typed ("Backup.txt").

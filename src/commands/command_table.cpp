@@ -38,6 +38,8 @@ Answer snapshots_unreadable(const std::string&) {
 
 constexpr Command kCommands[] = {
     {"save_backup", "content", save_backup, save_failed},
+    {"save_backup_part", "content", save_backup_part, save_failed},
+    {"discard_backup_parts", "", discard_backup_parts, save_failed},
     {"confirm_restore", "message", confirm_restore, question_failed},
     {"list_snapshots", "", list_snapshots, snapshots_unreadable},
     {"read_snapshot", "id", read_snapshot, snapshots_unreadable},

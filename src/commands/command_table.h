@@ -5,6 +5,7 @@
 // back to the UI thread), so the commands run in tests without a display.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quintara::snapshots {
 class SnapshotStore;
@@ -47,17 +49,6 @@ class Dialogs {
 // Runs a task on the UI thread; callable from any thread.
 using PostToMain = std::function<void(std::function<void()>)>;
 
-struct Environment {
-  Environment(Dialogs& dialogs_in, PostToMain post,
-              std::shared_ptr<snapshots::SnapshotStore> snapshots_in = nullptr)
-      : dialogs(dialogs_in), post_to_main(std::move(post)), snapshots(std::move(snapshots_in)) {}
-
-  Dialogs& dialogs;
-  PostToMain post_to_main;
-  // The automatic snapshots of the page's storage; none where the host keeps none.
-  std::shared_ptr<snapshots::SnapshotStore> snapshots;
-};
-
 // A text argument. It may stay in memory the shell owns, so that a backup of hundreds of MB is not
 // copied on its way in: `owner` keeps `view` alive for as long as the command needs it.
 struct Text {
@@ -68,14 +59,39 @@ struct Text {
   static Text own(std::string text);
 };
 
+// The first parts of a backup text, handed over one by one before the save_backup call that
+// carries its last part: a text near 1 GB never crosses the bridge, nor sits in the host, as
+// more than one copy. UI thread only.
+struct BackupParts {
+  std::vector<Text> parts;
+  std::size_t bytes = 0;
+};
+
+struct Environment {
+  Environment(Dialogs& dialogs_in, PostToMain post,
+              std::shared_ptr<snapshots::SnapshotStore> snapshots_in = nullptr)
+      : dialogs(dialogs_in), post_to_main(std::move(post)), snapshots(std::move(snapshots_in)) {}
+
+  Dialogs& dialogs;
+  PostToMain post_to_main;
+  // The automatic snapshots of the page's storage; none where the host keeps none.
+  std::shared_ptr<snapshots::SnapshotStore> snapshots;
+  // The parts handed over for the next save_backup.
+  BackupParts backup_parts;
+};
+
 // The command table: the name of the one text argument a command takes ("content" for
-// save_backup, "message" for confirm_restore, "id" for read_snapshot; "" for a command that takes
-// none), or nothing for a name that is not a command.
+// save_backup and save_backup_part, "message" for confirm_restore, "id" for read_snapshot; "" for a
+// command that takes none), or nothing for a name that is not a command.
 std::optional<std::string_view> argument_name(std::string_view command);
 
 // Runs one call. Called on the UI thread; `reply` is called exactly once, on the UI thread, also
 // when the command fails inside or `command` is not in the table. Calls may overlap.
 void run(Environment& env, std::string_view command, const Text& argument, const Reply& reply);
 void run(Environment& env, std::string_view command, std::string argument, const Reply& reply);
+
+// The page that handed over parts of a backup is gone (a new page loads): its parts go too, so
+// they can never lead another save's text.
+void discard_backup_parts(Environment& env);
 
 }  // namespace quintara::commands

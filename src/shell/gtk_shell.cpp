@@ -150,7 +150,7 @@ std::string property_text(JSCValue* object, const char* name, bool* is_text) {
 }
 
 // The command's text argument, borrowed from the page's string without another copy: a backup
-// may be 100 MB.
+// (or one of its parts) may be hundreds of MB.
 std::optional<commands::Text> argument_text(JSCValue* args, const char* name) {
   if (!jsc_value_is_object(args)) return std::nullopt;
   g_autoptr(JSCValue) value = jsc_value_object_get_property(args, name);
@@ -323,9 +323,13 @@ void load_restarted_page(Shell& shell) {
   webkit_web_view_load_uri(shell.view, address.c_str());
 }
 
-// The console records the way back as well as the failure, for whoever looks into a report.
+// A new page drops the backup parts the one before it handed over. The console records the way
+// back as well as the failure, for whoever looks into a report.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
+  if (event == WEBKIT_LOAD_STARTED && shell.environment) {
+    commands::discard_backup_parts(*shell.environment);
+  }
   if (event != WEBKIT_LOAD_FINISHED || !shell.reloading) return;
   shell.reloading = false;
   std::fprintf(stderr, "A página foi carregada de novo.\n");

@@ -8,15 +8,19 @@ import { ROOT, makeCash, makeState, openWith, toastText } from "../fixtures/scre
 
 const browser = useBrowser();
 
-// Runs before the page's scripts: the shell's invocation function answers save_backup with
-// whatever the test queued in `__saveAnswers` ("true", "false" or a failure text).
+// Runs before the page's scripts: the shell's invocation function keeps the parts handed over
+// before save_backup, as the host does, and answers save_backup (its text: those parts and its
+// own) with whatever the test queued in `__saveAnswers` ("true", "false" or a failure text).
 function shellStandIn() {
   globalThis.__saved = [];
   globalThis.__saveAnswers = [];
+  const parts = [];
   globalThis.quintaraShell = {
     invoke(command, args) {
+      if (command === "save_backup_part") return Promise.resolve(parts.push(args.content) > 0);
+      if (command === "discard_backup_parts") return Promise.resolve(parts.splice(0).length >= 0);
       if (command !== "save_backup") return Promise.reject("Comando desconhecido.");
-      globalThis.__saved.push(args.content);
+      globalThis.__saved.push(parts.splice(0).join("") + args.content);
       const answer = globalThis.__saveAnswers.shift() ?? "true";
       // "wait": the save dialog stays open until the test calls __closeDialog(answer).
       if (answer === "wait") return new Promise((resolve) => (globalThis.__closeDialog = resolve));

@@ -48,12 +48,26 @@ describe('save_backup and confirm_restore in the window', () => {
     startInPage(app.session, '(text) => QuintaraDesktop.saveBackup(text)', [text]);
 
   test('a backup chosen in the save dialog is on disk byte for byte as sent', async () => {
-    const text = backupText(2_000_000);
+    // Long enough to cross the bridge in three parts; made in the page, not sent to it.
+    const text = backupText(17_000_000);
     const file = path.join(folder, 'Quintara-backup.json');
-    await saveBackup(text);
+    await startInPage(app.session, `() => QuintaraDesktop.saveBackup((${backupText})(17_000_000))`);
     await typeInSaveDialog(file);
     assert.deepEqual(await outcome(app.session), { value: true });
     assert.ok(readFileSync(file).equals(Buffer.from(text, 'utf8')));
+  });
+
+  test('parts handed over by a page that was then reloaded never lead a later save', async () => {
+    await startInPage(app.session, (() => quintaraShell.invoke('save_backup_part', { content: '{"stale":' })).toString());
+    assert.deepEqual(await outcome(app.session), { value: true });
+    await app.session.executeScript('location.reload();');
+    await app.waitForLoad();
+    const text = backupText(10_000);
+    const file = path.join(folder, 'after-reload.json');
+    await saveBackup(text);
+    await typeInSaveDialog(file);
+    assert.deepEqual(await outcome(app.session), { value: true });
+    assert.equal(readFileSync(file, 'utf8'), text);
   });
 
   test('a name typed without an extension gets ".json"', async () => {

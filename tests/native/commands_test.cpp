@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -159,6 +160,15 @@ class CommandsTest : public ::testing::Test {
     return answers.received.empty() ? Answer{false, "<none>"} : answers.received.front();
   }
 
+  // Saves `text` to `target` through the dialog and returns the call's answer.
+  Answer save_to(std::string text, const fs::path& target) {
+    const std::size_t dialogs = dialogs_.save_options.size() + 1;
+    auto& answers = start("save_backup", std::move(text));
+    wait_for_dialogs(dialogs);
+    dialogs_.saves.back()(target);
+    return settle(answers);
+  }
+
   void wait_for_dialogs(std::size_t saves) {
     pump_until([&] { return dialogs_.save_options.size() >= saves; });
   }
@@ -192,6 +202,8 @@ class CommandsTest : public ::testing::Test {
 
 TEST(CommandTable, NamesTheOneTextArgumentOfEachCommand) {
   EXPECT_EQ(argument_name("save_backup"), "content");
+  EXPECT_EQ(argument_name("save_backup_part"), "content");
+  EXPECT_EQ(argument_name("discard_backup_parts"), "");
   EXPECT_EQ(argument_name("confirm_restore"), "message");
   EXPECT_EQ(argument_name("read_snapshot"), "id");
   EXPECT_EQ(argument_name("list_snapshots"), "");
@@ -233,12 +245,23 @@ TEST(BackupCheck, ChecksJsonThenKindOnly) {
       {"a broken UTF-8 text", "{" + kind + R"(,"n":"\xC3"})", kBackupNotJson.data()},
   };
   for (const auto& c : cases) {
-    const auto result = check_backup(c.text);
-    if (c.failure == nullptr) {
-      EXPECT_TRUE(result.ok()) << c.name << ": " << (result.ok() ? "" : result.error());
-    } else {
-      ASSERT_FALSE(result.ok()) << c.name;
-      EXPECT_EQ(result.error(), c.failure) << c.name;
+    const std::string_view text = c.text;
+    // The text read whole, and read from pieces cut anywhere (inside a UTF-8 character too),
+    // with empty pieces among them.
+    const std::size_t third = text.size() / 3;
+    const std::vector<std::vector<std::string_view>> readings = {
+        {text},
+        {text.substr(0, third), "", text.substr(third, 1),
+         text.substr(third + std::min<std::size_t>(1, text.size())), ""},
+    };
+    for (const auto& pieces : readings) {
+      const auto result = check_backup(pieces);
+      if (c.failure == nullptr) {
+        EXPECT_TRUE(result.ok()) << c.name << ": " << (result.ok() ? "" : result.error());
+      } else {
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error(), c.failure) << c.name << " in " << pieces.size() << " piece(s)";
+      }
     }
   }
 }
@@ -287,6 +310,44 @@ TEST_F(CommandsTest, RefusesABadBackupWithItsTextAndShowsNoDialog) {
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, kBackupTooLarge);
   EXPECT_TRUE(dialogs_.save_options.empty());
+}
+
+TEST_F(CommandsTest, PartsHandedOverFirstLeadTheTextOfTheNextSave) {
+  const std::string backup = kBackup;
+  const std::size_t cedilla = backup.find("ç");
+  // Cut anywhere, even between the two bytes of one character: the parts are joined as bytes.
+  for (const auto& part : {backup.substr(0, 7), backup.substr(7, cedilla + 1 - 7)}) {
+    EXPECT_EQ(settle(start("save_backup_part", part)).value, "true");
+  }
+  EXPECT_EQ(save_to(backup.substr(cedilla + 1), folder_ / "parts.json").value, "true");
+  EXPECT_EQ(read_file(folder_ / "parts.json"), backup);
+
+  // The save took its parts: the next one is its own text alone.
+  const std::string alone = R"({"kind":"quintara-multi-backup","n":2})";
+  EXPECT_EQ(save_to(alone, folder_ / "alone.json").value, "true");
+  EXPECT_EQ(read_file(folder_ / "alone.json"), alone);
+}
+
+TEST_F(CommandsTest, PartsThatPassTheLimitOrWhosePageIsGoneNeverReachASave) {
+  // Refused at the byte past 1 GB, on the sizes alone (the reserved gigabyte is never read);
+  // the parts kept until then go with the refusal.
+  auto gigabyte = std::make_shared<ReservedBytes>(kMaxBackupBytes);
+  auto& kept = calls_.emplace_back();
+  run(env_, "save_backup_part", Text{gigabyte->view(), gigabyte},
+      [&kept](Answer answer) { kept.received.push_back(std::move(answer)); });
+  EXPECT_EQ(settle(kept).value, "true");
+  const auto refused = settle(start("save_backup_part", "{"));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, kBackupTooLarge);
+
+  // A page that handed over a part and then went away, and one whose save failed halfway.
+  EXPECT_EQ(settle(start("save_backup_part", R"({"stale": )")).value, "true");
+  discard_backup_parts(env_);
+  EXPECT_EQ(settle(start("save_backup_part", R"({"failed": )")).value, "true");
+  EXPECT_EQ(settle(start("discard_backup_parts", "")).value, "true");
+
+  EXPECT_EQ(save_to(kBackup, folder_ / "after.json").value, "true");
+  EXPECT_EQ(read_file(folder_ / "after.json"), kBackup);
 }
 
 TEST_F(CommandsTest, AsksWhereToSaveWithTheBackupDialog) {

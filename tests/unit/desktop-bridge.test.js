@@ -39,6 +39,70 @@ test('saveBackup calls save_backup with the text and gives its answer unchanged'
   }
 });
 
+test('a long text crosses in parts, never splitting a character, and save_backup carries the last', async () => {
+  const cases = [
+    { content: '0123456789', parts: ['0123', '4567'], last: '89' },
+    { content: '01234567', parts: ['0123'], last: '4567' },
+    { content: 'abc😀de', parts: ['abc'], last: '😀de' },
+    { content: 'abc😀defgh', parts: ['abc', '😀de'], last: 'fgh' },
+  ];
+  for (const { content, parts, last } of cases) {
+    const calls = installShell(async () => true);
+    assert.equal(await createDesktopBridge({ partLength: 4 }).saveBackup(content), true);
+    assert.deepEqual(calls, [
+      ...parts.map((part) => ({ command: 'save_backup_part', args: { content: part } })),
+      { command: 'save_backup', args: { content: last } },
+    ]);
+    assert.equal(calls.map((call) => call.args.content).join(''), content);
+  }
+});
+
+test('a text given in pieces crosses in parts cut from each piece, made only as they are sent', async () => {
+  const made = [];
+  function* pieces() {
+    for (const piece of ['{"a":', '0123456789', '}']) {
+      made.push(piece);
+      yield piece;
+    }
+  }
+  const madeAtEachCall = [];
+  const calls = installShell(async () => {
+    madeAtEachCall.push(made.length);
+    return true;
+  });
+  assert.equal(await createDesktopBridge({ partLength: 5 }).saveBackup(pieces()), true);
+  assert.deepEqual(
+    calls.map((call) => call.args.content),
+    ['{"a":', '01234', '56789', '}'],
+  );
+  assert.equal(calls.at(-1).command, 'save_backup');
+  assert.deepEqual(madeAtEachCall, [2, 2, 3, 3]);
+});
+
+test('a text whose pieces fail halfway drops the parts already handed over and fails as they did', async () => {
+  function* pieces() {
+    yield '{"a":';
+    yield '1,';
+    throw new Error('Os dados de um dos negócios não foram encontrados.');
+  }
+  const calls = installShell(async () => true);
+  const bridge = createDesktopBridge({ partLength: 5 });
+  await assert.rejects(bridge.saveBackup(pieces()), { message: 'Os dados de um dos negócios não foram encontrados.' });
+  assert.deepEqual(
+    calls.map((call) => call.command),
+    ['save_backup_part', 'discard_backup_parts'],
+  );
+  assert.equal(bridge.isBusy(), false);
+});
+
+test('a refused part ends the save with its text before anything more is sent', async () => {
+  const calls = installShell((command) => (command === 'save_backup_part' ? Promise.reject('O backup excede 1 GB.') : Promise.resolve(true)));
+  const bridge = createDesktopBridge({ partLength: 4 });
+  await assert.rejects(bridge.saveBackup('0123456789'), (failure) => failure === 'O backup excede 1 GB.');
+  assert.deepEqual(calls, [{ command: 'save_backup_part', args: { content: '0123' } }]);
+  assert.equal(bridge.isBusy(), false);
+});
+
 test('a failed save rejects with the bare failure text and is no longer counted', async () => {
   installShell(() => Promise.reject('Backup JSON inválido.'));
   const bridge = createDesktopBridge();

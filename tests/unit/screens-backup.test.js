@@ -13,6 +13,7 @@ import {
   decodeBackup,
   exportBackup,
   onImportFile,
+  piecewisePlan,
   restorePlan,
   restoreSnapshot,
   snapshotsHTML,
@@ -100,7 +101,12 @@ test("values that are not a full backup are judged as a single business", () => 
 });
 
 test("saving a backup toasts only a saved answer, and names a failure", async () => {
-  const store = { exportAll: () => ({ kind: "quintara-multi-backup", n: 1 }) };
+  const store = {
+    *exportPieces() {
+      yield '{\n  "kind": "quintara-multi-backup",';
+      yield '\n  "n": 1\n}';
+    },
+  };
   const cases = [
     ["saved", async () => true, [{ message: "Backup de todos os negócios salvo.", error: false }]],
     ["cancelled", async () => false, []],
@@ -119,12 +125,18 @@ test("saving a backup toasts only a saved answer, and names a failure", async ()
   for (const [name, saveBackup, toasts] of cases) {
     const ctx = makeContext(makeState(), { businessStore: store });
     const texts = [];
-    await exportBackup(ctx, { saveBackup: (text) => (texts.push(text), saveBackup()) });
+    await exportBackup(ctx, { saveBackup: (pieces) => (texts.push([...pieces].join("")), saveBackup()) });
     assert.deepEqual(ctx.calls.toasts, toasts, name);
     assert.equal(texts[0], '{\n  "kind": "quintara-multi-backup",\n  "n": 1\n}', name);
   }
-  const failing = makeContext(makeState(), { businessStore: { exportAll: () => { throw new Error("Registro ilegível."); } } });
-  await exportBackup(failing, { saveBackup: async () => true });
+  const unreadable = {
+    // eslint-disable-next-line require-yield -- an export that fails before its first piece
+    *exportPieces() {
+      throw new Error("Registro ilegível.");
+    },
+  };
+  const failing = makeContext(makeState(), { businessStore: unreadable });
+  await exportBackup(failing, { saveBackup: async (pieces) => [...pieces].length > 0 });
   assert.deepEqual(failing.calls.toasts, [{ message: "Registro ilegível.", error: true }]);
 });
 
@@ -134,16 +146,18 @@ async function importing(ctx, file, bridge) {
   return input;
 }
 
-test("a confirmed full backup replaces all businesses and opens the active one", async () => {
+test("a confirmed full backup replaces all businesses, read one at a time, and opens the active one", async () => {
   const backup = fullBackup();
   let restored = null;
-  const ctx = makeContext(makeState(), {
-    businessStore: { restoreAll: (value) => ((restored = value), { state: value.businesses[1].state, id: "business-2", key: "k" }) },
-  });
+  const restoreEach = (outline, textAt) => {
+    restored = { ...outline, businesses: outline.businesses.map(({ id }, index) => ({ id, state: JSON.parse(textAt(index)) })) };
+    return { state: restored.businesses[1].state, id: "business-2", key: "k" };
+  };
+  const ctx = makeContext(makeState(), { businessStore: { restoreEach, restoreAll: () => assert.fail("read whole") } });
   const bridge = bridgeAnswering(true);
   const input = await importing(ctx, fileOf(JSON.stringify(backup, null, 2)), bridge);
-  assert.equal(bridge.questions.length, 1);
-  assert.equal(restored.businesses.length, 3);
+  assert.deepEqual(bridge.questions, [restorePlan(rules, backup, makeState()).question]);
+  assert.deepEqual(restored, backup);
   assert.equal(ctx.calls.opened.length, 1);
   assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 3 negócio(s).", error: false }]);
   assert.equal(input.value, "");
@@ -151,10 +165,48 @@ test("a confirmed full backup replaces all businesses and opens the active one",
 
 test("declining a confirmation changes nothing and shows nothing", async () => {
   for (const value of [fullBackup(), makeState({ settings: { business: "Antiga" } })]) {
-    const ctx = makeContext(makeState(), { businessStore: { restoreAll: () => assert.fail("restored") } });
+    const ctx = makeContext(makeState(), { businessStore: { restoreAll: () => assert.fail("restored"), restoreEach: () => assert.fail("restored") } });
     const input = await importing(ctx, fileOf(JSON.stringify(value)), bridgeAnswering(false));
     assert.deepEqual([ctx.calls.toasts, ctx.calls.commits, ctx.calls.opened], [[], [], []]);
     assert.equal(input.value, "");
+  }
+});
+
+test("a backup read one business at a time is judged exactly as the same file read whole", async () => {
+  const backup = fullBackup(["Padaria", 'Doceria "Sol" \\ [a], {b}', "Café"]);
+  const encode = (text) => new TextEncoder().encode(text);
+  const withEntry = (index, entry) => ({ ...backup, businesses: backup.businesses.map((old, i) => (i === index ? entry : old)) });
+  const nestedState = { ...backup.businesses[2].state, deep: JSON.parse(`${"[".repeat(97)}${"]".repeat(97)}`) };
+  const brokenUtf8 = encode(JSON.stringify(backup));
+  brokenUtf8[brokenUtf8.lastIndexOf(0xa9)] = 0xff;
+  // Files read piece by piece, and files the layout or a piece refuses, which are read whole.
+  const cases = [
+    ["the backup, indented", encode(JSON.stringify(backup, null, 2)), "piecewise"],
+    ["the backup, compact, after a byte-order mark", encode(`\ufeff${JSON.stringify(backup)}`), "piecewise"],
+    ["a business with an invalid state", encode(JSON.stringify(withEntry(1, { id: "business-2", state: { version: 1 } }))), "piecewise"],
+    ["a business without an id", encode(JSON.stringify(withEntry(2, { state: backup.businesses[2].state }))), "piecewise"],
+    ["a business that is not a record", encode(JSON.stringify(withEntry(2, 7))), "piecewise"],
+    ["two businesses with one id", encode(JSON.stringify(withEntry(2, { ...backup.businesses[1] }))), "piecewise"],
+    ["a later version", encode(JSON.stringify({ ...backup, version: 2 })), "piecewise"],
+    ["no businesses", encode(JSON.stringify({ ...backup, businesses: [] })), "piecewise"],
+    ["nested too deep", encode(JSON.stringify(withEntry(2, { id: "business-3", state: nestedState }))), "whole"],
+    ["a business cut short", encode(JSON.stringify(backup).replace(/}]}$/, "]}")), "whole"],
+    ["a business in broken UTF-8", brokenUtf8, "whole"],
+    ["two lists of businesses", encode(JSON.stringify(backup).replace('"kind"', '"businesses":[],"kind"')), "whole"],
+    ["a single business", encode(JSON.stringify(makeState({ businesses: [] }))), "whole"],
+    ["something after the record", encode(`${JSON.stringify(backup)} {}`), "whole"],
+  ];
+  const outcome = async (plan) => {
+    try {
+      return (await plan())?.question ?? null;
+    } catch (failure) {
+      return failure.message;
+    }
+  };
+  for (const [name, bytes, path] of cases) {
+    const whole = await outcome(() => restorePlan(rules, decodeBackup(bytes), makeState()));
+    const piecewise = await outcome(() => piecewisePlan(rules, bytes));
+    assert.equal(piecewise, path === "whole" ? null : whole, name);
   }
 });
 

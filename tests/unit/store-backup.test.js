@@ -28,7 +28,13 @@ const NEEDS_UPDATE = 'Este backup exige a versão atualizada do Quintara.';
 const NOT_THIS_VERSION = 'O arquivo não é um backup válido desta versão do Quintara.';
 
 test('the store’s members of the rules object', () => {
-  assert.deepEqual(Object.keys(storeMembers).sort(), ['createBusinessStore', 'emptyBusiness', 'validateBusinessBackup']);
+  assert.deepEqual(Object.keys(storeMembers).sort(), [
+    'createBusinessStore',
+    'emptyBusiness',
+    'validateBackupEntry',
+    'validateBackupStructure',
+    'validateBusinessBackup',
+  ]);
 });
 
 test('invalid backups fail with the backup message', () => {
@@ -218,7 +224,40 @@ test('export followed by restore leaves every record byte for byte as it was, an
   });
 });
 
+test('the export in pieces joins into exactly the indented text of the whole export', () => {
+  const withLists = { ...named('Café "Central"\n\\ 2'), cashTrash: [], extra: { nested: [{}, [], 'a\tb'] } };
+  const installations = {
+    'a fresh installation': memoryStorage(),
+    'three businesses, one with empty lists and escapes': storageWith({ primary: 'Doceria', 'business-b': 'Brechó', 'business-c': 'Café' }, 'business-c'),
+  };
+  installations['three businesses, one with empty lists and escapes'].setItem(keyOf('business-b'), JSON.stringify(withLists));
+  for (const [label, storage] of Object.entries(installations)) {
+    const store = makeStore(storage);
+    store.load();
+    assert.equal([...store.exportPieces()].join(''), JSON.stringify(store.exportAll(), null, 2), label);
+  }
+});
+
 const threeBusinesses = () => backupOf({ primary: 'Doceria Nova', 'business-b': 'Brechó', 'business-c': 'Café Novo' });
+
+test('a restore read one business at a time puts everything back when a later business cannot be read as its turn comes', () => {
+  const backup = threeBusinesses();
+  const outline = { ...backup, businesses: backup.businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
+  const cases = [
+    ['the file cannot be read again', () => { throw new Error('Arquivo ilegível.'); }, 'Arquivo ilegível.'],
+    ['no text at all', () => undefined, INVALID_BACKUP],
+  ];
+  for (const [label, third, message] of cases) {
+    const storage = storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c');
+    const before = storage.snapshot();
+    const store = makeStore(storage);
+    store.load();
+    const textAt = (index) => (index === 2 ? third() : JSON.stringify(backup.businesses[index].state));
+    assert.throws(() => store.restoreEach(outline, textAt), { message }, label);
+    assert.deepEqual(storage.snapshot(), before, label);
+    assert.equal(store.currentId, 'business-c', label);
+  }
+});
 const installations = {
   'a fresh installation': () => memoryStorage(),
   'primary and C': () => storageWith({ primary: 'Doceria', 'business-c': 'Café' }, 'business-c'),

@@ -6,6 +6,7 @@
 
 import { esc } from "../builders.js";
 
+import { businessesLayout } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 
@@ -100,7 +101,7 @@ export function failureMessage(failure, fallback) {
 // (before its save dialog opens) joins it instead of preparing and saving a second one.
 const exportsUnderWay = new WeakMap();
 
-/** Saves `exportAll` as JSON indented by two spaces; a cancelled save dialog shows nothing. */
+/** Saves the export of every business, JSON indented by two spaces; a cancelled save dialog shows nothing. */
 export function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
   const underWay = exportsUnderWay.get(ctx);
   if (underWay) return underWay;
@@ -113,15 +114,23 @@ async function saveExport(ctx, bridge) {
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.preparing);
-    const text = JSON.stringify(ctx.businessStore.exportAll(), null, 2);
-    await progress.step(progressSteps.saving);
-    const saved = await bridge.saveBackup(text);
+    // Made one business at a time as the bridge hands the parts over, so the page neither holds
+    // a large backup whole nor stops answering while it is made.
+    const saved = await bridge.saveBackup(
+      thenStep(ctx.businessStore.exportPieces(), () => progress.step(progressSteps.saving)),
+    );
     progress.done();
     if (saved === true) ctx.toast(SAVED);
   } catch (failure) {
     progress.done();
     ctx.toast(failureMessage(failure, SAVE_FAILED), true);
   }
+}
+
+/** The pieces, and `after` once the last is taken. */
+function* thenStep(pieces, after) {
+  yield* pieces;
+  void after();
 }
 
 /**
@@ -176,18 +185,8 @@ function isRecord(value) {
 export function restorePlan(rules, value, currentState) {
   if (isRecord(value) && value.kind === BACKUP_KIND) {
     const backup = rules.validateBusinessBackup(value);
-    const names = backup.businesses.map((entry) => isolated(entry.state.settings.business));
-    return {
-      kind: "all",
-      backup,
-      count: names.length,
-      question:
-        "Restaurar todos os negócios deste backup (" +
-        names.join(", ") +
-        ") substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará " +
-        names.length +
-        " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
-    };
+    const names = backup.businesses.map((entry) => entry.state.settings.business);
+    return { kind: "all", backup, count: names.length, question: allQuestion(names) };
   }
   // Anything that is not even shaped like a business (a list, null, a record without a
   // version) is no backup; a record with a version this program does not know is a newer one.
@@ -205,6 +204,95 @@ export function restorePlan(rules, value, currentState) {
   };
 }
 
+function allQuestion(businessNames) {
+  const names = businessNames.map(isolated);
+  return (
+    "Restaurar todos os negócios deste backup (" +
+    names.join(", ") +
+    ") substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará " +
+    names.length +
+    " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?"
+  );
+}
+
+/**
+ * The plan of a backup of all businesses read one business at a time from the file's bytes:
+ * the same validation, in the same order, and the same question as `restorePlan`, with
+ * `outline` (the backup with each business as its id and name) and `textAt(index)` (that
+ * business's validated state as the text to store, once) for the store's restoreEach. Null for a file that is not such a backup
+ * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
+ * `between` lets the page breathe between businesses.
+ */
+export async function piecewisePlan(rules, bytes, between = async () => {}) {
+  const layout = businessesLayout(bytes);
+  if (!layout) return null;
+  const decoder = new TextDecoder("utf-8", { fatal: true });
+  const parse = (start, end) => {
+    try {
+      return JSON.parse(decoder.decode(bytes.subarray(start, end)));
+    } catch {
+      return undefined;
+    }
+  };
+  let outline;
+  try {
+    outline = JSON.parse(
+      decoder.decode(bytes.subarray(0, layout.listStart)) + "[]" + decoder.decode(bytes.subarray(layout.listEnd)),
+    );
+  } catch {
+    return null;
+  }
+  if (!isRecord(outline) || outline.kind !== BACKUP_KIND || depthOf(outline, MAX_DEPTH) > MAX_DEPTH) return null;
+  const stubs = [];
+  const names = [];
+  // Each business as the store writes it: far smaller than its part of the file, which can then
+  // go before the write begins.
+  const texts = [];
+  let entryFailure = null;
+  for (const [start, end] of layout.entries) {
+    const entry = parse(start, end);
+    if (entry === undefined || depthOf(entry, MAX_DEPTH - 2) > MAX_DEPTH - 2) return null;
+    stubs.push(isRecord(entry) ? ("id" in entry ? { id: entry.id } : {}) : null);
+    try {
+      rules.validateBackupEntry(entry);
+      names.push(entry.state.settings.business);
+      texts.push(JSON.stringify(entry.state));
+    } catch (failure) {
+      entryFailure ??= failure;
+    }
+    await between();
+  }
+  rules.validateBackupStructure({ ...outline, businesses: stubs });
+  if (entryFailure) throw entryFailure;
+  return {
+    kind: "all",
+    count: names.length,
+    question: allQuestion(names),
+    // Every business is now a record with its id, or the validation above has failed.
+    outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index] })) },
+    // Each text is let go as soon as it is written.
+    textAt: (index) => {
+      const text = texts[index];
+      texts[index] = "";
+      return text;
+    },
+  };
+}
+
+// Reading a large file whole makes the engine hold it two or three times over for a moment, so it
+// is read in slices of this many bytes into one buffer.
+const READ_SLICE = 16 * 1024 * 1024;
+
+/** The chosen file's bytes. */
+async function bytesOf(file) {
+  if (typeof file.slice !== "function") return new Uint8Array(await file.arrayBuffer());
+  const bytes = new Uint8Array(file.size);
+  for (let at = 0; at < file.size; at += READ_SLICE) {
+    bytes.set(new Uint8Array(await file.slice(at, Math.min(file.size, at + READ_SLICE)).arrayBuffer()), at);
+  }
+  return bytes;
+}
+
 /** Runs the restore of one chosen file; failures reach the caller with their message. */
 export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDesktop) {
   if (!file) return;
@@ -212,23 +300,33 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.reading);
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    /** @type {Uint8Array | null} */
+    let bytes = await bytesOf(file);
     await progress.step(progressSteps.checking);
-    await restoreValue(ctx, decodeBackup(bytes), bridge, progress);
+    const plan =
+      (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ?? restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
+    // The plan holds what the restore needs; the file's bytes are let go before it runs.
+    bytes = null;
+    await restorePlanned(ctx, plan, bridge, progress);
   } finally {
     progress.done();
   }
 }
 
 /** Validates, asks, takes a snapshot of what is about to be replaced, and restores. */
-async function restoreValue(ctx, value, bridge, progress) {
-  const plan = restorePlan(ctx.rules, value, ctx.state);
+function restoreValue(ctx, value, bridge, progress) {
+  return restorePlanned(ctx, restorePlan(ctx.rules, value, ctx.state), bridge, progress);
+}
+
+/** Asks, takes a snapshot of what is about to be replaced, and restores a validated plan. */
+async function restorePlanned(ctx, plan, bridge, progress) {
   progress.done();
   if (!(await bridge.confirmRestore(plan.question))) return;
   await snapshotFirst(bridge, progress);
   await progress.step(progressSteps.restoring);
   if (plan.kind === "all") {
-    ctx.useBusiness(ctx.businessStore.restoreAll(plan.backup));
+    const store = ctx.businessStore;
+    ctx.useBusiness(plan.textAt ? store.restoreEach(plan.outline, plan.textAt) : store.restoreAll(plan.backup));
     ctx.toast(`Backup completo restaurado: ${plan.count} negócio(s).`);
     return;
   }
