@@ -9,6 +9,7 @@
 #include "../data_folder.h"
 #include "../updater/manifest.h"
 #include "../updater/page_operations.h"
+#include "running_version.h"
 #include "script_reply.h"
 #include "updater_build_settings.h"
 
@@ -32,7 +33,7 @@ void start(const AppDescription& d, std::function<void(std::function<void()>)> p
   settings.pubkey = *kBuildPublicKey != '\0' ? kBuildPublicKey : d.updater.pubkey;
   settings.transport.extra_ca_pem = kBuildCertificateAuthority;
   settings.identifier = d.identifier;
-  settings.running_version = d.version;
+  settings.running_version = running_version(d);
   settings.target = std::string(updater::platform_target());
   std::error_code error;
   settings.executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -15,7 +15,7 @@
 
 import { after, afterEach, before } from 'node:test';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -267,6 +267,8 @@ export function createRunner() {
     let driverLog = '';
     driver.stderr.on('data', (d) => (driverLog = (driverLog + d).slice(-4000)));
     const base = `http://127.0.0.1:${port}`;
+    // The program itself, or what it ends up running (an installed link, a wrapper's binary).
+    const executables = [binary, realpathSync(program)];
 
     let session = null;
     const app = {
@@ -282,7 +284,7 @@ export function createRunner() {
       pid() {
         return childrenOf(driver.pid).find((pid) => {
           try {
-            return readlinkSync(`/proc/${pid}/exe`) === binary;
+            return executables.includes(readlinkSync(`/proc/${pid}/exe`));
           } catch {
             return false;
           }
@@ -427,6 +429,7 @@ export function createRunner() {
     endAll,
     launch,
     runDirect,
+    closeWindowOf,
     tempFolder,
     windowNames,
     limits,
