@@ -57,6 +57,8 @@ async function compile(source, folder, settings) {
   const object = path.join(folder, `${path.basename(source)}.o`);
   let line = replaceOnce(entry.command, ` -o ${objectOf(source)} `, ` -o ${object} `);
   line = line.replace(/^(\S+) /, (_, compiler) => `${compiler} -I${headerFolder} `);
+  // Debug information changes nothing the program does and costs a third of the compile.
+  line = line.replace(/ -g(?= )/g, '');
   await shell(line, entry.directory);
   return object;
 }
