@@ -11,28 +11,19 @@ import path from 'node:path';
 import { updateMessages } from '../../scripts/updater-controller.js';
 import { dialogLocale as locale, dialogsOf } from './dialogs.js';
 import { repoRoot, useApp, waitFor } from './harness.js';
-import { click, createBusiness, launchLoaded, waitForText } from './page-actions.js';
+import {
+  click,
+  createBusiness,
+  launchLoaded,
+  listedSnapshots,
+  snapshotFiles,
+  storedKeys,
+  waitForText,
+} from './page-actions.js';
 import { buildVariants, shell } from './test-builds.js';
 
 const e2e = useApp();
 const { typeInSaveDialog } = dialogsOf(e2e);
-
-const snapshotFiles = (dataHome) => {
-  try {
-    return readdirSync(path.join(dataHome, 'br.com.quintara.desktop', 'WebView2', 'snapshots')).filter((name) =>
-      name.endsWith('.sqlite'),
-    );
-  } catch {
-    return [];
-  }
-};
-
-/** Every stored key and its text. */
-const storedKeys = (session) =>
-  session.executeScript('return Object.fromEntries(quintaraStorage.keys().map((k) => [k, quintaraStorage.getItem(k)]));');
-
-const listed = (session) =>
-  session.executeAsyncScript('const done = arguments[0]; QuintaraDesktop.listSnapshots().then(done, (e) => done(String(e)));');
 
 test('the application menu shows the installed version and checks through the native service', async () => {
   const app = await launchLoaded(e2e);
@@ -163,7 +154,7 @@ describe('an installed test build updating itself from a loopback channel', () =
     await waitForText(again.session, '#desktop-account-version', newer);
     const now = await storedKeys(again.session);
     for (const [key, text] of Object.entries(stored)) assert.equal(now[key], text, key);
-    const { snapshots } = await listed(again.session);
+    const { snapshots } = await listedSnapshots(again.session);
     assert.equal(snapshots.length, 1);
     assert.equal(snapshots[0].businesses, 3);
     assert.ok(Date.parse(snapshots[0].takenAt) >= installAt, 'the snapshot was taken at the install');
