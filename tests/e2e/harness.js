@@ -9,6 +9,7 @@
 //     const again = await app.restart();         // closes the window, starts on the same folder
 //     const run = await e2e.runDirect({ dataHome: '/x/file' });   // no WebDriver
 //     const { code, stderr } = await run.exited;
+//     await e2e.closeWindowOf(pid);                // any process's window, closed as a user would
 //   });
 //
 // Everything started is ended in afterEach/after, also when a test fails; every wait is bounded.
