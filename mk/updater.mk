@@ -3,7 +3,7 @@
 #   make install [PREFIX=~/.local]      the layout that updates itself:
 #       $(PREFIX)/lib/quintara/versions/<version>/{quintara,webext/}
 #       $(PREFIX)/lib/quintara/current -> versions/<version>
-#       $(PREFIX)/bin/quintara -> ../lib/quintara/current/quintara
+#       $(PREFIX)/bin/quintara -> $(PREFIX)/lib/quintara/current/quintara
 #       and the desktop entry and icon under $(PREFIX)/share
 #   make uninstall [PREFIX=~/.local]    removes all of that, never the user's data
 #   make release SECRET_KEY=path [BASE_URL=https://…/desktop] [NOTES="…"] [RELEASE_DIR=release]
