@@ -1,23 +1,23 @@
 // Variants of the host for the update journey, made from the main build's own objects. Only the
 // generated settings header differs (the test channel, key and authority, and the version the
-// program reports), so only the two sources that read it are compiled again and the program is
-// relinked with CMake's own commands.
+// program reports), so only the one small source that reads it is compiled again, and the program
+// is relinked, with CMake's own commands.
 //
 //   const [older, newer] = await buildVariants(root, { endpoint, pubkey, caPem }, ['', '0.1.8']);
 //   // older/quintara reports the description's version, newer/quintara 0.1.8
 
-import { execFile } from "node:child_process";
-import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from "node:fs";
-import path from "node:path";
-import { repoRoot } from "./harness.js";
+import { execFile } from 'node:child_process';
+import { mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { repoRoot } from './harness.js';
 
-const buildFolder = path.join(repoRoot, "build");
+const buildFolder = path.join(repoRoot, 'build');
 const compileLimitMs = 240_000;
 
 /** Runs a shell command line (as CMake wrote it) in `cwd`; rejects with its output on failure. */
 export function shell(line, cwd, timeout = compileLimitMs) {
   return new Promise((resolve, reject) => {
-    execFile("/bin/sh", ["-c", line], { cwd, timeout, maxBuffer: 1 << 24 }, (error, stdout, stderr) =>
+    execFile('/bin/sh', ['-c', line], { cwd, timeout, maxBuffer: 1 << 24 }, (error, stdout, stderr) =>
       error ? reject(new Error(`${line.slice(0, 200)}…\n${stderr}${stdout}`)) : resolve(stdout),
     );
   });
@@ -37,7 +37,7 @@ function settingsHeader({ endpoint, pubkey, caPem, version }) {
     QUINTARA_UPDATER_CA_PEM: caPem,
     QUINTARA_REPORTED_VERSION: version,
   };
-  const template = readFileSync(path.join(repoRoot, "cmake", "updater_build_settings.h.in"), "utf8");
+  const template = readFileSync(path.join(repoRoot, 'cmake', 'updater_build_settings.h.in'), 'utf8');
   return template.replace(/@([A-Z_]+)@/g, (_, name) => {
     if (!(name in values)) throw new Error(`no value for ${name}`);
     return values[name];
@@ -48,17 +48,17 @@ const objectOf = (source) => `CMakeFiles/quintara.dir/${source}.o`;
 
 /** Compiles `source` of the program into `folder` with the build's own command, our header first. */
 async function compile(source, folder, settings) {
-  const headerFolder = path.join(folder, "include");
+  const headerFolder = path.join(folder, 'include');
   mkdirSync(headerFolder, { recursive: true });
-  writeFileSync(path.join(headerFolder, "updater_build_settings.h"), settingsHeader(settings));
-  const entries = JSON.parse(readFileSync(path.join(buildFolder, "compile_commands.json"), "utf8"));
+  writeFileSync(path.join(headerFolder, 'updater_build_settings.h'), settingsHeader(settings));
+  const entries = JSON.parse(readFileSync(path.join(buildFolder, 'compile_commands.json'), 'utf8'));
   const entry = entries.find((e) => e.file === path.join(repoRoot, source));
   if (!entry) throw new Error(`${source} is not in the build's compile commands`);
   const object = path.join(folder, `${path.basename(source)}.o`);
   let line = replaceOnce(entry.command, ` -o ${objectOf(source)} `, ` -o ${object} `);
   line = line.replace(/^(\S+) /, (_, compiler) => `${compiler} -I${headerFolder} `);
   // Debug information changes nothing the program does and costs a third of the compile.
-  line = line.replace(/ -g(?= )/g, "");
+  line = line.replace(/ -g(?= )/g, '');
   await shell(line, entry.directory);
   return object;
 }
@@ -69,21 +69,17 @@ async function compile(source, folder, settings) {
  * version '' is the description's own. Answers the folders in the same order.
  */
 export async function buildVariants(root, { endpoint, pubkey, caPem }, versions) {
-  const glueSource = "src/shell/updater_glue.cpp";
-  const versionSource = "src/shell/running_version.cpp";
-  const glue = compile(glueSource, path.join(root, "glue"), { endpoint, pubkey, caPem, version: "" });
+  const source = 'src/shell/build_settings.cpp';
   return Promise.all(
     versions.map(async (version) => {
-      const folder = path.join(root, version || "described");
+      const folder = path.join(root, version || 'described');
       mkdirSync(folder, { recursive: true });
-      const objects = { [glueSource]: await glue };
-      if (version) objects[versionSource] = await compile(versionSource, folder, { endpoint, pubkey, caPem, version });
-      let link = readFileSync(path.join(buildFolder, "CMakeFiles", "quintara.dir", "link.txt"), "utf8").trim();
-      for (const [source, object] of Object.entries(objects))
-        link = replaceOnce(link, ` ${objectOf(source)} `, ` ${object} `);
-      link = replaceOnce(link, " -o quintara ", ` -o ${path.join(folder, "quintara")} `);
+      const object = await compile(source, folder, { endpoint, pubkey, caPem, version });
+      let link = readFileSync(path.join(buildFolder, 'CMakeFiles', 'quintara.dir', 'link.txt'), 'utf8').trim();
+      link = replaceOnce(link, ` ${objectOf(source)} `, ` ${object} `);
+      link = replaceOnce(link, ' -o quintara ', ` -o ${path.join(folder, 'quintara')} `);
       await shell(link, buildFolder);
-      symlinkSync(path.join(buildFolder, "webext"), path.join(folder, "webext"));
+      symlinkSync(path.join(buildFolder, 'webext'), path.join(folder, 'webext'));
       return folder;
     }),
   );
