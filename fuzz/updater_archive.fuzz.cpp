@@ -9,21 +9,33 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "updater/archive.h"
 
 namespace {
 
-std::filesystem::path work_folder() {
-  std::string folder = (std::filesystem::temp_directory_path() / "fuzz-archive-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) std::abort();
-  return folder;
-}
+// A private work folder, removed when the run ends.
+struct Work {
+  std::filesystem::path folder;
+  Work() {
+    std::string name = (std::filesystem::temp_directory_path() / "fuzz-archive-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) std::abort();
+    folder = name;
+  }
+  ~Work() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  Work(const Work&) = delete;
+  Work& operator=(const Work&) = delete;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path work = work_folder();
+  static const Work fixture;
+  const auto& work = fixture.folder;
   const auto archive = work / "package.tar.gz";
   const auto folder = work / "unpacked";
   std::ofstream(archive, std::ios::binary | std::ios::trunc)

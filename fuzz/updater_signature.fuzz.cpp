@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "updater/minisign.h"
 
@@ -32,6 +33,12 @@ struct Fixture {
     payload = std::filesystem::path(folder) / "payload";
     std::ofstream(payload, std::ios::binary) << kPayload;
   }
+  ~Fixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(payload.parent_path(), ignored);
+  }
+  Fixture(const Fixture&) = delete;
+  Fixture& operator=(const Fixture&) = delete;
 };
 
 }  // namespace
