@@ -18,6 +18,7 @@ import {
   listedSnapshots,
   snapshotFiles,
   storedKeys,
+  textOf,
   waitForText,
 } from './page-actions.js';
 import { buildVariants, shell } from './test-builds.js';
@@ -108,6 +109,14 @@ describe('an installed test build updating itself from a loopback channel', () =
 
   after(() => channel?.stdin.end());
 
+  // A download and its verification on a loaded machine may take longer than a click's answer.
+  const waitForOutcome = (session, message) =>
+    waitFor(
+      async () => (await textOf(session, '#desktop-update-message')) === message,
+      60_000,
+      `the dialog to say "${message}"`,
+    );
+
   /** Checks from the menu, accepts the offer and saves the safety backup as `file`. */
   async function updateAndSaveBackup(session, file) {
     await click(session, '#desktop-account-toggle');
@@ -125,7 +134,7 @@ describe('an installed test build updating itself from a loopback channel', () =
     await createBusiness(app.session, 'Café Central');
     const backup = path.join(root, 'antes-da-recusa.json');
     await updateAndSaveBackup(app.session, backup);
-    await waitForText(app.session, '#desktop-update-message', updateMessages.signature);
+    await waitForOutcome(app.session, updateMessages.signature);
     assert.match(readFileSync(backup, 'utf8'), /Café Central/);
     assert.equal(current(), `versions/${described}`);
     assert.deepEqual(readdirSync(versions()), [described]);
@@ -139,7 +148,7 @@ describe('an installed test build updating itself from a loopback channel', () =
     await createBusiness(app.session, 'Brechó da Lu');
     const backup = path.join(root, 'antes-de-atualizar.json');
     await updateAndSaveBackup(app.session, backup);
-    await waitForText(app.session, '#desktop-update-message', updateMessages.ready);
+    await waitForOutcome(app.session, updateMessages.ready);
     assert.match(readFileSync(backup, 'utf8'), /Brechó da Lu/);
     const stored = await storedKeys(app.session);
     const pid = app.pid();
