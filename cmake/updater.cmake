@@ -21,6 +21,8 @@ target_compile_definitions(native_tests PRIVATE
 set(QUINTARA_UPDATER_ENDPOINT "" CACHE STRING "https address of the channel's latest.json")
 set(QUINTARA_UPDATER_PUBKEY "" CACHE STRING "base64 of the channel's minisign public-key file")
 set(QUINTARA_UPDATER_CA_FILE "" CACHE FILEPATH "PEM of an extra trusted certificate authority")
+# Test builds only: the version the program reports instead of the description's.
+set(QUINTARA_REPORTED_VERSION "" CACHE STRING "version reported instead of the description's (tests)")
 set(QUINTARA_UPDATER_CA_PEM "")
 if(QUINTARA_UPDATER_CA_FILE)
   file(READ ${QUINTARA_UPDATER_CA_FILE} QUINTARA_UPDATER_CA_PEM)

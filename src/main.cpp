@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app_description.h"
+#include "shell/build_settings.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
@@ -12,7 +13,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     // The updater asks a freshly unpacked version for its version before switching to it.
-    if (arg == "--version") return std::puts(quintara::app_description().version.c_str()) < 0;
+    if (arg == "--version") {
+      const auto& description = quintara::app_description();
+      return std::puts(quintara::shell::build_settings::running_version(description).c_str()) < 0;
+    }
     if (arg == "--automation") options.automation = true;
     if (arg.rfind("--start-path=", 0) == 0) options.start_path = arg.substr(13);
   }

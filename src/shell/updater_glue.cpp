@@ -9,8 +9,8 @@
 #include "../data_folder.h"
 #include "../updater/manifest.h"
 #include "../updater/page_operations.h"
+#include "build_settings.h"
 #include "script_reply.h"
-#include "updater_build_settings.h"
 
 namespace quintara::shell::updater_glue {
 namespace {
@@ -26,13 +26,15 @@ void start(const AppDescription& d, std::function<void(std::function<void()>)> p
   settings.before_install = std::move(before_install);
   // The build's own settings win over the description's: a test build carries its test channel,
   // key and authority; nothing at run time can change any of them.
-  settings.endpoint = *kBuildEndpoint != '\0'       ? kBuildEndpoint
-                      : d.updater.endpoints.empty() ? std::string()
-                                                    : d.updater.endpoints.front();
-  settings.pubkey = *kBuildPublicKey != '\0' ? kBuildPublicKey : d.updater.pubkey;
-  settings.transport.extra_ca_pem = kBuildCertificateAuthority;
+  settings.endpoint = !build_settings::endpoint().empty() ? std::string(build_settings::endpoint())
+                      : d.updater.endpoints.empty()       ? std::string()
+                                                          : d.updater.endpoints.front();
+  settings.pubkey = !build_settings::public_key().empty()
+                        ? std::string(build_settings::public_key())
+                        : d.updater.pubkey;
+  settings.transport.extra_ca_pem = build_settings::certificate_authority();
   settings.identifier = d.identifier;
-  settings.running_version = d.version;
+  settings.running_version = build_settings::running_version(d);
   settings.target = std::string(updater::platform_target());
   std::error_code error;
   settings.executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -9,13 +9,14 @@
 //     const again = await app.restart();         // closes the window, starts on the same folder
 //     const run = await e2e.runDirect({ dataHome: '/x/file' });   // no WebDriver
 //     const { code, stderr } = await run.exited;
+//     await e2e.closeWindowOf(pid);                // any process's window, closed as a user would
 //   });
 //
 // Everything started is ended in afterEach/after, also when a test fails; every wait is bounded.
 
 import { after, afterEach, before } from 'node:test';
 import { execFile, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -267,6 +268,8 @@ export function createRunner() {
     let driverLog = '';
     driver.stderr.on('data', (d) => (driverLog = (driverLog + d).slice(-4000)));
     const base = `http://127.0.0.1:${port}`;
+    // The program itself, or what it ends up running (an installed link, a wrapper's binary).
+    const executables = [binary, realpathSync(program)];
 
     let session = null;
     const app = {
@@ -282,7 +285,7 @@ export function createRunner() {
       pid() {
         return childrenOf(driver.pid).find((pid) => {
           try {
-            return readlinkSync(`/proc/${pid}/exe`) === binary;
+            return executables.includes(readlinkSync(`/proc/${pid}/exe`));
           } catch {
             return false;
           }
@@ -427,6 +430,7 @@ export function createRunner() {
     endAll,
     launch,
     runDirect,
+    closeWindowOf,
     tempFolder,
     windowNames,
     limits,

@@ -2,6 +2,8 @@
 // application started by the harness: clicks, typing, and waits for what the page shows.
 // Every wait is bounded by uiWaitMs.
 
+import { readdirSync } from 'node:fs';
+import path from 'node:path';
 import { waitFor } from './harness.js';
 
 export const uiWaitMs = 10_000;
@@ -61,4 +63,22 @@ export async function submitRevenue(session, revenue) {
   await click(session, '#main [data-action="settings-edit"]');
   await type(session, '#settings-form #f-revenue', revenue);
   await click(session, '#settings-form button[type="submit"]');
+}
+
+/** Every stored key and its text. */
+export const storedKeys = (session) =>
+  session.executeScript('return Object.fromEntries(quintaraStorage.keys().map((k) => [k, quintaraStorage.getItem(k)]));');
+
+/** The page's list of automatic snapshots ({snapshots} or the failure's text). */
+export const listedSnapshots = (session) =>
+  session.executeAsyncScript('const done = arguments[0]; QuintaraDesktop.listSnapshots().then(done, (e) => done(String(e)));');
+
+/** The snapshot files of the data folder `dataHome` (none when it has no snapshot folder). */
+export function snapshotFiles(dataHome) {
+  try {
+    const folder = path.join(dataHome, 'br.com.quintara.desktop', 'WebView2', 'snapshots');
+    return readdirSync(folder).filter((name) => name.endsWith('.sqlite'));
+  } catch {
+    return [];
+  }
 }

@@ -3,27 +3,19 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync } from 'node:fs';
-import path from 'node:path';
 import { useApp, waitFor } from './harness.js';
-import { click, createBusiness, launchLoaded, uiWaitMs, waitForToast } from './page-actions.js';
+import {
+  click,
+  createBusiness,
+  launchLoaded,
+  listedSnapshots as listed,
+  snapshotFiles,
+  storedKeys,
+  uiWaitMs,
+  waitForToast,
+} from './page-actions.js';
 
 const e2e = useApp();
-const snapshotFolder = (dataHome) => path.join(dataHome, 'br.com.quintara.desktop', 'WebView2', 'snapshots');
-const snapshotFiles = (dataHome) => {
-  try {
-    return readdirSync(snapshotFolder(dataHome)).filter((name) => name.endsWith('.sqlite'));
-  } catch {
-    return [];
-  }
-};
-
-/** Every stored key and its text. */
-const storedKeys = (session) =>
-  session.executeScript('return Object.fromEntries(quintaraStorage.keys().map((k) => [k, quintaraStorage.getItem(k)]));');
-
-const listed = (session) =>
-  session.executeAsyncScript('const done = arguments[0]; QuintaraDesktop.listSnapshots().then(done, (e) => done(String(e)));');
 
 test('a snapshot taken at start is restored from the page byte for byte, after one more is taken first', async () => {
   const dataHome = e2e.tempFolder();
