@@ -6,11 +6,13 @@ import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
 import { makeBackup, validateBusinessBackup, writeAllOrNothing } from './backup.js';
+import { defaultAccounting, validateAccounting, messages as accountingMessages } from '../domain/accounting.js';
 import {
   MAX_BUSINESSES,
   NAME_LIMIT,
   PRIMARY_ID,
   REGISTRY_KIND,
+  accountingKeyOf,
   businessKeyOf,
   defaultRegistry,
   parseRegistry,
@@ -88,6 +90,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // keeping it as text spares every save a second copy of the whole state.
   let heldText = null;
   let heldCopy = null;
+  // The text of the current business's accounting record as last read or written (null: absent);
+  // undefined until it is read, so a save never overwrites what another window wrote unseen.
+  let accountingRaw;
   const holdsState = () => heldText !== null || heldCopy !== null;
 
   function currentState() {
@@ -123,6 +128,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   }
 
   function accept({ state, key, id, text }) {
+    accountingRaw = undefined;
     currentId = id;
     currentKey = key;
     expectedRaw = text;
@@ -138,6 +144,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     // served before must not outlive the move, or create would store it under this key.
     currentId = entry.id;
     currentKey = entry.key;
+    accountingRaw = undefined;
     expectedRaw = readText(storage, entry.key);
     forget();
     return accept(openText(entry, expectedRaw));
@@ -239,7 +246,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function exportAll() {
     const { entries } = registry();
-    const businesses = entries.map((entry) => ({ id: entry.id, state: exportedState(entry) }));
+    const businesses = entries.map((entry) => withAccounting({ id: entry.id, state: exportedState(entry) }));
     return makeBackup(businesses, currentId, new Date(clock.now()).toISOString());
   }
 
@@ -248,6 +255,11 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     if (text !== null) return validateState(JSON.parse(text));
     if (entry.id !== PRIMARY_ID) throw new Error(EXPORT_RECORD_MISSING);
     return currentId === PRIMARY_ID && holdsState() ? currentState() : seed();
+  }
+
+  function withAccounting(business) {
+    const text = readText(storage, accountingKeyOf(root, business.id));
+    return text === null ? business : { ...business, accounting: parseAccounting(text) };
   }
 
   function restoreAll(backup) {
@@ -259,6 +271,11 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       state,
       text: JSON.stringify(state),
     }));
+    // Written with the states, all or nothing; a business restored without one loses the
+    // record it had, since the backup is the whole truth about it.
+    const accountingRecords = backup.businesses
+      .filter((business) => 'accounting' in business)
+      .map(({ id, accounting }) => ({ key: accountingKeyOf(root, id), text: JSON.stringify(accounting) }));
     const next = {
       kind: REGISTRY_KIND,
       version: 1,
@@ -266,8 +283,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       entries: records.map(({ id, key, name }) => ({ id, key, name })),
     };
     const replaced = listedKeys();
-    writeAllOrNothing(storage, records, registryKey, JSON.stringify(next));
-    removeUnlisted(replaced, new Set(records.map((record) => record.key)));
+    writeAllOrNothing(storage, [...records, ...accountingRecords], registryKey, JSON.stringify(next));
+    removeUnlisted(replaced, new Set([...records, ...accountingRecords].map((record) => record.key)));
     const active = records.find((record) => record.id === backup.activeId);
     return accept({ state: JSON.parse(active.text), key: active.key, id: active.id, text: active.text });
   }
@@ -275,10 +292,39 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // The keys the registry lists now; none when it cannot be read (nothing is then removed).
   function listedKeys() {
     try {
-      return registry().entries.map((entry) => entry.key);
+      const accountingKeys = registry()
+        .entries.map((entry) => accountingKeyOf(root, entry.id))
+        .filter((key) => readText(storage, key) !== null);
+      return [...registry().entries.map((entry) => entry.key), ...accountingKeys];
     } catch {
       return [];
     }
+  }
+
+  function parseAccounting(text) {
+    try {
+      return validateAccounting(JSON.parse(text));
+    } catch {
+      throw new Error(accountingMessages.unreadable);
+    }
+  }
+
+  /** The current business's accounting record; the defaults while it has none. */
+  function readAccounting() {
+    const text = readText(storage, accountingKeyOf(root, currentId));
+    accountingRaw = text;
+    return text === null ? defaultAccounting() : parseAccounting(text);
+  }
+
+  function saveAccounting(record) {
+    const text = JSON.stringify(validateAccounting(record));
+    const key = accountingKeyOf(root, currentId);
+    const expected = accountingRaw === undefined ? readText(storage, key) : accountingRaw;
+    if (!writeIfUnchanged(storage, key, expected, text)) {
+      throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    }
+    accountingRaw = text;
+    return record;
   }
 
   // After a full restore has committed, the records of businesses it replaced and no longer
@@ -313,6 +359,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     exportAll,
     restoreAll,
     storedBytes,
+    readAccounting,
+    saveAccounting,
     get currentId() {
       return currentId;
     },

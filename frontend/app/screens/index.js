@@ -13,6 +13,7 @@ import * as sales from "./sales.js";
 import * as cashView from "./cash.js";
 import * as customers from "./customers.js";
 import * as customerAccount from "./customer-account.js";
+import * as accountantSettings from "./accountant-settings.js";
 
 export const screens = {
   dashboard,
@@ -37,6 +38,7 @@ export const actions = mergeActions(
   cashView.actions,
   customers.actions,
   customerAccount.actions,
+  accountantSettings.actions,
 );
 
 export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs);
