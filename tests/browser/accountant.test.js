@@ -4,7 +4,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowser } from "./harness.js";
-import { ROOT, makeState, openWith, toastText } from "../fixtures/screens-page.js";
+import { ROOT, installation, makeState, openWith, toastText } from "../fixtures/screens-page.js";
+import { sellingShop } from "../fixtures/selling-page.js";
 
 const browser = useBrowser();
 const ACCOUNTING_KEY = `${ROOT}:accounting:primary`;
@@ -40,4 +41,50 @@ test("the fiscal and Pix data are refused with their reason, then stored in thei
   assert.deepEqual(JSON.parse(await page.evaluate((key) => localStorage.getItem(key), ROOT)), state);
   const facts = await page.$$eval(".fact-list dd", (found) => found.map((item) => item.textContent));
   assert.deepEqual(facts.slice(0, 2), ["11.222.333/0001-81", "Maria <b>Souza</b>"]);
+});
+
+const PIX_RECORD = {
+  kind: "quintara-accounting",
+  version: 1,
+  cnpj: "11222333000181",
+  entrepreneur: "Maria Souza",
+  manualSalesLine: "services",
+  creditRule: "sale",
+  openingMonth: "",
+  invoiced: {},
+  pix: { key: "+5581998765432", name: "Padaria São José", city: "Recife" },
+};
+
+test("a customer who owes gets a reminder with the open sales, the balance and a Pix code with its QR code", async () => {
+  const storage = {
+    ...installation([sellingShop({ withPayment: true }).state]),
+    [ACCOUNTING_KEY]: JSON.stringify(PIX_RECORD),
+  };
+  const { page } = await openWith(browser, [], { storage });
+  await page.click(".nav-item[href='#customers']");
+  await page.click("[data-action='customer-ledger'][data-id='customer-1']");
+  await page.click("[data-action='payment-reminder']");
+  await page.waitForSelector("#reminder-text");
+  const code = await page.textContent("#pix-code");
+  assert.match(
+    code,
+    /^00020126360014br\.gov\.bcb\.pix0114\+5581998765432.*540518\.00.*5916Padaria Sao Jose6006Recife62070503\*\*\*6304[0-9A-F]{4}$/,
+  );
+  assert.equal(
+    await page.inputValue("#reminder-text"),
+    [
+      "Olá, José da Silva! Tudo bem?",
+      "Aqui é da Padaria. Passando para lembrar, com carinho, das compras que ficaram em aberto:",
+      "• 03/03/2024: R$\u00a020,00 (faltam R$\u00a018,00)",
+      "Saldo em aberto: R$\u00a018,00.",
+      "",
+      "Para pagar por Pix, use o código copia e cola:",
+      code,
+      "",
+      "Se já pagou, por favor desconsidere esta mensagem. Obrigado pela preferência!",
+    ].join("\n"),
+  );
+  assert.ok((await page.getAttribute(".pix-qr path", "d")).length > 1000);
+  await page.click("[data-action='reminder-copy']");
+  assert.equal(await toastText(page), "Mensagem copiada. Cole no aplicativo de mensagens do cliente.");
 });

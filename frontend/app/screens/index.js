@@ -14,6 +14,7 @@ import * as cashView from "./cash.js";
 import * as customers from "./customers.js";
 import * as customerAccount from "./customer-account.js";
 import * as accountantSettings from "./accountant-settings.js";
+import * as paymentReminder from "./payment-reminder.js";
 
 export const screens = {
   dashboard,
@@ -39,6 +40,7 @@ export const actions = mergeActions(
   customers.actions,
   customerAccount.actions,
   accountantSettings.actions,
+  paymentReminder.actions,
 );
 
 export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs);
