@@ -53,8 +53,33 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
     return save;
   }
 
+  /** @type {Promise<unknown> | null} */
+  let pendingSpreadsheet = null;
+
+  /**
+   * Saves a CSV text for the accountant through the native save_spreadsheet, answered like
+   * saveBackup: true, false, or the failure text as the rejection. A second call while the save
+   * dialog is open gets the first call's answer.
+   * @param {string} content
+   */
+  function saveSpreadsheet(content) {
+    if (pendingSpreadsheet) return pendingSpreadsheet;
+    let save;
+    try {
+      save = Promise.resolve(invoke('save_spreadsheet', { content }));
+    } catch (failure) {
+      save = Promise.reject(failure);
+    }
+    const settled = () => {
+      if (pendingSpreadsheet === save) pendingSpreadsheet = null;
+    };
+    save.then(settled, settled);
+    pendingSpreadsheet = save;
+    return save;
+  }
+
   function isBusy() {
-    return restoreConfirmation !== null || pendingSave !== null;
+    return restoreConfirmation !== null || pendingSave !== null || pendingSpreadsheet !== null;
   }
 
   /**
@@ -90,7 +115,8 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
       } catch (error) {
         dialog.remove();
         restoreConfirmation = null;
-        const cause = typeof (/** @type {any} */ (error)?.message) === 'string' ? /** @type {any} */ (error).message : '';
+        const cause =
+          typeof (/** @type {any} */ (error)?.message) === 'string' ? /** @type {any} */ (error).message : '';
         reject(new Error(`${messages.cannotOpen} ${cause}`));
       }
     });
@@ -114,5 +140,13 @@ export function createDesktopBridge({ document = () => globalThis.document } = {
     return withMessage(invoke('take_snapshot', {}));
   }
 
-  return Object.freeze({ saveBackup, isBusy, confirmRestore, listSnapshots, readSnapshot, takeSnapshot });
+  return Object.freeze({
+    saveBackup,
+    isBusy,
+    confirmRestore,
+    listSnapshots,
+    readSnapshot,
+    takeSnapshot,
+    saveSpreadsheet,
+  });
 }

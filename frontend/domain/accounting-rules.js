@@ -4,6 +4,10 @@
 
 import { defaultAccounting, formatCnpj, saveAccounting, setInvoiced, validateAccounting } from './accounting.js';
 import { brCode, pixKey } from './pix.js';
+import { cashCsv, receivablesCsv, salesCsv, stockCsv } from './exports.js';
+import { systemClock } from './clock.js';
+import { GRAND_TOTAL, REPORT_SECTIONS, TOLERANCE, monthlyReport, reportCsv, yearToDate } from './revenue-report.js';
+import { today } from './money-and-dates.js';
 
 export const accountingRules = Object.freeze({
   defaultAccounting,
@@ -13,4 +17,15 @@ export const accountingRules = Object.freeze({
   formatCnpj,
   brCode,
   pixKey,
+  salesCsv,
+  cashCsv,
+  receivablesCsv: (/** @type {any} */ state, /** @type {{start: string, end: string}} */ period) =>
+    receivablesCsv(state, period, today(systemClock)),
+  stockCsv,
+  monthlyReport,
+  yearToDate,
+  reportCsv,
+  REPORT_SECTIONS,
+  GRAND_TOTAL,
+  TOLERANCE,
 });

@@ -88,3 +88,74 @@ test("a customer who owes gets a reminder with the open sales, the balance and a
   await page.click("[data-action='reminder-copy']");
   assert.equal(await toastText(page), "Mensagem copiada. Cole no aplicativo de mensagens do cliente.");
 });
+
+// The shell's invocation function, standing in before the page's scripts: save_spreadsheet keeps
+// the text it was given and answers that it was saved.
+function spreadsheetShell() {
+  globalThis.__spreadsheets = [];
+  globalThis.quintaraShell = {
+    invoke(command, args) {
+      if (command !== "save_spreadsheet") return Promise.reject("Comando desconhecido.");
+      globalThis.__spreadsheets.push(args.content);
+      return Promise.resolve(true);
+    },
+  };
+}
+
+test("the export choices save the chosen table of the typed period through the host", async () => {
+  const { page } = await openWith(browser, [sellingShop({ withPayment: true }).state], {
+    initScript: spreadsheetShell,
+  });
+  await page.click(".nav-item[href='#settings']");
+  await page.click("[data-action='accountant-exports']");
+  await page.check("input[name='table'][value='cash']");
+  await page.fill("#f-start", "2024-03-04");
+  await page.fill("#f-end", "2024-03-01");
+  await page.click("#accountant-exports-form button[type='submit']");
+  assert.equal(
+    await page.textContent("#accountant-exports-form .form-error"),
+    "Informe um período válido: a data inicial não pode ser depois da final.",
+  );
+  await page.fill("#f-end", "2024-03-31");
+  await page.click("#accountant-exports-form button[type='submit']");
+  assert.equal(await toastText(page), "Planilha salva. Envie o arquivo ao seu contador.");
+  assert.deepEqual(await page.evaluate(() => globalThis.__spreadsheets), [
+    "\uFEFFData;Descrição;Forma de pagamento;Entrada (R$);Saída (R$);Saldo acumulado (R$)\r\n" +
+      "04/03/2024;Recebimento de fiado: José da Silva;Pix;12,00;0,00;12,00\r\n",
+  ]);
+});
+
+test("the monthly report shows the form's lines for the chosen month, takes the nota fiscal amounts and shows the year's gauge", async () => {
+  const storage = {
+    ...installation([sellingShop({ withPayment: true }).state]),
+    [ACCOUNTING_KEY]: JSON.stringify(PIX_RECORD),
+  };
+  const { page } = await openWith(browser, [], { storage });
+  await page.click(".nav-item[href='#settings']");
+  await page.click("[data-action='revenue-report']");
+  await page.fill("#report-month", "2024-03");
+  await page.dispatchEvent("#report-month", "change");
+  await page.waitForSelector(".rmrb-identity dd:text('03/2024')");
+  const figures = () =>
+    page.$$eval(".rmrb-table tr:not(.section) td.num", (cells) => cells.map((cell) => cell.textContent));
+  const money = (values) => values.map((value) => `R$\u00a0${value}`);
+  assert.deepEqual(
+    await figures(),
+    money(["57,00", "0,00", "57,00", "0,00", "0,00", "0,00", "15,00", "0,00", "15,00", "72,00"]),
+  );
+  assert.equal(
+    await page.textContent(".rmrb-table tr:last-child td"),
+    "X - Total geral das receitas brutas no mês (III + VI + IX)",
+  );
+  await page.fill("#f-invoiced-goods", "20");
+  await page.click("#invoiced-form button[type='submit']");
+  assert.equal(await toastText(page), "Valores com nota fiscal salvos.");
+  assert.deepEqual((await figures()).slice(0, 3), money(["37,00", "20,00", "57,00"]));
+  assert.deepEqual(JSON.parse(await page.evaluate((key) => localStorage.getItem(key), ACCOUNTING_KEY)).invoiced, {
+    "2024-03": { goods: 20, industry: 0, services: 0 },
+  });
+  assert.match(
+    await page.textContent(".mei-gauge-sentence"),
+    /abaixo de 80% do limite do MEI.*20% \(até R\$\u00a097\.200,00\)/,
+  );
+});
