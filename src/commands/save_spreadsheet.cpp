@@ -36,9 +36,7 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-Error failed_write() {
-  return Error{spreadsheet_not_saved(std::generic_category().message(EIO))};
-}
+Error failed_write() { return Error{spreadsheet_not_saved(std::generic_category().message(EIO))}; }
 
 void finish(const std::shared_ptr<Call>& call, const Status& result) {
   if (result.ok()) {

@@ -14,7 +14,7 @@ const e2e = useApp();
 const { typeInSaveDialog } = dialogsOf(e2e);
 const ROOT = "quintara-comercial-v1";
 
-test("the sales of every day are saved as CSV through the save dialog and read back byte for byte", async () => {
+test("the sales of a month are saved as CSV through the save dialog and read back byte for byte", async () => {
   const { session } = await launchLoaded(e2e, { env: dialogLocale });
   await session.executeScript("quintaraStorage.setItem(arguments[0], arguments[1]);", [
     ROOT,
@@ -25,14 +25,16 @@ test("the sales of every day are saved as CSV through the save dialog and read b
   await click(session, 'a.nav-item[href="#settings"]');
   await waitForScreen(session, "CONFIGURAÇÃO DO NEGÓCIO");
   await click(session, '#main [data-action="accountant-exports"]');
-  await session.executeScript(`for (const id of ['f-start', 'f-end']) document.getElementById(id).value = '';`);
+  await session.executeScript(
+    "document.getElementById('f-start').value = '2024-03-01'; document.getElementById('f-end').value = '2024-03-31';",
+  );
   await click(session, '#accountant-exports-form button[type="submit"]');
   const file = path.join(e2e.tempFolder("quintara-csv-"), "vendas");
   await typeInSaveDialog(file, "Salvar planilha para o contador");
   await waitForToast(session, "Planilha salva. Envie o arquivo ao seu contador.");
 
   const expected = await session.executeScript(
-    'return Quintara.salesCsv(JSON.parse(quintaraStorage.getItem(arguments[0])), { start: "", end: "" });',
+    'return Quintara.salesCsv(JSON.parse(quintaraStorage.getItem(arguments[0])), { start: "2024-03-01", end: "2024-03-31" });',
     [ROOT],
   );
   const saved = readFileSync(`${file}.csv`);

@@ -490,25 +490,28 @@ TEST(SpreadsheetCheck, TakesOnlyUtf8TextWithItsByteOrderMarkWithinTheLimit) {
   const std::vector<std::pair<std::string, std::string_view>> refused = {
       {"Data;Total\r\n", kSpreadsheetInvalid},
       {bom + "Pa\xE7oca\r\n", kSpreadsheetInvalid},
-      {bom + "a\0b", kSpreadsheetInvalid},
+      {bom + std::string("a\0b", 3), kSpreadsheetInvalid},
       {bom + "\xC0\xAF", kSpreadsheetInvalid},
       {bom + "\xED\xA0\x80", kSpreadsheetInvalid},
       {bom + "\xF4\x90\x80\x80", kSpreadsheetInvalid},
       {bom + "\xE2\x82", kSpreadsheetInvalid},
-      {bom + std::string(kMaxSpreadsheetBytes, 'a'), kSpreadsheetTooLarge},
   };
   for (const auto& [text, message] : refused) {
     const auto checked = check_spreadsheet(text);
     ASSERT_FALSE(checked.ok()) << text.substr(0, 20);
     EXPECT_EQ(checked.error(), message);
   }
+  const ReservedBytes over(kMaxSpreadsheetBytes + 1);
+  EXPECT_EQ(check_spreadsheet(over.view()).error(), kSpreadsheetTooLarge);
   EXPECT_TRUE(check_spreadsheet(bom).ok());
   EXPECT_TRUE(check_spreadsheet(bom + "Produto;Valor\r\nPão de queijo ☕ 𝄞;1,50\r\n").ok());
 }
 
 TEST_F(CommandsTest, SavesASpreadsheetThroughItsOwnDialogByteForByte) {
   EXPECT_EQ(argument_name("save_spreadsheet"), "content");
-  const std::string text = "\xEF\xBB\xBFData;Descri\xC3\xA7\xC3\xA3o\r\n01/03/2024;\"a;b\"\r\n";
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "Data;Descrição\r\n01/03/2024;\"a;b\"\r\n";
   const fs::path target = folder_ / "vendas.csv";
   auto& answers = start("save_spreadsheet", text);
   wait_for_dialogs(1);
