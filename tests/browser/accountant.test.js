@@ -159,3 +159,40 @@ test("the monthly report shows the form's lines for the chosen month, takes the 
     /abaixo de 80% do limite do MEI.*20% \(até R\$\u00a097\.200,00\)/,
   );
 });
+
+test("a dearer material lists the products it left below the goal, each opening its editor", async () => {
+  const state = makeState({
+    settings: { goal: 30 },
+    materials: [{ id: "material-1", name: "Farinha", quantity: 1000, unit: "g", total: 10 }],
+    products: [
+      {
+        id: "product-1",
+        name: "Bolo <i>caseiro</i>",
+        type: "recipe",
+        price: 20,
+        cost: null,
+        stock: 0,
+        shelf: 0,
+        recipe: [{ materialId: "material-1", quantity: 1000 }],
+        additionalCosts: [],
+      },
+    ],
+  });
+  const { page } = await openWith(browser, [state]);
+  await page.click(".nav-item[href='#materials']");
+  await page.click("[data-action='edit-material'][data-id='material-1']");
+  await page.fill("#material-form #f-total", "16");
+  await page.click("#material-form button[type='submit']");
+  await page.waitForSelector("table.price-review");
+  const cells = await page.$$eval("table.price-review tbody td", (found) => found.map((cell) => cell.textContent));
+  assert.deepEqual(cells, [
+    "Bolo <i>caseiro</i>",
+    "R$\u00a016,00",
+    "R$\u00a020,00",
+    "R$\u00a022,86",
+    "20%",
+    "Editar produto",
+  ]);
+  await page.click("table.price-review [data-action='edit-product']");
+  await page.waitForSelector("#product-form");
+});
