@@ -8,23 +8,12 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { repoRoot, useBrowser } from "./harness.js";
-import { ROOT, installation, openWith } from "../fixtures/screens-page.js";
-import { sellingShop } from "../fixtures/selling-page.js";
+import { openWith } from "../fixtures/screens-page.js";
+import { shopWithRecord } from "../fixtures/accountant-page.js";
 
 const browser = useBrowser();
 const folder = path.join(repoRoot, "build", "screenshots");
 
-const record = {
-  kind: "quintara-accounting",
-  version: 1,
-  cnpj: "11222333000181",
-  entrepreneur: "Maria Souza",
-  manualSalesLine: "services",
-  creditRule: "sale",
-  openingMonth: "2024-02",
-  invoiced: { "2024-03": { goods: 20, industry: 0, services: 0 } },
-  pix: { key: "+5581998765432", name: "Padaria São José", city: "Recife" },
-};
 
 before(() => mkdir(folder, { recursive: true }));
 
@@ -37,10 +26,10 @@ async function showArea(page, area) {
 
 for (const width of [1366, 760]) {
   test(`the accountant's report, exports and reminder at ${width} pixels`, async () => {
-    const storage = {
-      ...installation([sellingShop({ withPayment: true }).state]),
-      [`${ROOT}:accounting:primary`]: JSON.stringify(record),
-    };
+    const storage = shopWithRecord({
+      openingMonth: "2024-02",
+      invoiced: { "2024-03": { goods: 20, industry: 0, services: 0 } },
+    });
     const { page, errors, violations } = await openWith(browser, [], { storage, width });
     const shot = (name) => page.screenshot({ path: path.join(folder, `${name}-${width}.png`) });
     await showArea(page, "settings");

@@ -4,11 +4,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowser } from "./harness.js";
-import { ROOT, installation, makeState, openWith, toastText } from "../fixtures/screens-page.js";
+import { ROOT, makeState, openWith, toastText } from "../fixtures/screens-page.js";
 import { sellingShop } from "../fixtures/selling-page.js";
+import { ACCOUNTING_KEY, shopWithRecord } from "../fixtures/accountant-page.js";
 
 const browser = useBrowser();
-const ACCOUNTING_KEY = `${ROOT}:accounting:primary`;
 
 async function openSettings(page) {
   await page.click(".nav-item[href='#settings']");
@@ -43,23 +43,9 @@ test("the fiscal and Pix data are refused with their reason, then stored in thei
   assert.deepEqual(facts.slice(0, 2), ["11.222.333/0001-81", "Maria <b>Souza</b>"]);
 });
 
-const PIX_RECORD = {
-  kind: "quintara-accounting",
-  version: 1,
-  cnpj: "11222333000181",
-  entrepreneur: "Maria Souza",
-  manualSalesLine: "services",
-  creditRule: "sale",
-  openingMonth: "",
-  invoiced: {},
-  pix: { key: "+5581998765432", name: "Padaria São José", city: "Recife" },
-};
 
 test("a customer who owes gets a reminder with the open sales, the balance and a Pix code with its QR code", async () => {
-  const storage = {
-    ...installation([sellingShop({ withPayment: true }).state]),
-    [ACCOUNTING_KEY]: JSON.stringify(PIX_RECORD),
-  };
+  const storage = shopWithRecord();
   const { page } = await openWith(browser, [], { storage });
   await page.click(".nav-item[href='#customers']");
   await page.click("[data-action='customer-ledger'][data-id='customer-1']");
@@ -126,10 +112,7 @@ test("the export choices save the chosen table of the typed period through the h
 });
 
 test("the monthly report shows the form's lines for the chosen month, takes the nota fiscal amounts and shows the year's gauge", async () => {
-  const storage = {
-    ...installation([sellingShop({ withPayment: true }).state]),
-    [ACCOUNTING_KEY]: JSON.stringify(PIX_RECORD),
-  };
+  const storage = shopWithRecord();
   const { page } = await openWith(browser, [], { storage });
   await page.click(".nav-item[href='#settings']");
   await page.click("[data-action='revenue-report']");
