@@ -13,6 +13,7 @@ export const COPY_FAILED = "Não foi possível copiar. Selecione o texto da mens
 export const NO_PIX =
   "Cadastre a chave Pix, o nome e a cidade em Custos › Dados fiscais e Pix para incluir o código Pix no lembrete.";
 const QUIET_ZONE = 4;
+const LISTED_SALES = 8;
 
 /**
  * The message of the reminder.
@@ -20,9 +21,15 @@ const QUIET_ZONE = 4;
  *   balance: number, code: string}} input the open sales with what is still due on each; code '' for none
  */
 export function reminderText({ business, customer, sales, balance, code }) {
-  const lines = sales.map(({ date, total, due }) =>
-    due < total ? `• ${day(date)}: ${cash(total)} (faltam ${cash(due)})` : `• ${day(date)}: ${cash(total)}`,
-  );
+  const line = ({ date, total, due }) =>
+    due < total ? `• ${day(date)}: ${cash(total)} (faltam ${cash(due)})` : `• ${day(date)}: ${cash(total)}`;
+  // A long account would drown the message: the latest sales are listed, the older ones summed.
+  const older = sales.slice(0, Math.max(0, sales.length - LISTED_SALES));
+  const olderDue = older.reduce((sum, sale) => sum + Math.round(sale.due * 100), 0) / 100;
+  const lines = [
+    ...(older.length ? [`• ${older.length} compra(s) anterior(es): ${cash(olderDue)}`] : []),
+    ...sales.slice(older.length).map(line),
+  ];
   const pix = code ? ["", "Para pagar por Pix, use o código copia e cola:", code] : [];
   return [
     `Olá, ${customer}! Tudo bem?`,
