@@ -20,66 +20,65 @@ async function withMessage(answer) {
 }
 
 /**
+ * A save through the native command `command`; the answer comes back unchanged: true (saved),
+ * false (cancelled), or the command's failure text as the rejection. While a save is under way
+ * (its dialog open), another call gets that save's answer instead of a second dialog: a save
+ * button pressed twice is one save.
+ * @param {string} command
+ */
+function joinedSave(command) {
+  /** @type {Promise<unknown> | null} */
+  let pending = null;
+  return {
+    /** @param {string} content */
+    save(content) {
+      if (pending) return pending;
+      let save;
+      try {
+        save = Promise.resolve(invoke(command, { content }));
+      } catch (failure) {
+        save = Promise.reject(failure);
+      }
+      const settled = () => {
+        if (pending === save) pending = null;
+      };
+      // Registered before the caller's own handlers, so the save no longer counts when they run.
+      save.then(settled, settled);
+      pending = save;
+      return save;
+    },
+    underWay: () => pending !== null,
+  };
+}
+
+/**
  * @param {{document?: () => Document | undefined}} [page] where the page document comes from
  *   (the global one by default)
  */
 export function createDesktopBridge({ document = () => globalThis.document } = {}) {
-  /** @type {Promise<unknown> | null} */
-  let pendingSave = null;
+  const backups = joinedSave('save_backup');
+  const spreadsheets = joinedSave('save_spreadsheet');
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
 
   /**
-   * Saves a backup text through the native save_backup; the answer comes back unchanged: true
-   * (saved), false (cancelled), or the command's failure text as the rejection. While a save is
-   * under way (its dialog open), another call gets that save's answer instead of a second
-   * dialog: "Salvar backup" pressed twice is one save.
+   * Saves a backup text through the native save_backup (see `joinedSave`).
    * @param {string} content
    */
   function saveBackup(content) {
-    if (pendingSave) return pendingSave;
-    let save;
-    try {
-      save = Promise.resolve(invoke('save_backup', { content }));
-    } catch (failure) {
-      save = Promise.reject(failure);
-    }
-    const settled = () => {
-      if (pendingSave === save) pendingSave = null;
-    };
-    // Registered before the caller's own handlers, so the save no longer counts when they run.
-    save.then(settled, settled);
-    pendingSave = save;
-    return save;
+    return backups.save(content);
   }
 
-  /** @type {Promise<unknown> | null} */
-  let pendingSpreadsheet = null;
-
   /**
-   * Saves a CSV text for the accountant through the native save_spreadsheet, answered like
-   * saveBackup: true, false, or the failure text as the rejection. A second call while the save
-   * dialog is open gets the first call's answer.
+   * Saves a CSV text for the accountant through the native save_spreadsheet (see `joinedSave`).
    * @param {string} content
    */
   function saveSpreadsheet(content) {
-    if (pendingSpreadsheet) return pendingSpreadsheet;
-    let save;
-    try {
-      save = Promise.resolve(invoke('save_spreadsheet', { content }));
-    } catch (failure) {
-      save = Promise.reject(failure);
-    }
-    const settled = () => {
-      if (pendingSpreadsheet === save) pendingSpreadsheet = null;
-    };
-    save.then(settled, settled);
-    pendingSpreadsheet = save;
-    return save;
+    return spreadsheets.save(content);
   }
 
   function isBusy() {
-    return restoreConfirmation !== null || pendingSave !== null || pendingSpreadsheet !== null;
+    return restoreConfirmation !== null || backups.underWay() || spreadsheets.underWay();
   }
 
   /**
