@@ -69,36 +69,66 @@ async function sendInParts(content, partLength) {
 }
 
 /**
+ * A save through `send`; the answer comes back unchanged: true (saved), false (cancelled), or
+ * the command's failure text as the rejection. While a save is under way (its dialog open),
+ * another call gets that save's answer instead of a second dialog: a save button pressed twice
+ * is one save.
+ * @param {(content: any) => Promise<unknown>} send
+ */
+function joinedSave(send) {
+  /** @type {Promise<unknown> | null} */
+  let pending = null;
+  return {
+    /** @param {any} content */
+    save(content) {
+      if (pending) return pending;
+      let save;
+      try {
+        save = Promise.resolve(send(content));
+      } catch (failure) {
+        save = Promise.reject(failure);
+      }
+      const settled = () => {
+        if (pending === save) pending = null;
+      };
+      // Registered before the caller's own handlers, so the save no longer counts when they run.
+      save.then(settled, settled);
+      pending = save;
+      return save;
+    },
+    underWay: () => pending !== null,
+  };
+}
+
+/**
  * @param {{document?: () => Document | undefined, partLength?: number}} [page] where the page
  *   document comes from (the global one by default); the length of a backup's parts
  */
 export function createDesktopBridge({ document = () => globalThis.document, partLength = PART_LENGTH } = {}) {
-  /** @type {Promise<unknown> | null} */
-  let pendingSave = null;
+  const backups = joinedSave((content) => sendInParts(content, partLength));
+  const spreadsheets = joinedSave((content) => invoke('save_spreadsheet', { content }));
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
 
   /**
-   * Saves a backup text through the native save_backup, a large one handed over in parts first;
-   * the answer comes back unchanged: true (saved), false (cancelled), or the commands' failure
-   * text as the rejection. While a save is under way (its dialog open), another call gets that
-   * save's answer instead of a second dialog: "Salvar backup" pressed twice is one save.
+   * Saves a backup text through the native save_backup, a large one handed over in parts first
+   * (see `joinedSave` for the answer).
    * @param {string | Iterable<string>} content the text, or its pieces in order
    */
   function saveBackup(content) {
-    if (pendingSave) return pendingSave;
-    const save = sendInParts(content, partLength);
-    const settled = () => {
-      if (pendingSave === save) pendingSave = null;
-    };
-    // Registered before the caller's own handlers, so the save no longer counts when they run.
-    save.then(settled, settled);
-    pendingSave = save;
-    return save;
+    return backups.save(content);
+  }
+
+  /**
+   * Saves a CSV text for the accountant through the native save_spreadsheet (see `joinedSave`).
+   * @param {string} content
+   */
+  function saveSpreadsheet(content) {
+    return spreadsheets.save(content);
   }
 
   function isBusy() {
-    return restoreConfirmation !== null || pendingSave !== null;
+    return restoreConfirmation !== null || backups.underWay() || spreadsheets.underWay();
   }
 
   /**
@@ -134,7 +164,8 @@ export function createDesktopBridge({ document = () => globalThis.document, part
       } catch (error) {
         dialog.remove();
         restoreConfirmation = null;
-        const cause = typeof (/** @type {any} */ (error)?.message) === 'string' ? /** @type {any} */ (error).message : '';
+        const cause =
+          typeof (/** @type {any} */ (error)?.message) === 'string' ? /** @type {any} */ (error).message : '';
         reject(new Error(`${messages.cannotOpen} ${cause}`));
       }
     });
@@ -158,5 +189,13 @@ export function createDesktopBridge({ document = () => globalThis.document, part
     return withMessage(invoke('take_snapshot', {}));
   }
 
-  return Object.freeze({ saveBackup, isBusy, confirmRestore, listSnapshots, readSnapshot, takeSnapshot });
+  return Object.freeze({
+    saveBackup,
+    isBusy,
+    confirmRestore,
+    listSnapshots,
+    readSnapshot,
+    takeSnapshot,
+    saveSpreadsheet,
+  });
 }

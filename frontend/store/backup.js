@@ -1,6 +1,7 @@
 // The backup of every business, and the all-or-nothing write that restores it.
 
 import { validateState } from '../domain/state.js';
+import { validateAccounting } from '../domain/accounting.js';
 import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
 
 import { BACKUP_KIND } from '../domain/limits.js';
@@ -35,7 +36,19 @@ export function validateBackupStructure(backup) {
 export function validateBackupEntry(business) {
   if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
   validateState(business.state);
+  if ('accounting' in business && !soundAccounting(business.accounting)) throw new Error(INVALID_BACKUP);
   return business;
+}
+
+// A business's record for its accountant travels beside its state, as a member that readers
+// written before it existed pass over.
+function soundAccounting(record) {
+  try {
+    validateAccounting(record);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 function structureHolds(backup) {

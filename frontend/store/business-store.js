@@ -13,11 +13,13 @@ import {
   validateBusinessBackup,
   writeAllOrNothing,
 } from './backup.js';
+import { defaultAccounting, validateAccounting, messages as accountingMessages } from '../domain/accounting.js';
 import {
   MAX_BUSINESSES,
   NAME_LIMIT,
   PRIMARY_ID,
   REGISTRY_KIND,
+  accountingKeyOf,
   businessKeyOf,
   defaultRegistry,
   parseRegistry,
@@ -95,6 +97,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // keeping it as text spares every save a second copy of the whole state.
   let heldText = null;
   let heldCopy = null;
+  // The text of the current business's accounting record as last read or written (null: absent);
+  // undefined until it is read, so a save never overwrites what another window wrote unseen.
+  let accountingRaw;
   const holdsState = () => heldText !== null || heldCopy !== null;
 
   function currentState() {
@@ -130,6 +135,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   }
 
   function accept({ state, key, id, text }) {
+    accountingRaw = undefined;
     currentId = id;
     currentKey = key;
     expectedRaw = text;
@@ -145,6 +151,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     // served before must not outlive the move, or create would store it under this key.
     currentId = entry.id;
     currentKey = entry.key;
+    accountingRaw = undefined;
     expectedRaw = readText(storage, entry.key);
     forget();
     return accept(openText(entry, expectedRaw));
@@ -246,7 +253,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function exportAll() {
     const { entries } = registry();
-    const businesses = entries.map((entry) => ({ id: entry.id, state: exportedState(entry) }));
+    const businesses = entries.map((entry) => withAccounting({ id: entry.id, state: exportedState(entry) }));
     return makeBackup(businesses, currentId, new Date(clock.now()).toISOString());
   }
 
@@ -258,14 +265,19 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    */
   function* exportPieces() {
     const { entries } = registry();
-    const outline = { kind: BACKUP_KIND, version: 1, exportedAt: new Date(clock.now()).toISOString(), activeId: currentId };
+    const outline = {
+      kind: BACKUP_KIND,
+      version: 1,
+      exportedAt: new Date(clock.now()).toISOString(),
+      activeId: currentId,
+    };
     validateBackupStructure({ ...outline, businesses: entries.map(({ id }) => ({ id })) });
     const opening = JSON.stringify({ ...outline, businesses: [] }, null, 2);
-    yield `${opening.slice(0, -"[]\n}".length)}[\n    `;
+    yield `${opening.slice(0, -'[]\n}'.length)}[\n    `;
     for (const [index, entry] of entries.entries()) {
       // A business sits two levels in: every line of its own text moves right by four spaces
       // (a text inside JSON never holds a bare line break).
-      const text = JSON.stringify({ id: entry.id, state: exportedState(entry) }, null, 2);
+      const text = JSON.stringify(withAccounting({ id: entry.id, state: exportedState(entry) }), null, 2);
       yield (index === 0 ? '' : ',\n    ') + text.replaceAll('\n', '\n    ');
     }
     yield '\n  ]\n}';
@@ -278,23 +290,44 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return currentId === PRIMARY_ID && holdsState() ? currentState() : seed();
   }
 
+  function withAccounting(business) {
+    const text = readText(storage, accountingKeyOf(root, business.id));
+    return text === null ? business : { ...business, accounting: parseAccounting(text) };
+  }
+
   function restoreAll(backup) {
     validateBusinessBackup(backup);
     const { businesses } = backup;
-    const outline = { ...backup, businesses: businesses.map(({ id, state }) => ({ id, name: state.settings.business })) };
+    const outline = {
+      ...backup,
+      businesses: businesses.map(({ id, state, ...rest }) => ({
+        id,
+        name: state.settings.business,
+        ...('accounting' in rest ? { accounting: rest.accounting } : {}),
+      })),
+    };
     return restoreEach(outline, (index) => JSON.stringify(businesses[index].state));
   }
 
   /**
    * The restore of a backup read one business at a time (a file too large to hold parsed
-   * whole): `outline` is the backup with each business as its id and name only, and
-   * `textAt(index)` gives that business's state as the JSON text to store, when its turn to be
-   * written comes. Every state must have been validated before, as restoreAll does: the write
-   * does not parse them again. Any failure puts everything back, as restoreAll does.
+   * whole): `outline` is the backup with each business as its id, name and accounting record
+   * (when it has one), and `textAt(index)` gives that business's state as the JSON text to
+   * store, when its turn to be written comes. Every state must have been validated before, as
+   * restoreAll does: the write does not parse them again. Any failure puts everything back, as
+   * restoreAll does.
    */
   function restoreEach(outline, textAt) {
     validateBackupStructure(outline);
     const records = outline.businesses.map(({ id, name }) => ({ id, name, key: businessKeyOf(root, id) }));
+    // Written with the states, all or nothing; a business restored without one loses the
+    // record it had, since the backup is the whole truth about it.
+    const accountingRecords = outline.businesses
+      .filter((business) => 'accounting' in business)
+      .map(({ id, accounting }) => ({
+        key: accountingKeyOf(root, id),
+        text: JSON.stringify(validateAccounting(accounting)),
+      }));
     const next = {
       kind: REGISTRY_KIND,
       version: 1,
@@ -310,14 +343,15 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       return text;
     };
     const replaced = listedKeys();
+    const keys = [...records, ...accountingRecords].map((record) => record.key);
     writeAllOrNothing(
       storage,
-      records.map((record) => record.key),
-      written,
+      keys,
+      (index) => (index < records.length ? written(index) : accountingRecords[index - records.length].text),
       registryKey,
       JSON.stringify(next),
     );
-    removeUnlisted(replaced, new Set(records.map((record) => record.key)));
+    removeUnlisted(replaced, new Set(keys));
     const active = records[activeIndex];
     return accept({ state: validateState(JSON.parse(activeText)), key: active.key, id: active.id, text: activeText });
   }
@@ -325,10 +359,39 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // The keys the registry lists now; none when it cannot be read (nothing is then removed).
   function listedKeys() {
     try {
-      return registry().entries.map((entry) => entry.key);
+      const accountingKeys = registry()
+        .entries.map((entry) => accountingKeyOf(root, entry.id))
+        .filter((key) => readText(storage, key) !== null);
+      return [...registry().entries.map((entry) => entry.key), ...accountingKeys];
     } catch {
       return [];
     }
+  }
+
+  function parseAccounting(text) {
+    try {
+      return validateAccounting(JSON.parse(text));
+    } catch {
+      throw new Error(accountingMessages.unreadable);
+    }
+  }
+
+  /** The current business's accounting record; the defaults while it has none. */
+  function readAccounting() {
+    const text = readText(storage, accountingKeyOf(root, currentId));
+    accountingRaw = text;
+    return text === null ? defaultAccounting() : parseAccounting(text);
+  }
+
+  function saveAccounting(record) {
+    const text = JSON.stringify(validateAccounting(record));
+    const key = accountingKeyOf(root, currentId);
+    const expected = accountingRaw === undefined ? readText(storage, key) : accountingRaw;
+    if (!writeIfUnchanged(storage, key, expected, text)) {
+      throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    }
+    accountingRaw = text;
+    return record;
   }
 
   // After a full restore has committed, the records of businesses it replaced and no longer
@@ -365,6 +428,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     restoreAll,
     restoreEach,
     storedBytes,
+    readAccounting,
+    saveAccounting,
     get currentId() {
       return currentId;
     },

@@ -21,6 +21,11 @@ export function businessKeyOf(root, id) {
   return id === PRIMARY_ID ? root : root + ':business:' + id;
 }
 
+/** The key of a business's record for its accountant and its Pix reminders. */
+export function accountingKeyOf(root, id) {
+  return root + ':accounting:' + id;
+}
+
 export function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }

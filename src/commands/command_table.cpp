@@ -9,6 +9,7 @@
 #include "backup_commands.h"
 #include "call.h"
 #include "messages.h"
+#include "save_spreadsheet.h"
 #include "snapshot_commands.h"
 #include "snapshots/snapshot_store.h"
 #include "worker.h"
@@ -32,6 +33,9 @@ Answer question_failed(const std::string&) { return {true, "false"}; }
 Answer snapshot_failed(const std::string&) {
   return {false, std::string(snapshots::kSnapshotNotTaken)};
 }
+Answer spreadsheet_failed(const std::string& description) {
+  return {false, spreadsheet_not_saved(description)};
+}
 Answer snapshots_unreadable(const std::string&) {
   return {false, std::string(kSnapshotsUnreadable)};
 }
@@ -44,6 +48,7 @@ constexpr Command kCommands[] = {
     {"list_snapshots", "", list_snapshots, snapshots_unreadable},
     {"read_snapshot", "id", read_snapshot, snapshots_unreadable},
     {"take_snapshot", "", take_snapshot, snapshot_failed},
+    {"save_spreadsheet", "content", save_spreadsheet, spreadsheet_failed},
 };
 
 const Command* find(std::string_view name) {

@@ -26,6 +26,7 @@
 #include "commands/backup_file.h"
 #include "commands/command_table.h"
 #include "commands/messages.h"
+#include "commands/save_spreadsheet.h"
 
 namespace quintara::commands {
 namespace {
@@ -542,6 +543,52 @@ TEST_F(CommandsTest, ANameOutsideTheTableIsStillAnswered) {
   const auto answer = settle(start("open_file", "x"));
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, kUnknownCommand);
+}
+
+// The accountant's spreadsheets: only the page's own kind of text, through their own dialog.
+TEST(SpreadsheetCheck, TakesOnlyUtf8TextWithItsByteOrderMarkWithinTheLimit) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<std::pair<std::string, std::string_view>> refused = {
+      {"Data;Total\r\n", kSpreadsheetInvalid},
+      {bom + "Pa\xE7oca\r\n", kSpreadsheetInvalid},
+      {bom + std::string("a\0b", 3), kSpreadsheetInvalid},
+      {bom + "\xC0\xAF", kSpreadsheetInvalid},
+      {bom + "\xED\xA0\x80", kSpreadsheetInvalid},
+      {bom + "\xF4\x90\x80\x80", kSpreadsheetInvalid},
+      {bom + "\xE2\x82", kSpreadsheetInvalid},
+  };
+  for (const auto& [text, message] : refused) {
+    const auto checked = check_spreadsheet(text);
+    ASSERT_FALSE(checked.ok()) << text.substr(0, 20);
+    EXPECT_EQ(checked.error(), message);
+  }
+  const ReservedBytes over(kMaxSpreadsheetBytes + 1);
+  EXPECT_EQ(check_spreadsheet(over.view()).error(), kSpreadsheetTooLarge);
+  EXPECT_TRUE(check_spreadsheet(bom).ok());
+  EXPECT_TRUE(check_spreadsheet(bom + "Produto;Valor\r\nPão de queijo ☕ 𝄞;1,50\r\n").ok());
+}
+
+TEST_F(CommandsTest, SavesASpreadsheetThroughItsOwnDialogByteForByte) {
+  EXPECT_EQ(argument_name("save_spreadsheet"), "content");
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "Data;Descrição\r\n01/03/2024;\"a;b\"\r\n";
+  const fs::path target = folder_ / "vendas.csv";
+  auto& answers = start("save_spreadsheet", text);
+  wait_for_dialogs(1);
+  const auto& options = dialogs_.save_options.front();
+  EXPECT_EQ(options.title, "Salvar planilha para o contador");
+  EXPECT_EQ(options.filter_name, "CSV");
+  EXPECT_EQ(options.extension, "csv");
+  dialogs_.saves.front()(target);
+  const auto answer = settle(answers);
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(read_file(target), text);
+
+  const auto refused = settle(start("save_spreadsheet", "{\"kind\":\"quintara-multi-backup\"}"));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, kSpreadsheetInvalid);
+  EXPECT_EQ(dialogs_.save_options.size(), 1u);
 }
 
 }  // namespace

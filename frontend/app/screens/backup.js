@@ -218,7 +218,7 @@ function allQuestion(businessNames) {
 /**
  * The plan of a backup of all businesses read one business at a time from the file's bytes:
  * the same validation, in the same order, and the same question as `restorePlan`, with
- * `outline` (the backup with each business as its id and name) and `textAt(index)` (that
+ * `outline` (the backup with each business as its id, name and accounting record) and `textAt(index)` (that
  * business's validated state as the text to store, once) for the store's restoreEach. Null for a file that is not such a backup
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
  * `between` lets the page breathe between businesses.
@@ -245,6 +245,8 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
   if (!isRecord(outline) || outline.kind !== BACKUP_KIND || depthOf(outline, MAX_DEPTH) > MAX_DEPTH) return null;
   const stubs = [];
   const names = [];
+  // Each business's accounting record, when the file has one (small: it stays in the outline).
+  const accounting = [];
   // Each business as the store writes it: far smaller than its part of the file, which can then
   // go before the write begins.
   const texts = [];
@@ -256,6 +258,7 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     try {
       rules.validateBackupEntry(entry);
       names.push(entry.state.settings.business);
+      accounting.push("accounting" in entry ? { accounting: entry.accounting } : {});
       texts.push(JSON.stringify(entry.state));
     } catch (failure) {
       entryFailure ??= failure;
@@ -269,7 +272,10 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     count: names.length,
     question: allQuestion(names),
     // Every business is now a record with its id, or the validation above has failed.
-    outline: { ...outline, businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index] })) },
+    outline: {
+      ...outline,
+      businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index], ...accounting[index] })),
+    },
     // Each text is let go as soon as it is written.
     textAt: (index) => {
       const text = texts[index];
@@ -304,7 +310,8 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
     let bytes = await bytesOf(file);
     await progress.step(progressSteps.checking);
     const plan =
-      (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ?? restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
+      (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ??
+      restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
     // The plan holds what the restore needs; the file's bytes are let go before it runs.
     bytes = null;
     await restorePlanned(ctx, plan, bridge, progress);

@@ -98,6 +98,7 @@ export function customerLedger(ctx, id) {
     (customer.note ? `<br>${esc(customer.note)}` : "") +
     `</p><div class="actions">` +
     `<button type="button" class="button" data-action="customer-sale" data-id="${esc(id)}"${archived ? " disabled" : ""}>Nova compra fiada</button>` +
+    `<button type="button" class="button" data-action="payment-reminder" data-id="${esc(id)}"${balance > 0 ? "" : " disabled"}>Lembrete de cobrança</button>` +
     `<button type="button" class="button primary" data-action="credit-receive" data-id="${esc(id)}"${balance > 0 ? "" : " disabled"}>Registrar pagamento</button>` +
     `</div></div>` +
     `<div class="info-list account-summary">` +

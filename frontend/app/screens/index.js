@@ -13,6 +13,10 @@ import * as sales from "./sales.js";
 import * as cashView from "./cash.js";
 import * as customers from "./customers.js";
 import * as customerAccount from "./customer-account.js";
+import * as accountantSettings from "./accountant-settings.js";
+import * as paymentReminder from "./payment-reminder.js";
+import * as accountantExports from "./accountant-exports.js";
+import * as revenueReport from "./revenue-report.js";
 
 export const screens = {
   dashboard,
@@ -37,11 +41,20 @@ export const actions = mergeActions(
   cashView.actions,
   customers.actions,
   customerAccount.actions,
+  accountantSettings.actions,
+  paymentReminder.actions,
+  accountantExports.actions,
+  revenueReport.actions,
 );
 
 export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs);
 
-export const changeActions = mergeActions(products.changeActions, productEditor.changeActions, restock.changeActions);
+export const changeActions = mergeActions(
+  products.changeActions,
+  productEditor.changeActions,
+  restock.changeActions,
+  revenueReport.changeActions,
+);
 
 export const changes = { ...sales.changes };
 

@@ -3,6 +3,7 @@
 // material editor, the delete confirmation or usage notice, and the restore of the last deleted.
 
 import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
+import { commitAndReview } from "./price-review.js";
 import { costPerUse, foldName, quantity, readNumber } from "../formats.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
 
@@ -157,9 +158,9 @@ export function materialEditor(ctx, id = "") {
     submitLabel: "Salvar material",
     submit: (input) => {
       record = materialRecord(ctx.rules, ctx.state, previous, input);
-      return ctx.rules.changeMaterial(ctx.state, record);
+      commitAndReview(ctx, ctx.rules.changeMaterial(ctx.state, record), savedMessage(ctx.rules, previous, record));
+      return undefined;
     },
-    message: () => savedMessage(ctx.rules, previous, record),
   });
 }
 

@@ -3,6 +3,7 @@
 // book. The whole list goes to the rule as one batch: all of it is saved or nothing is.
 
 import { cash, html, icon } from "../builders.js";
+import { commitAndReview } from "./price-review.js";
 import { draw, drawAfter } from "../draw.js";
 import { count, foldName, quantity, readNumber } from "../formats.js";
 import { MAX, PURCHASE_ROW_LIMIT } from "../../domain/limits.js";
@@ -225,9 +226,9 @@ export function restockEditor(ctx) {
       paid = payment !== null;
       const next = ctx.rules.restockProducts(ctx.state, items, payment);
       saved = true;
-      return next;
+      commitAndReview(ctx, next, paid ? SAVED_PAID : SAVED_UNPAID);
+      return undefined;
     },
-    message: () => (paid ? SAVED_PAID : SAVED_UNPAID),
   });
   const form = openForm(ctx);
   if (form) {

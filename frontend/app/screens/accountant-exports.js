@@ -1,0 +1,61 @@
+// "Exportar planilhas (CSV)": the table and the period the contador asked for, saved through the
+// system's save dialog. The tables are built by the rules; the host writes only text that looks
+// like one of them.
+
+import { esc } from "../builders.js";
+import { raw } from "../markup.js";
+
+export const SAVED = "Planilha salva. Envie o arquivo ao seu contador.";
+export const BAD_PERIOD = "Informe um período válido: a data inicial não pode ser depois da final.";
+export const TABLES = Object.freeze({
+  sales: { label: "Vendas", hint: "data, itens, origem, pagamento, fiado, cliente, total e margem" },
+  cash: { label: "Caixa diário", hint: "cada entrada e saída com o saldo acumulado" },
+  receivables: { label: "Contas a receber", hint: "compras fiado em aberto, com os dias em aberto" },
+  stock: { label: "Estoque", hint: "produtos ativos com custo unitário e valor; posição de hoje" },
+});
+
+function choices() {
+  return Object.entries(TABLES)
+    .map(
+      ([key, table], index) =>
+        `<label class="export-choice"><input type="radio" name="table" value="${esc(key)}"${index === 0 ? " checked" : ""}>` +
+        `<span><strong>${esc(table.label)}</strong><small>${esc(table.hint)}</small></span></label>`,
+    )
+    .join("");
+}
+
+/** The CSV text of the chosen table for the typed period. */
+export function exportText(rules, state, { table, start, end }) {
+  if (start && end && start > end) throw new Error(BAD_PERIOD);
+  const period = { start: start ?? "", end: end ?? "" };
+  if (table === "cash") return rules.cashCsv(state, period);
+  if (table === "receivables") return rules.receivablesCsv(state, period);
+  if (table === "stock") return rules.stockCsv(state);
+  return rules.salesCsv(state, period);
+}
+
+/** Opens the export choices; the period starts as the page's. */
+export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
+  const body =
+    `<fieldset class="export-choices full"><legend>Planilha</legend>${choices()}</fieldset>` +
+    ctx.field("De", "start", ctx.period.start, "date") +
+    ctx.field("Até", "end", ctx.period.end, "date") +
+    `<p class="form-tip full">Arquivo CSV separado por ponto e vírgula, em UTF-8, com datas dd/mm/aaaa e valores com vírgula: abre direto nas planilhas em português. Datas vazias incluem todo o histórico.</p>`;
+  ctx.openEditor({
+    title: "Exportar planilhas para o contador",
+    kicker: "CONTADOR",
+    id: "accountant-exports-form",
+    body: raw(body),
+    submitLabel: "Salvar CSV",
+    async submit(input) {
+      const saved = await bridge.saveSpreadsheet(exportText(ctx.rules, ctx.state, input));
+      if (saved !== true) return;
+      ctx.closeDialog();
+      ctx.toast(SAVED);
+    },
+  });
+}
+
+export const actions = {
+  "accountant-exports": (ctx) => exportsEditor(ctx),
+};

@@ -1,0 +1,121 @@
+// The Custos panel for the accountant and the customers: what the business set for its monthly
+// revenue report and its Pix reminders, and the editor of those settings. They live in the
+// business's own record beside its state, read and written through the business store.
+
+import { esc } from "../builders.js";
+import { raw } from "../markup.js";
+import { messageOf } from "../failure.js";
+
+export const SAVED = "Dados fiscais e Pix salvos.";
+const MANUAL_LINES = Object.freeze({ goods: "Revenda de mercadorias", services: "Prestação de serviços" });
+const CREDIT_RULES = Object.freeze({
+  sale: "No mês da venda",
+  payment: "No mês em que cada pagamento foi recebido",
+});
+const NOT_SET = "Não informado";
+
+/** The current business's record; a damaged one is reported by the store's sentence. */
+export function accountingOf(ctx) {
+  return ctx.businessStore.readAccounting();
+}
+
+function row(label, value) {
+  return `<div><dt>${esc(label)}</dt><dd>${esc(value)}</dd></div>`;
+}
+
+/** "2024-03" as "03/2024". */
+export function monthLabel(month) {
+  return month ? `${month.slice(5, 7)}/${month.slice(0, 4)}` : "";
+}
+
+function summary(ctx) {
+  let record;
+  try {
+    record = accountingOf(ctx);
+  } catch (failure) {
+    return `<div><dt>Dados fiscais</dt><dd class="negative">${esc(messageOf(failure))}</dd></div>`;
+  }
+  const pix = record.pix.key ? `${record.pix.key} · ${record.pix.name} · ${record.pix.city}` : NOT_SET;
+  return (
+    row("CNPJ", record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : NOT_SET) +
+    row("Empresário", record.entrepreneur || NOT_SET) +
+    row("Abertura do MEI", record.openingMonth ? monthLabel(record.openingMonth) : NOT_SET) +
+    row("Vendas sem produto", MANUAL_LINES[record.manualSalesLine]) +
+    row("Vendas fiado entram", CREDIT_RULES[record.creditRule]) +
+    row("Chave Pix", pix)
+  );
+}
+
+/** The panel of the Custos screen. */
+export function accountantPanel(ctx) {
+  return (
+    `<section class="panel accountant-panel"><div class="panel-head"><div><h2>Contador e cobrança</h2>` +
+    `<p>Relatório mensal do MEI, planilhas para o contador e dados do Pix dos lembretes.</p></div></div>` +
+    `<div class="panel-body"><dl class="fact-list">${summary(ctx)}</dl>` +
+    `<div class="actions accountant-actions">` +
+    `<button type="button" class="button primary" data-action="revenue-report">Relatório mensal MEI</button>` +
+    `<button type="button" class="button" data-action="accountant-exports">Exportar planilhas (CSV)</button>` +
+    `<button type="button" class="button" data-action="accountant-settings">Dados fiscais e Pix</button>` +
+    `</div></div></section>`
+  );
+}
+
+function options(table, chosen) {
+  return Object.entries(table)
+    .map(
+      ([value, label]) => `<option value="${esc(value)}"${value === chosen ? " selected" : ""}>${esc(label)}</option>`,
+    )
+    .join("");
+}
+
+function select(label, fieldName, table, chosen) {
+  return (
+    `<div class="field"><label for="f-${fieldName}">${esc(label)}</label>` +
+    `<select id="f-${fieldName}" name="${fieldName}">${options(table, chosen)}</select></div>`
+  );
+}
+
+/** Opens the editor of the business's fiscal and Pix data. */
+export function accountantSettingsEditor(ctx) {
+  const record = accountingOf(ctx);
+  const body =
+    ctx.field(
+      "CNPJ",
+      "cnpj",
+      record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "",
+      "text",
+      'maxlength="18" inputmode="numeric"',
+    ) +
+    ctx.field("Nome do empresário", "entrepreneur", record.entrepreneur, "text", 'maxlength="100"') +
+    ctx.field("Mês de abertura do MEI (se abriu este ano)", "openingMonth", record.openingMonth, "month") +
+    select("Vendas sem produto entram como", "manualSalesLine", MANUAL_LINES, record.manualSalesLine) +
+    select("Vendas fiado entram no relatório", "creditRule", CREDIT_RULES, record.creditRule) +
+    `<div class="form-section full"><strong>Pix dos lembretes de cobrança</strong></div>` +
+    ctx.field(
+      "Chave Pix",
+      "pixKey",
+      record.pix.key,
+      "text",
+      'maxlength="100" placeholder="CPF, CNPJ, +55…, e-mail ou chave aleatória"',
+    ) +
+    ctx.field("Nome do recebedor", "pixName", record.pix.name, "text", 'maxlength="100"') +
+    ctx.field("Cidade do recebedor", "pixCity", record.pix.city, "text", 'maxlength="100"') +
+    `<p class="form-tip full">O celular vai com +55 e DDD. No código Pix, nome e cidade saem sem acentos, com até 25 e 15 letras.</p>`;
+  ctx.openEditor({
+    title: "Dados fiscais e Pix",
+    kicker: "CONTADOR E COBRANÇA",
+    id: "accountant-settings-form",
+    body: raw(body),
+    submitLabel: "Salvar dados",
+    submit(input) {
+      ctx.businessStore.saveAccounting(ctx.rules.saveAccounting(record, input));
+      ctx.closeDialog();
+      ctx.render();
+      ctx.toast(SAVED);
+    },
+  });
+}
+
+export const actions = {
+  "accountant-settings": (ctx) => accountantSettingsEditor(ctx),
+};

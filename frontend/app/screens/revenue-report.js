@@ -1,0 +1,177 @@
+// "Relatório mensal MEI": the monthly revenue report in the words of the official form, ready to
+// print on one A4 page (the page's print style shows the sheet alone) and to save as a file; the
+// amounts sold with a nota fiscal for the month; and beside it, the year so far against the MEI's
+// limit as a plain gauge.
+
+import { cash, esc, percent } from "../builders.js";
+import { accountingOf, monthLabel } from "./accountant-settings.js";
+import { openDialog } from "./selling-dialog.js";
+import { messageOf } from "../failure.js";
+
+export const INVOICED_SAVED = "Valores com nota fiscal salvos.";
+export const FILE_SAVED = "Relatório salvo.";
+export const OVER_INVOICED =
+  "O valor com nota fiscal é maior que a receita registrada nesta linha. Confira as notas e as vendas do mês.";
+export const MISSING_IDENTITY =
+  "Informe o CNPJ e o nome do empresário em Dados fiscais e Pix para completar o relatório.";
+export const ANNEXES = Object.freeze([
+  "Os documentos fiscais comprobatórios das entradas de mercadorias e serviços tomados referentes ao período;",
+  "As notas fiscais relativas às vendas ou prestações de serviço emitidas.",
+]);
+const LINE_LABELS = Object.freeze({
+  goods: "Revenda de mercadorias",
+  industry: "Produtos industrializados",
+  services: "Serviços",
+});
+
+/** The sentence of the gauge for the year so far. */
+export function gaugeSentence(year) {
+  const tolerance = cash(year.tolerance);
+  if (year.level === "beyond") {
+    return `A receita do ano passou mais de 20% do limite do MEI (${tolerance}). O desenquadramento vale desde janeiro deste ano, ou desde a abertura: fale com seu contador agora.`;
+  }
+  if (year.level === "over") {
+    return `A receita do ano passou do limite do MEI. Dentro da tolerância de 20% (até ${tolerance}), o desenquadramento vale a partir de janeiro do ano seguinte: fale com seu contador.`;
+  }
+  if (year.level === "near") {
+    return `A receita do ano já passou de 80% do limite do MEI. Acompanhe os próximos meses: acima do limite, a tolerância é de 20% (até ${tolerance}).`;
+  }
+  return `A receita do ano está abaixo de 80% do limite do MEI. A tolerância acima do limite é de 20% (até ${tolerance}).`;
+}
+
+function gauge(year) {
+  // Drawn as SVG: the filled length is an attribute, the page's policy allows no inline style.
+  const filled = Math.min(year.share, 1.2) / 1.2;
+  const limitMark = 1 / 1.2;
+  return (
+    `<section class="mei-gauge level-${esc(year.level)}" aria-label="Receita do ano e limite do MEI">` +
+    `<p class="kicker">LIMITE DO MEI · ${esc(year.year)}</p>` +
+    `<strong class="mei-gauge-figure">${esc(cash(year.total))}</strong>` +
+    `<span class="muted">de ${esc(cash(year.limit))} · ${esc(percent(year.share))}</span>` +
+    `<svg class="mei-gauge-bar" viewBox="0 0 120 10" preserveAspectRatio="none" role="img" aria-label="${esc(percent(year.share))} do limite">` +
+    `<rect class="track" x="0" y="0" width="120" height="10" rx="2"/>` +
+    `<rect class="fill" x="0" y="0" width="${(filled * 120).toFixed(2)}" height="10" rx="2"/>` +
+    `<line class="mark" x1="${(limitMark * 120).toFixed(2)}" x2="${(limitMark * 120).toFixed(2)}" y1="0" y2="10"/>` +
+    `<line class="mark" x1="96" x2="96" y1="0" y2="10"/>` +
+    `</svg>` +
+    `<p class="mei-gauge-sentence">${esc(gaugeSentence(year))}</p>` +
+    `</section>`
+  );
+}
+
+function sheet(ctx, record, report) {
+  const { rules } = ctx;
+  const rows = rules.REPORT_SECTIONS.map(
+    (section) =>
+      `<tr class="section"><th colspan="2">${esc(section.title)}</th></tr>` +
+      section.rows
+        .map(
+          ([numeral, text, line, figure]) =>
+            `<tr class="${figure === "total" ? "subtotal" : ""}"><td>${esc(`${numeral} – ${text}`)}</td>` +
+            `<td class="num">${esc(cash(report.lines[line][figure]))}</td></tr>`,
+        )
+        .join(""),
+  ).join("");
+  return (
+    `<article class="rmrb-sheet" aria-label="Relatório Mensal das Receitas Brutas">` +
+    `<h3>RELATÓRIO MENSAL DAS RECEITAS BRUTAS</h3>` +
+    `<dl class="rmrb-identity">` +
+    `<div><dt>CNPJ:</dt><dd>${esc(record.cnpj ? rules.formatCnpj(record.cnpj) : "")}</dd></div>` +
+    `<div><dt>Empreendedor individual:</dt><dd>${esc(record.entrepreneur)}</dd></div>` +
+    `<div><dt>Período de apuração:</dt><dd>${esc(monthLabel(report.month))}</dd></div>` +
+    `</dl>` +
+    `<table class="rmrb-table"><tbody>${rows}` +
+    `<tr class="grand-total"><td>${esc(rules.GRAND_TOTAL)}</td><td class="num">${esc(cash(report.total))}</td></tr>` +
+    `</tbody></table>` +
+    `<div class="rmrb-sign"><p>LOCAL E DATA: ______________________________________</p>` +
+    `<p>ASSINATURA DO EMPRESÁRIO: ______________________________</p></div>` +
+    `<div class="rmrb-annexes"><p>ENCONTRAM-SE ANEXADOS A ESTE RELATÓRIO:</p>` +
+    ANNEXES.map((text) => `<p>- ${esc(text)}</p>`).join("") +
+    `</div></article>`
+  );
+}
+
+function invoicedForm(record, report) {
+  const typed = record.invoiced[report.month] ?? { goods: 0, industry: 0, services: 0 };
+  const fields = Object.entries(LINE_LABELS)
+    .map(
+      ([line, label]) =>
+        `<div class="field"><label for="f-invoiced-${line}">${esc(label)} (R$)</label>` +
+        `<input id="f-invoiced-${line}" name="${line}" type="number" min="0" step="0.01" value="${esc(typed[line])}">` +
+        (report.lines[line].overInvoiced ? `<small class="negative">${esc(OVER_INVOICED)}</small>` : "") +
+        `</div>`,
+    )
+    .join("");
+  return (
+    `<form id="invoiced-form" class="invoiced-form" data-month="${esc(report.month)}">` +
+    `<p class="kicker">VENDIDO COM NOTA FISCAL NO MÊS</p><div class="invoiced-fields">${fields}</div>` +
+    `<p id="invoiced-error" class="form-error" role="alert"></p>` +
+    `<button type="submit" class="button">Salvar valores com nota fiscal</button></form>`
+  );
+}
+
+/** The month the report opens on: the last whole month, the one a MEI reports on. */
+export function defaultMonth(today) {
+  const year = Number(today.slice(0, 4));
+  const month = Number(today.slice(5, 7));
+  return month === 1 ? `${year - 1}-12` : `${year}-${String(month - 1).padStart(2, "0")}`;
+}
+
+/** Opens (or draws again) the report of `month`. */
+export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
+  const record = accountingOf(ctx);
+  const report = ctx.rules.monthlyReport(ctx.state, record, month);
+  const year = ctx.rules.yearToDate(ctx.state, record, month);
+  const identity = record.cnpj && record.entrepreneur ? "" : `<p class="form-tip">${esc(MISSING_IDENTITY)}</p>`;
+  const html =
+    `<div class="report-tools">` +
+    `<div class="field"><label for="report-month">Mês</label>` +
+    `<input id="report-month" type="month" value="${esc(month)}" data-change="report-month" required></div>` +
+    `<button type="button" class="button" data-action="report-print">Imprimir</button>` +
+    `<button type="button" class="button" data-action="report-save" data-id="${esc(month)}">Salvar arquivo (CSV)</button>` +
+    `</div>` +
+    identity +
+    `<div class="report-layout">${sheet(ctx, record, report)}<aside class="report-side">${gauge(year)}${invoicedForm(record, report)}</aside></div>`;
+  openDialog(ctx, "Relatório mensal das receitas brutas", html, "MEI");
+  bindInvoicedForm(ctx, record, month);
+}
+
+function bindInvoicedForm(ctx, record, month) {
+  const form = ctx.document.getElementById("invoiced-form");
+  form.addEventListener("submit", (event) => {
+    event.preventDefault();
+    const amount = (line) => Number(form.elements.namedItem(line).value || 0);
+    try {
+      const next = ctx.rules.setInvoiced(record, month, {
+        goods: amount("goods"),
+        industry: amount("industry"),
+        services: amount("services"),
+      });
+      ctx.businessStore.saveAccounting(next);
+    } catch (failure) {
+      ctx.document.getElementById("invoiced-error").textContent = messageOf(failure);
+      return;
+    }
+    revenueReport(ctx, month);
+    ctx.toast(INVOICED_SAVED);
+  });
+}
+
+async function saveReport(ctx, month, bridge = globalThis.QuintaraDesktop) {
+  const record = accountingOf(ctx);
+  const report = ctx.rules.monthlyReport(ctx.state, record, month);
+  const identity = { cnpj: record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "", entrepreneur: record.entrepreneur };
+  if ((await bridge.saveSpreadsheet(ctx.rules.reportCsv(report, identity))) === true) ctx.toast(FILE_SAVED);
+}
+
+export const actions = {
+  "revenue-report": (ctx) => revenueReport(ctx),
+  "report-print": (ctx) => ctx.window.print(),
+  "report-save": (ctx, month) => saveReport(ctx, month),
+};
+
+export const changeActions = {
+  "report-month": (ctx, element) => {
+    if (/^\d{4}-\d{2}$/.test(element.value)) revenueReport(ctx, element.value);
+  },
+};
