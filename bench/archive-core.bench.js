@@ -10,6 +10,7 @@
 //   Run: node bench/archive-core.bench.js
 
 import { generateState, typicalState } from './state-generator.js';
+import { measure } from './lib/measure.js';
 import { fixedClock } from '../frontend/domain/clock.js';
 import { bookOrder } from '../frontend/domain/sales.js';
 import { cashReport, daily } from '../frontend/domain/cash.js';
@@ -20,19 +21,6 @@ import { joinArchives, readArchive } from '../frontend/domain/archive-view.js';
 const clock = fixedClock('2024-12-31');
 const COMMIT_GOAL = 1.2;
 const OLDER_YEARS = 17;
-
-/** Mean milliseconds of `run`, after a warm-up, over at least 5 runs and 300 ms. */
-function measure(run) {
-  run();
-  run();
-  let runs = 0;
-  const start = performance.now();
-  while (runs < 5 || performance.now() - start < 300) {
-    run();
-    runs += 1;
-  }
-  return (performance.now() - start) / runs;
-}
 
 /** A typical year moved back `back` years, its ids made its own, every credit sale settled. */
 function olderYear(back) {
