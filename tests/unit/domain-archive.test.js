@@ -210,7 +210,8 @@ test('after archiving, what stays works as before and an archived id is a missin
   };
   const { plan } = archive(business(history), '2024-01-01');
   const live = plan.state;
-  assert.deepEqual(restoreLastSale(live).sales.at(-1), history.saleTrash[0]);
+  const restored = restoreLastSale(live);
+  assert.deepEqual([restored.sales.at(-1), restored.version], [history.saleTrash[0], 4]);
   assert.equal(restoreCustomer(live, 'customer-2').customers[1].archived, false);
   assert.equal(customerBalance(live, 'customer-1'), 5);
   const missing = [
