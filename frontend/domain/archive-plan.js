@@ -45,8 +45,8 @@ export function closingDates(state) {
   const saleIndex = new Map(sales.map((sale, i) => [sale.id, i]));
   const paid = paidCentavosOf(state);
 
-  // Sales are nodes 0..n-1, payments n..n+m-1; a group's root holds its latest date and
-  // whether anything in it keeps it live.
+  // Sales are nodes 0..n-1, payments n..n+m-1. A group's root gathers its latest date as
+  // groups join, and in the end whether any member keeps it live.
   const parent = Array.from({ length: sales.length + payments.length }, (_, i) => i);
   const root = (/** @type {number} */ node) => {
     while (parent[node] !== node) node = parent[node] = parent[parent[node]];
@@ -68,11 +68,9 @@ export function closingDates(state) {
     if (x === y) return;
     parent[y] = x;
     if (latest[y] > latest[x]) latest[x] = latest[y];
-    held[x] = held[x] || held[y];
   }
   for (let node = 0; node < parent.length; node += 1) {
-    const top = root(node);
-    if (held[node]) held[top] = true;
+    if (held[node]) held[root(node)] = true;
   }
   const closing = (/** @type {number} */ node) => (held[root(node)] ? null : latest[root(node)]);
   return {
