@@ -6,6 +6,7 @@
 //   Run: node bench/rules-receivables.bench.js
 
 import { maximalState, typicalState } from './state-generator.js';
+import { measure } from './lib/measure.js';
 import { fixedClock } from '../frontend/domain/clock.js';
 import { validateState } from '../frontend/domain/state.js';
 import {
@@ -33,19 +34,6 @@ import { restockProducts } from '../frontend/domain/purchases.js';
 const clock = fixedClock('2024-12-31');
 const CHANGE_GOAL = 3;
 const QUERY_GOAL = 0.5;
-
-/** Mean milliseconds of `run`, after a warm-up, over at least 5 runs and 300 ms. */
-function measure(run) {
-  run();
-  run();
-  let runs = 0;
-  const start = performance.now();
-  while (runs < 5 || performance.now() - start < 300) {
-    run();
-    runs += 1;
-  }
-  return (performance.now() - start) / runs;
-}
 
 /**
  * The state with a free place in `sales`, `cash`, `customers` and

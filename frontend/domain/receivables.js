@@ -176,13 +176,13 @@ function validPaymentFields(payment, customersById) {
 }
 
 /** An optional list: absent is fine, anything else must be a list within the limit. */
-function optionalList(value) {
-  return value === undefined || (Array.isArray(value) && value.length <= LIST_LIMIT);
+function optionalList(value, limit) {
+  return value === undefined || (Array.isArray(value) && value.length <= limit);
 }
 
-function validCustomers(state, customersById) {
+function validCustomers(state, customersById, limit) {
   const customers = state.customers;
-  if (!optionalList(customers)) return false;
+  if (!optionalList(customers, limit)) return false;
   for (const customer of customers ?? []) {
     if (!validCustomer(customer) || customersById.has(customer.id)) return false;
     customersById.set(customer.id, customer);
@@ -190,9 +190,9 @@ function validCustomers(state, customersById) {
   return true;
 }
 
-function validCustomerTrash(state, customersById) {
+function validCustomerTrash(state, customersById, limit) {
   const trash = state.customerTrash;
-  if (!optionalList(trash)) return false;
+  if (!optionalList(trash, limit)) return false;
   const seen = new Set();
   for (const id of trash ?? []) {
     if (typeof id !== 'string' || seen.has(id)) return false;
@@ -215,9 +215,9 @@ function validSaleCredit(sale, customersById) {
  * Checks the allocations of every payment and fills the centavos allocated to
  * each active sale by the payments that are not voided.
  */
-function validAllocations(state, customersById, activeSales, trashedIds, allocated) {
+function validAllocations(state, customersById, activeSales, trashedIds, allocated, limit) {
   const payments = state.creditPayments;
-  if (!optionalList(payments)) return false;
+  if (!optionalList(payments, limit)) return false;
   const paymentIds = new Set();
   for (const payment of payments ?? []) {
     if (!validPaymentFields(payment, customersById) || paymentIds.has(payment.id)) return false;
@@ -248,16 +248,17 @@ function validAllocations(state, customersById, activeSales, trashedIds, allocat
  * The customers-and-credit rules of a state, all but the version rules.
  * Never throws: any wrong type makes the state invalid.
  * @param {unknown} state
+ * @param {number} [limit] records of each list
  * @returns {boolean}
  */
-export function receivablesValid(state) {
+export function receivablesValid(state, limit = LIST_LIMIT) {
   if (!isRecord(state) || !Array.isArray(state.sales)) return false;
   if (state.saleTrash !== undefined && !Array.isArray(state.saleTrash)) return false;
 
   /** @type {Map<string, any>} */
   const customersById = new Map();
-  if (!validCustomers(state, customersById)) return false;
-  if (!validCustomerTrash(state, customersById)) return false;
+  if (!validCustomers(state, customersById, limit)) return false;
+  if (!validCustomerTrash(state, customersById, limit)) return false;
 
   /** @type {Map<string, any>} */
   const activeSales = new Map();
@@ -273,7 +274,7 @@ export function receivablesValid(state) {
 
   /** @type {Map<string, number>} */
   const allocated = new Map();
-  if (!validAllocations(state, customersById, activeSales, trashedIds, allocated)) return false;
+  if (!validAllocations(state, customersById, activeSales, trashedIds, allocated, limit)) return false;
   for (const [saleId, centavos] of allocated) {
     const total = activeSales.get(saleId).total;
     if (typeof total !== 'number' || centavos > toCentavos(total)) return false;

@@ -263,15 +263,16 @@ function feeFor(delivery, fee) {
 /**
  * Refuses a core result that breaks the version-1 data rules (a full list, a
  * field an editor filled badly) with their message. The data rules do not
- * depend on the version, so any accepted version serves for the check; the
- * customer rules are left to the closing step.
+ * depend on the version, so any version that admits every kind of sale serves
+ * for the check (an archived business keeps its own); the customer rules are
+ * left to the closing step.
  * @param {BusinessState} next
  * @param {BusinessState} previous
  */
 function refuseBrokenCore(next, previous) {
   refuseFullLists(next, previous);
   try {
-    validateState({ ...next, version: 3 });
+    validateState({ ...next, version: Math.max(next.version, 3) });
   } catch (error) {
     if (error instanceof ValidationError && error.message === stateMessages.data) throw error;
   }

@@ -19,6 +19,7 @@ import {
 import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 import { overfullList } from './list-limits.js';
+import { ARCHIVED_VERSION, validManifest } from './archive-manifest.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
@@ -59,7 +60,7 @@ const LOGO_LIMIT = 400_000;
 const LOGO_SHAPE = /^data:image\/(?:png|jpeg|webp);base64,[A-Za-z0-9+/]+={0,2}$/;
 const ORIGINS = new Set(['stock', 'shelf', 'production']);
 const PRODUCT_TYPES = new Set(['direct', 'recipe']);
-const VERSIONS = new Set([1, 2, 3]);
+const VERSIONS = new Set([1, 2, 3, ARCHIVED_VERSION]);
 
 /**
  * @param {unknown} value
@@ -349,10 +350,11 @@ function validCashEntry(entry) {
  * or null when the list is broken.
  * @param {unknown} list
  * @param {(record: unknown) => boolean} validRecord
+ * @param {number} limit
  * @returns {Map<string, any> | null}
  */
-function recordsById(list, validRecord) {
-  if (!isList(list, LIST_LIMIT)) return null;
+function recordsById(list, validRecord, limit) {
+  if (!isList(list, limit)) return null;
   /** @type {Map<string, any>} */
   const byId = new Map();
   for (const record of list) {
@@ -368,10 +370,11 @@ function recordsById(list, validRecord) {
  * @param {unknown} list
  * @param {Map<string, any>} productsById
  * @param {boolean} recipesOnly
+ * @param {number} limit
  */
-function validProductTrash(list, productsById, recipesOnly) {
+function validProductTrash(list, productsById, recipesOnly, limit) {
   if (list === undefined) return true;
-  if (!isList(list, LIST_LIMIT)) return false;
+  if (!isList(list, limit)) return false;
   const seen = new Set();
   for (const id of list) {
     const product = productsById.get(id);
@@ -396,24 +399,27 @@ function productNamesDistinct(state) {
 /**
  * Every rule of the version-1 data: settings, catalogue, sales, cash and their trash lists.
  * @param {Record<string, any>} state
+ * @param {number} limit records of each list
  */
-function coreValid(state) {
+function coreValid(state, limit) {
   if (!validSettings(state.settings)) return false;
-  const materialsById = recordsById(state.materials, validMaterial);
+  const materialsById = recordsById(state.materials, validMaterial, limit);
   if (materialsById === null) return false;
-  const productsById = recordsById(state.products, (product) => validProduct(product, materialsById));
+  const productsById = recordsById(state.products, (product) => validProduct(product, materialsById), limit);
   if (productsById === null || !productNamesDistinct(state)) return false;
   /** @param {unknown} sale */
   const saleValid = (sale) => validSale(sale, productsById);
-  if (recordsById(state.sales, saleValid) === null) return false;
-  const cashById = recordsById(state.cash, validCashEntry);
+  if (recordsById(state.sales, saleValid, limit) === null) return false;
+  const cashById = recordsById(state.cash, validCashEntry, limit);
   if (cashById === null) return false;
-  if (state.materialTrash !== undefined && recordsById(state.materialTrash, validMaterial) === null) return false;
-  if (!validProductTrash(state.productTrash, productsById, false)) return false;
-  if (!validProductTrash(state.recipeTrash, productsById, true)) return false;
-  if (state.saleTrash !== undefined && recordsById(state.saleTrash, saleValid) === null) return false;
+  if (state.materialTrash !== undefined && recordsById(state.materialTrash, validMaterial, limit) === null) {
+    return false;
+  }
+  if (!validProductTrash(state.productTrash, productsById, false, limit)) return false;
+  if (!validProductTrash(state.recipeTrash, productsById, true, limit)) return false;
+  if (state.saleTrash !== undefined && recordsById(state.saleTrash, saleValid, limit) === null) return false;
   if (state.cashTrash === undefined) return true;
-  const trashById = recordsById(state.cashTrash, validCashEntry);
+  const trashById = recordsById(state.cashTrash, validCashEntry, limit);
   if (trashById === null) return false;
   for (const id of trashById.keys()) if (cashById.has(id)) return false;
   return true;
@@ -475,7 +481,17 @@ export function compatible(state) {
 /** @param {Record<string, any>} state */
 function versionHoldsData(state) {
   if (state.version === 1 && extended(state)) return false;
-  return state.version === 3 || !hasManualSale(state);
+  return state.version >= 3 || !hasManualSale(state);
+}
+
+/**
+ * An archived business is of its own version and carries a sound manifest; any other version
+ * carrying one would be read as if its live records were the whole history.
+ * @param {Record<string, any>} state
+ */
+function manifestFitsVersion(state) {
+  if (state.version !== ARCHIVED_VERSION) return state.archive === undefined;
+  return validManifest(state.archive);
 }
 
 /**
@@ -503,10 +519,30 @@ const sealed = new WeakSet();
  */
 export function validateState(state) {
   if (sealed.has(/** @type {object} */ (state))) return /** @type {BusinessState} */ (state);
+  return checkState(state, LIST_LIMIT);
+}
+
+/**
+ * Validates the whole history of an archived business: its live state joined with the records
+ * of its archive years. Every rule of a state holds but the bound on the length of each list,
+ * which only keeps a live state, saved whole on every change, small.
+ * @param {unknown} state
+ * @returns {BusinessState}
+ */
+export function validateJoinedState(state) {
+  return checkState(state, Infinity);
+}
+
+/**
+ * @param {unknown} state
+ * @param {number} limit records of each list
+ * @returns {BusinessState}
+ */
+function checkState(state, limit) {
   if (!isRecord(state) || !VERSIONS.has(state.version)) fail(messages.version);
   const record = /** @type {Record<string, any>} */ (state);
-  if (!holds(() => coreValid(record))) fail(messages.data);
-  if (!holds(() => versionHoldsData(record) && receivablesValid(record))) fail(messages.receivables);
+  if (!holds(() => manifestFitsVersion(record) && coreValid(record, limit))) fail(messages.data);
+  if (!holds(() => versionHoldsData(record) && receivablesValid(record, limit))) fail(messages.receivables);
   return /** @type {BusinessState} */ (state);
 }
 
@@ -543,7 +579,8 @@ function deepFreeze(value) {
 export function finish(next, previous) {
   refuseFullLists(next, previous);
   reopenDebtors(next);
-  if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
+  if (next.archive !== undefined) next.version = ARCHIVED_VERSION;
+  else if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
   else if (previous.version === 2 || extended(next)) next.version = 2;
   return sealState(next);
 }

@@ -160,7 +160,8 @@
 /**
  * The complete data of one business.
  * @typedef {object} BusinessState
- * @property {1 | 2 | 3} version
+ * @property {1 | 2 | 3 | 4} version 4 when closed periods were archived
+ * @property {import('./archive-manifest.js').ArchiveManifest} [archive] the archived years (version 4 only)
  * @property {Settings} settings
  * @property {Material[]} materials
  * @property {Product[]} products

@@ -120,7 +120,7 @@ test("files that are no valid backup are refused with a Portuguese sentence befo
     ["an empty record", jsonFile({}), notABackup],
     ["null", jsonFile("null"), notABackup],
     ["nested 200,000 levels", jsonFile(nested), "O arquivo escolhido não é um backup do Quintara (dados aninhados em níveis demais)."],
-    ["a state of a newer version", jsonFile({ ...makeState(), version: 4 }), "Este backup exige a versão atualizada do Quintara."],
+    ["a state of a newer version", jsonFile({ ...makeState(), version: 5 }), "Este backup exige a versão atualizada do Quintara."],
     ["kind with version 2", jsonFile({ ...fullBackup(), version: 2 }), "Este arquivo não é um backup válido de todos os negócios."],
   ];
   for (const [name, file, message] of cases) {

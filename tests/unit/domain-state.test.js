@@ -47,8 +47,8 @@ test('a valid state is returned as the very object given', () => {
   }
 });
 
-test('group A: the version must be the number 1, 2 or 3', () => {
-  for (const state of [null, 7, 'x', [], { ...seed(), version: 4 }, { ...seed(), version: '2' }, { ...seed(), version: undefined }]) {
+test('group A: the version must be the number 1, 2, 3 or 4', () => {
+  for (const state of [null, 7, 'x', [], { ...seed(), version: 5 }, { ...seed(), version: '2' }, { ...seed(), version: undefined }]) {
     assert.throws(() => validateState(state), refusal(VERSION));
   }
 });

@@ -93,7 +93,7 @@ test("values that are not a full backup are judged as a single business", () => 
     ["null", null, NOT_A_BACKUP],
     ["a record whose version is text", { ...makeState(), version: "1" }, NOT_A_BACKUP],
     ["a full backup of version 2", { ...fullBackup(), version: 2 }, INVALID_BACKUP],
-    ["a state of version 4", { ...makeState(), version: 4 }, VERSION_MESSAGE],
+    ["a state of version 5", { ...makeState(), version: 5 }, VERSION_MESSAGE],
   ];
   for (const [name, value, message] of cases) {
     assert.throws(() => restorePlan(rules, value, makeState()), { message }, name);

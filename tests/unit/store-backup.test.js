@@ -70,8 +70,8 @@ test('invalid backups fail with the backup message', () => {
 test('elements are judged one after another, id before state', () => {
   const cases = [
     [
-      'first state of version 4, third id invalid',
-      [['primary', { version: 4 }], ['business-b', named('Brechó')], ['bad id', named('Café')]],
+      'first state of version 5, third id invalid',
+      [['primary', { version: 5 }], ['business-b', named('Brechó')], ['bad id', named('Café')]],
       NEEDS_UPDATE,
     ],
     [

@@ -54,7 +54,7 @@ test('save refuses an invalid state with the validation message and changes noth
   const storage = memoryStorage();
   const store = makeStore(storage);
   store.load();
-  assert.throws(() => store.save({ version: 4 }), { message: 'Este backup exige a versão atualizada do Quintara.' });
+  assert.throws(() => store.save({ version: 5 }), { message: 'Este backup exige a versão atualizada do Quintara.' });
   assert.deepEqual(storage.snapshot(), {});
 });
 
