@@ -19,14 +19,14 @@ import {
 import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 import { overfullList } from './list-limits.js';
-import { ARCHIVED_VERSION, validManifest } from './archive-manifest.js';
+import { ARCHIVED_VERSION, NEWER_VERSION, validManifest } from './archive-manifest.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
 /** @typedef {import('./types.js').ExtrasLine} ExtrasLine */
 
 export const messages = Object.freeze({
-  version: 'Este backup exige a versão atualizada do Quintara.',
+  version: NEWER_VERSION,
   data: 'O arquivo não é um backup válido desta versão do Quintara.',
   receivables: 'Os dados de clientes e fiado deste backup são inválidos ou inconsistentes.',
   extras:
@@ -225,9 +225,7 @@ function validCostLine(line, materialsById) {
   if (quantity !== null && !validNumber(quantity, 0.000001)) return false;
   if (previousMeasure === undefined) return true;
   return (
-    isRecord(previousMeasure) &&
-    validNumber(previousMeasure.quantity, 0.000001) &&
-    BASE_UNITS.has(previousMeasure.unit)
+    isRecord(previousMeasure) && validNumber(previousMeasure.quantity, 0.000001) && BASE_UNITS.has(previousMeasure.unit)
   );
 }
 

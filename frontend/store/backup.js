@@ -1,6 +1,7 @@
 // The backup of every business, and the all-or-nothing write that restores it.
 
 import { validateState } from '../domain/state.js';
+import { refuseArchivedState } from '../domain/archive-manifest.js';
 import { validateAccounting } from '../domain/accounting.js';
 import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
 
@@ -35,7 +36,7 @@ export function validateBackupStructure(backup) {
 /** The second half: one business of the backup, complete. */
 export function validateBackupEntry(business) {
   if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
-  validateState(business.state);
+  refuseArchivedState(validateState(business.state));
   if ('accounting' in business && !soundAccounting(business.accounting)) throw new Error(INVALID_BACKUP);
   return business;
 }

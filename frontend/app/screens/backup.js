@@ -9,6 +9,7 @@ import { esc } from "../builders.js";
 import { businessesLayout } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
+import { refuseArchivedState } from "../../domain/archive-manifest.js";
 
 export { BACKUP_KIND, BACKUP_MAX_BYTES };
 
@@ -191,7 +192,7 @@ export function restorePlan(rules, value, currentState) {
   // Anything that is not even shaped like a business (a list, null, a record without a
   // version) is no backup; a record with a version this program does not know is a newer one.
   if (!isRecord(value) || typeof value.version !== "number") throw new Error(NOT_A_BACKUP);
-  const state = rules.validateState(value);
+  const state = refuseArchivedState(rules.validateState(value));
   return {
     kind: "single",
     state,
