@@ -196,6 +196,11 @@ const listFields = [
     limit: 200,
   },
   {
+    name: "entrepreneur's name, in the fiscal data",
+    open: [go("settings"), ["click", "#main [data-action='accountant-settings']"]],
+    field: "#accountant-settings-form [name='entrepreneur']",
+  },
+  {
     name: "note of a cash entry",
     open: [go("cash"), ["click", "#main [data-action='cash-entry']"], ["value", "#f-income", "10"]],
     field: "#cash-form [name='note']",
