@@ -200,6 +200,21 @@ const listFields = [
     open: [go("settings"), ["click", "#main [data-action='accountant-settings']"]],
     field: "#accountant-settings-form [name='entrepreneur']",
   },
+  // The Pix data are all three or none: the other two hold plain valid values.
+  ...[
+    ["key", "pixKey", [["value", "#f-pixName", "Maria"], ["value", "#f-pixCity", "Recife"]]],
+    ["receiver's name", "pixName", [["value", "#f-pixKey", "+5581998765432"], ["value", "#f-pixCity", "Recife"]]],
+    ["receiver's city", "pixCity", [["value", "#f-pixKey", "+5581998765432"], ["value", "#f-pixName", "Maria"]]],
+  ].map(([label, name, others]) => ({
+    name: `Pix ${label}, in the fiscal data`,
+    open: [go("settings"), ["click", "#main [data-action='accountant-settings']"], ...others],
+    field: `#accountant-settings-form [name='${name}']`,
+  })),
+  {
+    name: "CNPJ, in the fiscal data",
+    open: [go("settings"), ["click", "#main [data-action='accountant-settings']"]],
+    field: "#accountant-settings-form [name='cnpj']",
+  },
   {
     name: "note of a cash entry",
     open: [go("cash"), ["click", "#main [data-action='cash-entry']"], ["value", "#f-income", "10"]],
