@@ -8,21 +8,13 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { repoRoot, useBrowser } from "./harness.js";
-import { openWith } from "../fixtures/screens-page.js";
+import { openWith, showArea } from "../fixtures/screens-page.js";
 import { shopWithRecord } from "../fixtures/accountant-page.js";
 
 const browser = useBrowser();
 const folder = path.join(repoRoot, "build", "screenshots");
 
-
 before(() => mkdir(folder, { recursive: true }));
-
-async function showArea(page, area) {
-  await page.evaluate((key) => {
-    location.hash = key;
-  }, area);
-  await page.waitForSelector(`a.nav-item.active[href="#${area}"]`);
-}
 
 for (const width of [1366, 760]) {
   test(`the accountant's report, exports and reminder at ${width} pixels`, async () => {

@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { repoRoot, useBrowser } from "./harness.js";
-import { openWith, overflowing } from "../fixtures/screens-page.js";
+import { openWith, overflowing, showArea } from "../fixtures/screens-page.js";
 import { sellingShop } from "../fixtures/selling-page.js";
 
 const browser = useBrowser();
@@ -16,11 +16,8 @@ const folder = path.join(repoRoot, "build", "screenshots");
 
 before(() => mkdir(folder, { recursive: true }));
 
-async function showArea(page, area) {
-  await page.evaluate((key) => {
-    location.hash = key;
-  }, area);
-  await page.waitForSelector(`a.nav-item.active[href="#${area}"]`);
+async function showWholePeriod(page, area) {
+  await showArea(page, area);
   if (await page.$("#period-mode")) await page.selectOption("#period-mode", "all");
 }
 
@@ -31,7 +28,7 @@ for (const width of [1366, 1100, 760]) {
     const shot = (name, fullPage = true) =>
       page.screenshot({ path: path.join(folder, `${name}-${width}.png`), fullPage });
     for (const area of ["sales", "cash", "customers"]) {
-      await showArea(page, area);
+      await showWholePeriod(page, area);
       await shot(area);
       assert.deepEqual(await overflowing(page, width >= 1366), { page: false, tables: [] }, area);
     }
@@ -41,7 +38,7 @@ for (const width of [1366, 1100, 760]) {
     await page.waitForSelector("#sale-form");
     await shot("sale-editor", false);
     await page.keyboard.press("Escape");
-    await showArea(page, "cash");
+    await showWholePeriod(page, "cash");
     await page.click('[data-action="cash-day"][data-id="2024-03-03"]');
     await shot("cash-day", false);
     assert.deepEqual([errors, violations], [[], []]);

@@ -329,30 +329,26 @@ function wireEditor(ctx, sale, rows, book) {
     preview();
   }
 
-  function deliveryChanged() {
-    const fee = currentFee();
+  // A total the user has not typed follows the delivery fee and the extras: each change moves it
+  // by the difference since the last one.
+  function follow(last, value) {
     const moved = movedTotal({
       manualTotal: book.manualTotal,
       total: totalInput.value,
-      before: book.lastDeliveryFee,
-      after: fee,
+      before: book[last],
+      after: value,
     });
     if (moved !== undefined) totalInput.value = String(moved);
-    book.lastDeliveryFee = fee;
+    book[last] = value;
     preview();
   }
 
+  function deliveryChanged() {
+    follow("lastDeliveryFee", currentFee());
+  }
+
   function extrasChanged() {
-    const sum = extrasOf(extraRows()).sum;
-    const moved = movedTotal({
-      manualTotal: book.manualTotal,
-      total: totalInput.value,
-      before: book.lastExtrasAmount,
-      after: sum,
-    });
-    if (moved !== undefined) totalInput.value = String(moved);
-    book.lastExtrasAmount = sum;
-    preview();
+    follow("lastExtrasAmount", extrasOf(extraRows()).sum);
   }
 
   function creditSync() {
