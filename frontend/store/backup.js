@@ -1,7 +1,7 @@
 // The backup of every business, and the all-or-nothing write that restores it.
 
-import { validateState } from '../domain/state.js';
-import { refuseArchivedState } from '../domain/archive-manifest.js';
+import { fail, validateState } from '../domain/state.js';
+import { checkArchivedBusiness, messages as archiveMessages } from '../domain/archive-view.js';
 import { validateAccounting } from '../domain/accounting.js';
 import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
 
@@ -36,9 +36,37 @@ export function validateBackupStructure(backup) {
 /** The second half: one business of the backup, complete. */
 export function validateBackupEntry(business) {
   if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
-  refuseArchivedState(validateState(business.state));
+  const state = validateState(business.state);
+  if (state.archive !== undefined || 'archives' in business) archivedWhole(state, business.archives);
   if ('accounting' in business && !soundAccounting(business.accounting)) throw new Error(INVALID_BACKUP);
   return business;
+}
+
+/**
+ * A business whose closed periods live in archive records travels with every one of them, as
+ * `archives: [{id, record}]`: exactly the records its manifest names, each the one its entry
+ * describes, and the whole history they make with the live state sound. A business without a
+ * manifest carries none.
+ */
+function archivedWhole(state, archives) {
+  if (state.archive === undefined || !Array.isArray(archives)) fail(archiveMessages.archives);
+  const texts = new Map();
+  for (const archive of archives) {
+    if (!isRecord(archive) || typeof archive.id !== 'string' || texts.has(archive.id)) fail(archiveMessages.archives);
+    texts.set(archive.id, JSON.stringify(archive.record));
+  }
+  checkArchivedBusiness(state, texts);
+}
+
+/**
+ * What the restore writes for one validated business: the text of its state, or, when it has
+ * archive records, that text and each record's text by its id (the text it was stored as).
+ * @returns {string | {state: string, archives: {id: string, text: string}[]}}
+ */
+export function storedTexts(business) {
+  const state = JSON.stringify(business.state);
+  if (!('archives' in business)) return state;
+  return { state, archives: business.archives.map(({ id, record }) => ({ id, text: JSON.stringify(record) })) };
 }
 
 // A business's record for its accountant travels beside its state, as a member that readers

@@ -27,6 +27,7 @@ test("the store’s members of the rules object", () => {
   assert.deepEqual(Object.keys(storeMembers).sort(), [
     "createBusinessStore",
     "emptyBusiness",
+    "storedTexts",
     "validateBackupEntry",
     "validateBackupStructure",
     "validateBusinessBackup",
@@ -360,7 +361,7 @@ test("a storage full after two of three records removes the new ones, puts old t
   assert.deepEqual(inner.snapshot(), before);
 });
 
-test("a business with archived years is refused as one of a newer version, in a backup or alone", async () => {
+test("a business with archived years is refused without its archive records, in a backup or alone", async () => {
   const { planArchive } = await import("../../frontend/domain/archive-plan.js");
   const { restorePlan } = await import("../../frontend/app/screens/backup.js");
   const { fixedClock } = await import("../../frontend/domain/clock.js");
@@ -375,7 +376,10 @@ test("a business with archived years is refused as one of a newer version, in a 
   assert.equal(archived.version, 4);
   const two = backupOf({ primary: "Doceria", "business-b": "Brechó" });
   const withArchive = { ...two, businesses: [two.businesses[0], { ...two.businesses[1], state: archived }] };
-  const message = "Este backup exige a versão atualizada do Quintara.";
-  assert.throws(() => validateBusinessBackup(withArchive), { message });
-  assert.throws(() => restorePlan({ validateState }, archived, null), { message });
+  assert.throws(() => validateBusinessBackup(withArchive), {
+    message: "Os períodos arquivados deste backup estão ausentes, danificados ou não conferem com os dados do negócio.",
+  });
+  assert.throws(() => restorePlan({ validateState }, archived, null), {
+    message: "Este negócio tem períodos arquivados e só pode ser restaurado pelo backup completo de todos os negócios.",
+  });
 });

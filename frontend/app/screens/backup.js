@@ -9,7 +9,7 @@ import { esc } from "../builders.js";
 import { businessesLayout } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
-import { refuseArchivedState } from "../../domain/archive-manifest.js";
+import { ARCHIVED_VERSION } from "../../domain/archive-manifest.js";
 
 export { BACKUP_KIND, BACKUP_MAX_BYTES };
 
@@ -17,6 +17,8 @@ export const SAVED = "Backup de todos os negócios salvo.";
 export const SAVE_FAILED = "Não foi possível salvar o backup.";
 export const FILE_TOO_LARGE = "O backup deve ter até 1 GB.";
 export const SINGLE_RESTORED = "Backup do negócio restaurado.";
+export const ARCHIVED_SINGLE =
+  "Este negócio tem períodos arquivados e só pode ser restaurado pelo backup completo de todos os negócios.";
 
 export const progressSteps = Object.freeze({
   preparing: "Preparando o backup de todos os negócios…",
@@ -192,7 +194,9 @@ export function restorePlan(rules, value, currentState) {
   // Anything that is not even shaped like a business (a list, null, a record without a
   // version) is no backup; a record with a version this program does not know is a newer one.
   if (!isRecord(value) || typeof value.version !== "number") throw new Error(NOT_A_BACKUP);
-  const state = refuseArchivedState(rules.validateState(value));
+  const state = rules.validateState(value);
+  // Its archive records are not in a file of one business: taken alone, its closed periods would be lost.
+  if (state.version === ARCHIVED_VERSION) throw new Error(ARCHIVED_SINGLE);
   return {
     kind: "single",
     state,
@@ -220,7 +224,8 @@ function allQuestion(businessNames) {
  * The plan of a backup of all businesses read one business at a time from the file's bytes:
  * the same validation, in the same order, and the same question as `restorePlan`, with
  * `outline` (the backup with each business as its id, name and accounting record) and `textAt(index)` (that
- * business's validated state as the text to store, once) for the store's restoreEach. Null for a file that is not such a backup
+ * business's validated state as the text to store, once) for the store's restoreEach; a business with archive
+ * records also lists their ids, and its `textAt` gives them with its state (see restoreEach). Null for a file that is not such a backup
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
  * `between` lets the page breathe between businesses.
  */
@@ -248,6 +253,8 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
   const names = [];
   // Each business's accounting record, when the file has one (small: it stays in the outline).
   const accounting = [];
+  // The ids of each business's archive records, when it has them; their texts wait with its state.
+  const archives = [];
   // Each business as the store writes it: far smaller than its part of the file, which can then
   // go before the write begins.
   const texts = [];
@@ -260,7 +267,8 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
       rules.validateBackupEntry(entry);
       names.push(entry.state.settings.business);
       accounting.push("accounting" in entry ? { accounting: entry.accounting } : {});
-      texts.push(JSON.stringify(entry.state));
+      archives.push("archives" in entry ? { archives: entry.archives.map((archive) => archive.id) } : {});
+      texts.push(rules.storedTexts(entry));
     } catch (failure) {
       entryFailure ??= failure;
     }
@@ -275,7 +283,12 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
     // Every business is now a record with its id, or the validation above has failed.
     outline: {
       ...outline,
-      businesses: stubs.map((stub, index) => ({ id: stub?.id, name: names[index], ...accounting[index] })),
+      businesses: stubs.map((stub, index) => ({
+        id: stub?.id,
+        name: names[index],
+        ...accounting[index],
+        ...archives[index],
+      })),
     },
     // Each text is let go as soon as it is written.
     textAt: (index) => {
