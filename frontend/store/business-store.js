@@ -252,6 +252,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       throw failure;
     }
     removeQuietly(plan.replaced.map(archiveKey));
+    for (const entry of plan.replaced) archiveReadings.delete(entry.id);
     return plan.state;
   }
 
