@@ -6,11 +6,10 @@ import assert from "node:assert/strict";
 import { INVALID_BACKUP, validateBusinessBackup } from "../../frontend/store/backup.js";
 import { exportArchiveUnreadable } from "../../frontend/store/business-store.js";
 import { archiveKeyOf } from "../../frontend/store/registry.js";
-import { storeMembers } from "../../frontend/store/index.js";
 import { messages as viewMessages } from "../../frontend/domain/archive-view.js";
-import { seed, validateState } from "../../frontend/domain/state.js";
+import { validateState } from "../../frontend/domain/state.js";
 import { ARCHIVED_SINGLE, piecewisePlan, restorePlan } from "../../frontend/app/screens/backup.js";
-import { createDataSafety, safetyMessages } from "../../scripts/updater-safety.js";
+import { safetyMessages } from "../../scripts/updater-safety.js";
 import { makeCash, makeOrder, makeProduct, makeState } from "./domain-fixtures.js";
 import { rules } from "./screens-fixtures.js";
 import {
@@ -21,6 +20,7 @@ import {
   makeStore,
   memoryStorage,
   named,
+  safetyOver,
   storageWith,
   testClock,
 } from "./store-fixtures.js";
@@ -200,12 +200,7 @@ test("export refuses an installation whose archive record is missing", () => {
 
 test("the update safety sees a change of an archive key and backs the records up", () => {
   const storage = archivedInstallation();
-  const window = {
-    document: { querySelectorAll: () => [], getElementById: () => null },
-    QuintaraProfile: { key: ROOT, seed },
-    Quintara: storeMembers,
-  };
-  const safety = createDataSafety(window, { storage });
+  const safety = safetyOver(storage);
   const before = safety.prepareBackup();
   assert.equal(JSON.parse(before.content).businesses[0].archives.length, 2);
   // A record no manifest names changes no backup, only the stored keys.
