@@ -8,6 +8,7 @@ import { exportArchiveUnreadable } from "../../frontend/store/business-store.js"
 import { archiveKeyOf } from "../../frontend/store/registry.js";
 import { messages as viewMessages } from "../../frontend/domain/archive-view.js";
 import { validateState } from "../../frontend/domain/state.js";
+import { defaultAccounting } from "../../frontend/domain/accounting.js";
 import { ARCHIVED_SINGLE, piecewisePlan, restorePlan } from "../../frontend/app/screens/backup.js";
 import { safetyMessages } from "../../scripts/updater-safety.js";
 import { makeCash, makeOrder, makeProduct, makeState } from "./domain-fixtures.js";
@@ -42,12 +43,14 @@ const history = (name) =>
   );
 
 /**
- * An installation of the primary business, archived up to 2024, and business B, plain; B is served.
+ * An installation of the primary business, archived up to 2024 and with its accounting record, and
+ * business B, plain; B is served.
  * `clock` gives the archive ids, so two installations can hold different records.
  */
 function archivedInstallation(clock = testClock(), names = { primary: "Doceria", b: "Brechó" }) {
   const storage = storageWith({ primary: names.primary, "business-b": names.b });
   storage.setItem(ROOT, JSON.stringify(history(names.primary)));
+  storage.setItem(`${ROOT}:accounting:primary`, JSON.stringify(defaultAccounting()));
   const store = makeStore(storage, clock);
   store.load();
   store.archive("2024-01-01");
@@ -151,8 +154,9 @@ test("an archived business alone is refused and sent to the full backup", () => 
 
 test("a restore whose k-th write is refused leaves the storage as it was, archive keys included", () => {
   const backup = exported(archivedInstallation());
-  // Two archive records, two live records and the registry are written; removals come after.
-  for (const k of [1, 2, 3, 4, 5]) {
+  // Two archive records, two live states, one accounting record and the registry are written;
+  // removals come after.
+  for (const k of [1, 2, 3, 4, 5, 6]) {
     const storage = failingStorage(archivedInstallation(laterClock(10), { primary: "X", b: "Y" }), { failOn: k });
     const store = makeStore(storage);
     store.load();
@@ -163,7 +167,7 @@ test("a restore whose k-th write is refused leaves the storage as it was, archiv
   }
 });
 
-test("a restore writes every archive record, then the live records, then the registry", () => {
+test("a restore writes every archive record, then the businesses’ records, then the registry", () => {
   const storage = memoryStorage();
   const written = [];
   const logging = { ...storage, setItem: (key, value) => (written.push(key), storage.setItem(key, value)) };
@@ -171,9 +175,10 @@ test("a restore writes every archive record, then the live records, then the reg
   store.load();
   store.restoreAll(exported(archivedInstallation()));
   const kinds = written.map((key) =>
-    key.startsWith(ARCHIVE_PREFIX) ? "archive" : key === REGISTRY_KEY ? "registry" : "live",
+    key.startsWith(ARCHIVE_PREFIX) ? "archive" : key === REGISTRY_KEY ? "registry" : "business",
   );
-  assert.deepEqual(kinds, ["archive", "archive", "live", "live", "registry"]);
+  // The businesses' records: two live states and the primary's accounting record.
+  assert.deepEqual(kinds, ["archive", "archive", "business", "business", "business", "registry"]);
 });
 
 test("after a restore, archive keys no manifest names are gone, left-behind ones included; the reading cache too", () => {
