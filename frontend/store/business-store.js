@@ -5,6 +5,8 @@
 import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
+import { planArchive } from '../domain/archive-plan.js';
+import { readArchive as readArchiveText } from '../domain/archive-view.js';
 import {
   BACKUP_KIND,
   INVALID_BACKUP,
@@ -20,6 +22,7 @@ import {
   PRIMARY_ID,
   REGISTRY_KIND,
   accountingKeyOf,
+  archiveKeyOf,
   businessKeyOf,
   defaultRegistry,
   parseRegistry,
@@ -38,6 +41,7 @@ export const TOO_MANY = 'Você pode cadastrar até 20 negócios neste aplicativo
 export const NAME_TAKEN = 'Já existe um negócio com esse nome. Use um nome diferente.';
 export const NOTHING_OPENED = 'Abra o negócio atual antes de cadastrar outro.';
 export const KEY_IN_USE = 'Não foi possível criar o cadastro. Tente novamente.';
+export const ARCHIVE_KEY_IN_USE = 'Não foi possível arquivar os períodos. Tente novamente.';
 export const EXPORT_RECORD_MISSING =
   'Os dados de um dos negócios não foram encontrados. Recupere esse cadastro antes de exportar o backup completo.';
 
@@ -100,6 +104,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // The text of the current business's accounting record as last read or written (null: absent);
   // undefined until it is read, so a save never overwrites what another window wrote unseen.
   let accountingRaw;
+  // Archive records of the current business read this session, by their id: a record is never
+  // changed once written, so one reading serves until another business is opened or restored.
+  const archiveReadings = new Map();
   const holdsState = () => heldText !== null || heldCopy !== null;
 
   function currentState() {
@@ -136,6 +143,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function accept({ state, key, id, text }) {
     accountingRaw = undefined;
+    archiveReadings.clear();
     currentId = id;
     currentKey = key;
     expectedRaw = text;
@@ -152,6 +160,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     currentId = entry.id;
     currentKey = entry.key;
     accountingRaw = undefined;
+    archiveReadings.clear();
     expectedRaw = readText(storage, entry.key);
     forget();
     return accept(openText(entry, expectedRaw));
@@ -207,6 +216,61 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     } catch {
       // Ignored on purpose: see above.
     }
+  }
+
+  /**
+   * Moves the closed records before `cutoff` into archive records and saves the live state that
+   * names them. The records are written first, each under a key that must still be free, and
+   * the live state last, through the same guarded write as save: until that write, the stored
+   * live state (and every figure read from it) is the old one. When it fails or another window
+   * saved first, the records just written are removed and the failure reaches the caller. The
+   * records of years archived again are removed only once the new live state is stored.
+   * @param {string} cutoff records dated before this day move
+   * @returns the new live state
+   */
+  function archive(cutoff) {
+    if (!holdsState()) throw new Error(NOTHING_OPENED);
+    const archiveKey = (entry) => archiveKeyOf(root, currentId, entry.id);
+    const plan = planArchive(currentState(), cutoff, (entry) => readText(storage, archiveKey(entry)), clock);
+    const written = [];
+    try {
+      for (const { entry, text } of plan.writes) {
+        const key = archiveKey(entry);
+        if (!writeIfUnchanged(storage, key, null, text)) throw new Error(ARCHIVE_KEY_IN_USE);
+        written.push(key);
+      }
+      save(plan.state);
+    } catch (failure) {
+      removeQuietly(written);
+      throw failure;
+    }
+    removeQuietly(plan.replaced.map(archiveKey));
+    return plan.state;
+  }
+
+  // Records left behind when a removal fails are named by no manifest and never read; the
+  // failure that matters is the one already on its way to the user.
+  function removeQuietly(keys) {
+    for (const key of keys) {
+      try {
+        storage.removeItem(key);
+      } catch {
+        // See above.
+      }
+    }
+  }
+
+  /**
+   * The reading of one archive record of the current business named by its manifest: `{record}`
+   * or `{problem}`, a sentence naming the year. Successful readings are kept for the session;
+   * the record is shared between readers and must be treated as read-only.
+   */
+  function readArchive(entry) {
+    const kept = archiveReadings.get(entry.id);
+    if (kept !== undefined) return { record: kept };
+    const reading = readArchiveText(entry, readText(storage, archiveKeyOf(root, currentId, entry.id)));
+    if (reading.record) archiveReadings.set(entry.id, reading.record);
+    return reading;
   }
 
   function activate(id) {
@@ -398,14 +462,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // lists would only take up storage that nobody can reach. A removal that fails leaves such a
   // record behind, unlisted, which loses nothing.
   function removeUnlisted(keys, kept) {
-    for (const key of keys) {
-      if (kept.has(key)) continue;
-      try {
-        storage.removeItem(key);
-      } catch {
-        // See above.
-      }
-    }
+    removeQuietly(keys.filter((key) => !kept.has(key)));
   }
 
   /** Bytes all stored businesses take on disk, or null when the storage cannot tell. */
@@ -421,6 +478,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     load,
     list,
     save,
+    archive,
+    readArchive,
     activate,
     create,
     exportAll,

@@ -26,6 +26,14 @@ export function accountingKeyOf(root, id) {
   return root + ':accounting:' + id;
 }
 
+/**
+ * The key of one archive record of a business: written once, never changed, and named only by
+ * that business's manifest, so it sits under the business's own id.
+ */
+export function archiveKeyOf(root, businessId, archiveId) {
+  return `${root}:archive:${businessId}:${archiveId}`;
+}
+
 export function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
