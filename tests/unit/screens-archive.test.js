@@ -68,7 +68,7 @@ test("the preview counts what moves per year, what stays and the open credit, or
   assert.match(preview, /Serão arquivados 3 vendas, 1 lançamento de caixa e 1 recebimento de fiado anteriores a 01\/01\/2025/);
   assert.match(preview, /2024 : 3 vendas, 1 lançamento de caixa e 1 recebimento de fiado/);
   assert.match(preview, /Continuam ativos: 2 vendas\./);
-  assert.match(preview, /O fiado em aberto continua ativo: 1 venda fiada anterior a essa data segue na conta dos clientes/);
+  assert.match(preview, /O fiado em aberto continua ativo: 1 venda fiada anterior a essa data segue na conta do cliente até ser quitada/);
 
   const later = archived().state;
   for (const [current, cutoff, sentence] of [

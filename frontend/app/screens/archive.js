@@ -62,7 +62,10 @@ export function previewMarkup(rules, state, cutoff, today) {
     `<p>${OPEN_CREDIT_STAYS}: ` +
     (preview.openCredit === 0
       ? "nenhuma venda fiada anterior a essa data tem saldo pendente."
-      : `${counted(preview.openCredit, ["venda fiada anterior a essa data segue", "vendas fiadas anteriores a essa data seguem"])} na conta dos clientes até serem quitadas.`) +
+      : counted(preview.openCredit, [
+          "venda fiada anterior a essa data segue na conta do cliente até ser quitada.",
+          "vendas fiadas anteriores a essa data seguem na conta dos clientes até serem quitadas.",
+        ])) +
     `</p>`;
   if (!moving) return `<p class="archive-preview-problem">${esc(rules.archiveMessages.nothingToArchive)}</p>${credit}`;
   const years = preview.byYear

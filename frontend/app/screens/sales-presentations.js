@@ -70,7 +70,8 @@ export function originLabels(rules, sale) {
 
 function productsCell(rules, state, sale, manage, archived) {
   const parts = [];
-  if (archived) parts.push(archivedMark(rules));
+  // The sales screen marks an archived row where its controls would be.
+  if (archived && !manage) parts.push(archivedMark(rules));
   if (manage) {
     if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
     if (sale.delivery === true) parts.push(`<small class="cell-sub">Delivery · ${cash(sale.deliveryFee)} de entrega</small>`);
