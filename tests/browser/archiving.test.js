@@ -1,5 +1,5 @@
-// Archiving closed periods in the page: the dialog from Custos with its preview, the archived
-// rows marked and read-only in the reports, live booking after archiving, a missing archive
+// Archiving closed periods in the page: the dialog from Custos with its preview, refused when
+// another window saved first, the archived rows marked and read-only in the reports, live booking after archiving, a missing archive
 // year named while the live records stay, and screenshots of the dialog and of a sales list
 // with archived rows (written to build/screenshots/ for a person to look at).
 
@@ -70,6 +70,22 @@ test("archiving through the dialog marks the old rows, keeps the figures and liv
   assert.match(preview, /Serão arquivados 2 vendas e 2 lançamentos de caixa anteriores a 01\/01\/2025/);
   assert.match(preview, /O fiado em aberto continua ativo: 1 venda fiada anterior a essa data segue/);
   await page.screenshot({ path: path.join(folder, "archive-dialog-1366.png") });
+
+  // Another window saves the business first: nothing is archived, and the toast offers to reload.
+  await page.evaluate((key) => {
+    const other = JSON.parse(localStorage.getItem(key));
+    other.settings.revenue = 7000;
+    localStorage.setItem(key, JSON.stringify(other));
+  }, ROOT);
+  await page.click("#archive-form button[type=submit]");
+  assert.match(await toastText(page), /^Este negócio foi alterado em outra janela do Quintara\..*Recarregar dados$/);
+  assert.deepEqual(await archiveKeys(page), []);
+  assert.equal(await page.isVisible("#editor"), false);
+  await Promise.all([page.waitForEvent("load"), page.click("#toast [data-action='reload-data']")]);
+  await page.waitForSelector("#main .page-heading");
+  await page.click("#main [data-action=archive-open]");
+  await page.waitForSelector("#archive-form");
+  await page.fill("#archive-cutoff", CUTOFF);
   await page.click("#archive-form button[type=submit]");
   assert.equal(
     await toastText(page),

@@ -96,7 +96,7 @@ test("the dialog proposes the cut-off, previews it and asks for a backup before 
   assert.match(body, /não podem mais ser editados, excluídos nem estornados/);
 });
 
-test("archiving closes the dialog with what moved; a failure stays open as an error toast with its remedy", async () => {
+test("archiving closes the dialog with what moved; a failure is an error toast, over the dialog unless it has a remedy", async () => {
   const shown = [];
   const next = archived().state;
   const ctx = makeContext(business(), { openEditor: (spec) => shown.push(spec) });
@@ -125,8 +125,16 @@ test("archiving closes the dialog with what moved; a failure stays open as an er
   };
   openArchiveDialog(refused);
   await shown[1].submit({ cutoff: "2025-01-01" });
-  assert.equal(refused.calls.closed, 0);
-  assert.deepEqual(remedies, [{ message: "Outra janela salvou.", error: true, remedy: "reload" }]);
+  assert.equal(refused.calls.closed, 1);
+  refused.archivePeriods = async () => {
+    throw new Error("Não foi possível salvar.");
+  };
+  await shown[1].submit({ cutoff: "2025-01-01" });
+  assert.equal(refused.calls.closed, 1);
+  assert.deepEqual(remedies, [
+    { message: "Outra janela salvou.", error: true, remedy: "reload" },
+    { message: "Não foi possível salvar.", error: true, remedy: "" },
+  ]);
   await assert.rejects(shown[1].submit({ cutoff: "" }), { message: rules.archiveMessages.cutoff });
 });
 

@@ -131,7 +131,10 @@ export function openArchiveDialog(ctx) {
         ctx.closeDialog();
         ctx.toast(archivedMessage(previous, next, chosen));
       } catch (failure) {
-        ctx.toast(messageOf(failure), true, remedyOf(failure));
+        // A remedy's button must be reachable, and nothing outside a modal dialog is.
+        const remedy = remedyOf(failure);
+        if (remedy) ctx.closeDialog();
+        ctx.toast(messageOf(failure), true, remedy);
       }
     },
   });
