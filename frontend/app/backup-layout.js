@@ -79,6 +79,7 @@ function layoutScanner() {
       return true;
     }
     kind = 0;
+    inText = false;
     return !(byte === COMMA || byte === CLOSE_RECORD || byte === CLOSE_LIST);
   }
 
