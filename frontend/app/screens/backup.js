@@ -222,12 +222,14 @@ function allQuestion(businessNames) {
  * `outline` (the backup with each business as its id, name and accounting record) and `textAt(index)` (that
  * business's validated state as the text to store, once) for the store's restoreEach. Null for a file that is not such a backup
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
- * `between` lets the page breathe between businesses.
+ * `between` lets the page breathe between businesses; `checking` is awaited once the file has been
+ * read through and its businesses are about to be checked.
  */
-export async function piecewisePlan(rules, source, between = async () => {}) {
+export async function piecewisePlan(rules, source, between = async () => {}, checking = async () => {}) {
   const { read, size } = readerOf(source);
   const layout = await businessesLayoutOf(read, size, READ_SLICE);
   if (!layout) return null;
+  await checking();
   const decoder = new TextDecoder("utf-8", { fatal: true });
   // Each business's bytes are read again from the file when its turn comes, and let go after.
   const parse = async (start, end) => {
@@ -323,14 +325,20 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
     await progress.step(progressSteps.reading);
     // A File is read slice by slice and never held whole; anything else only reads whole.
     const source = typeof file.slice === "function" ? file : await bytesOf(file);
-    await progress.step(progressSteps.checking);
+    const checking = () => progress.step(progressSteps.checking);
     const plan =
-      (await piecewisePlan(ctx.rules, source, () => nextPaint(ctx.window))) ??
-      restorePlan(ctx.rules, decodeBackup(source instanceof Uint8Array ? source : await bytesOf(file)), ctx.state);
+      (await piecewisePlan(ctx.rules, source, () => nextPaint(ctx.window), checking)) ??
+      (await wholePlan(ctx, source instanceof Uint8Array ? source : await bytesOf(file), checking));
     await restorePlanned(ctx, plan, bridge, progress);
   } finally {
     progress.done();
   }
+}
+
+/** The plan of a file read whole, for the files that cannot be read one business at a time. */
+async function wholePlan(ctx, bytes, checking) {
+  await checking();
+  return restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
 }
 
 /** Validates, asks, takes a snapshot of what is about to be replaced, and restores. */
