@@ -9,74 +9,20 @@
 //   - archiving the whole history once: ratio to one commit on the typical year, printed.
 //   Run: node bench/archive-core.bench.js
 
-import { generateState, typicalState } from './state-generator.js';
+import { typicalState } from './state-generator.js';
+import { allTimeFigures, history, orderFor } from './lib/archived-history.js';
 import { measure } from './lib/measure.js';
 import { fixedClock } from '../frontend/domain/clock.js';
 import { bookOrder } from '../frontend/domain/sales.js';
-import { cashReport, daily } from '../frontend/domain/cash.js';
-import { creditSummary } from '../frontend/domain/credit.js';
 import { planArchive } from '../frontend/domain/archive-plan.js';
 import { joinArchives, readArchive } from '../frontend/domain/archive-view.js';
 
 const clock = fixedClock('2024-12-31');
 const COMMIT_GOAL = 1.2;
-const OLDER_YEARS = 17;
-
-/** A typical year moved back `back` years, its ids made its own, every credit sale settled. */
-function olderYear(back) {
-  const year = generateState(
-    {
-      materials: 40,
-      products: 60,
-      sales: 5500,
-      cash: 100,
-      customers: 50,
-      customerTrash: 50,
-      creditShare: 0.1,
-      manualShare: 0.02,
-    },
-    back + 1,
-  );
-  const prefix = `y${back}-`;
-  const moved = (date) => {
-    const day = `${2024 - back}${date.slice(4)}`;
-    return day.endsWith('02-29') && (2024 - back) % 4 !== 0 ? day.replace('02-29', '02-28') : day;
-  };
-  return {
-    sales: year.sales.map((sale) => ({ ...sale, id: prefix + sale.id, date: moved(sale.date) })),
-    cash: year.cash.map((entry) => ({ ...entry, id: prefix + entry.id, date: moved(entry.date) })),
-    creditPayments: year.creditPayments.map((payment) => ({
-      ...payment,
-      id: prefix + payment.id,
-      date: moved(payment.date),
-      allocations: payment.allocations.map((allocation) => ({ ...allocation, saleId: prefix + allocation.saleId })),
-    })),
-  };
-}
-
-function history(current) {
-  const older = Array.from({ length: OLDER_YEARS }, (_, i) => olderYear(OLDER_YEARS - i));
-  return {
-    ...current,
-    sales: [...older.flatMap((year) => year.sales), ...current.sales],
-    cash: [...older.flatMap((year) => year.cash), ...current.cash],
-    creditPayments: [...older.flatMap((year) => year.creditPayments), ...current.creditPayments],
-  };
-}
 
 function commitOn(state) {
-  const product = state.products.find((p) => p.archived !== true && p.price > 0 && p.stock > 0);
-  const order = { items: [{ productId: product.id, quantity: 1, origin: 'stock' }], date: '2024-12-31', total: 25 };
+  const order = orderFor(state);
   return () => JSON.stringify(bookOrder(state, order, clock));
-}
-
-/** The figures of "Todo o período": the dashboard's cash book and credit card, the cash report, the sales figures. */
-function allTimeFigures(state) {
-  const rows = daily(state);
-  const report = cashReport(state);
-  let total = 0;
-  for (const sale of state.sales) total += sale.total;
-  return [rows.length, report.days.length, creditSummary(state).received, total];
 }
 
 const typical = typicalState();
@@ -107,7 +53,9 @@ const archiveOnce = measure(archiving);
 
 const ratio = (value) => value.toFixed(2);
 console.log(`history: ${whole.sales.length} sales, ${entries.length} archived years, ${live.sales.length} live sales`);
-console.log(`commit, archived business / typical year: ${ratio(archivedCommit / typicalCommit)} (goal <= ${COMMIT_GOAL})`);
+console.log(
+  `commit, archived business / typical year: ${ratio(archivedCommit / typicalCommit)} (goal <= ${COMMIT_GOAL})`,
+);
 console.log(`first "Todo o período", archived business / typical year: ${ratio(firstView / typicalFigures)}`);
 console.log(`  reading the archive records: ${ratio(reading / firstView)} of it`);
 console.log(`  joining them to the live state: ${ratio(joining / firstView)} of it`);

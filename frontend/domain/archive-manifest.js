@@ -11,18 +11,6 @@ export const ARCHIVED_VERSION = 4;
 /** The refusal of a business this program cannot take whole: one of a newer version. */
 export const NEWER_VERSION = 'Este backup exige a versão atualizada do Quintara.';
 
-/**
- * Archived years live in records of their own, which this program cannot store or restore yet:
- * a business that has some is refused as one made by a newer version, never taken without them.
- * @template T
- * @param {T & {version?: unknown}} state a validated state
- * @returns {T}
- */
-export function refuseArchivedState(state) {
-  if (state.version === ARCHIVED_VERSION) throw new Error(NEWER_VERSION);
-  return state;
-}
-
 /** The lists whose closed records move into archive records. */
 export const ARCHIVED_LISTS = Object.freeze(/** @type {const} */ (['sales', 'cash', 'creditPayments']));
 

@@ -1,7 +1,7 @@
 // The backup of every business, and the all-or-nothing write that restores it.
 
-import { validateState } from '../domain/state.js';
-import { refuseArchivedState } from '../domain/archive-manifest.js';
+import { fail, validateState } from '../domain/state.js';
+import { checkArchivedBusiness, messages as archiveMessages } from '../domain/archive-view.js';
 import { validateAccounting } from '../domain/accounting.js';
 import { MAX_BUSINESSES, PRIMARY_ID, isRecord, readText, validBusinessId } from './registry.js';
 
@@ -36,9 +36,37 @@ export function validateBackupStructure(backup) {
 /** The second half: one business of the backup, complete. */
 export function validateBackupEntry(business) {
   if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
-  refuseArchivedState(validateState(business.state));
+  const state = validateState(business.state);
+  if (state.archive !== undefined || 'archives' in business) archivedWhole(state, business.archives);
   if ('accounting' in business && !soundAccounting(business.accounting)) throw new Error(INVALID_BACKUP);
   return business;
+}
+
+/**
+ * A business whose closed periods live in archive records travels with every one of them, as
+ * `archives: [{id, record}]`: exactly the records its manifest names, each the one its entry
+ * describes, and the whole history they make with the live state sound. A business without a
+ * manifest carries none.
+ */
+function archivedWhole(state, archives) {
+  if (state.archive === undefined || !Array.isArray(archives)) fail(archiveMessages.archives);
+  const texts = new Map();
+  for (const archive of archives) {
+    if (!isRecord(archive) || typeof archive.id !== 'string' || texts.has(archive.id)) fail(archiveMessages.archives);
+    texts.set(archive.id, JSON.stringify(archive.record));
+  }
+  checkArchivedBusiness(state, texts);
+}
+
+/**
+ * What the restore writes for one validated business: the text of its state, or, when it has
+ * archive records, that text and each record's text by its id (the text it was stored as).
+ * @returns {string | {state: string, archives: {id: string, text: string}[]}}
+ */
+export function storedTexts(business) {
+  const state = JSON.stringify(business.state);
+  if (!('archives' in business)) return state;
+  return { state, archives: business.archives.map(({ id, record }) => ({ id, text: JSON.stringify(record) })) };
 }
 
 // A business's record for its accountant travels beside its state, as a member that readers
@@ -70,18 +98,22 @@ export function makeBackup(businesses, activeId, exportedAt) {
 /**
  * Writes every record, then the registry. `textAt(index)` gives the text of `keys[index]` just
  * before it is written (and may throw, which fails the write), so that only one new record is
- * held at a time. When a write fails, the keys are put back as they were: new keys are removed
- * first, so that their space is free before old texts are written back, and the registry is set
- * back last. If putting back fails too, the storage may hold a mixture, and the user is told to
- * keep the backup.
+ * held at a time. Each old text is read just before its record is overwritten and kept as UTF-8
+ * bytes (for the large records of a restore, a half or a quarter of the text the engine would
+ * hold), so the undo never holds every old record as text at once. When a write fails, the keys
+ * are put back as they were: new keys are removed first, so that their space is free before old
+ * texts are written back, and the registry is set back last. If putting back fails too, the
+ * storage may hold a mixture, and the user is told to keep the backup.
  */
 export function writeAllOrNothing(storage, keys, textAt, registryKey, registryText) {
   const registryBefore = readText(storage, registryKey);
-  const before = new Map(keys.map((key) => [key, readText(storage, key)]));
+  const before = new Map();
   const written = [];
   try {
     for (const [index, key] of keys.entries()) {
-      storage.setItem(key, textAt(index));
+      const text = textAt(index);
+      if (!before.has(key)) before.set(key, kept(readText(storage, key)));
+      storage.setItem(key, text);
       written.push(key);
     }
     storage.setItem(registryKey, registryText);
@@ -91,10 +123,21 @@ export function writeAllOrNothing(storage, keys, textAt, registryKey, registryTe
   }
 }
 
+/** An old text as it is kept for the undo: null (no record), its UTF-8 bytes, or itself. */
+function kept(text) {
+  // A text that is not well-formed UTF-16 would not come back the same from UTF-8 bytes.
+  if (text === null || typeof text.isWellFormed !== 'function' || !text.isWellFormed()) return text;
+  return new TextEncoder().encode(text);
+}
+
+function textOf(old) {
+  return typeof old === 'string' ? old : new TextDecoder('utf-8', { ignoreBOM: true }).decode(old);
+}
+
 function undo(storage, written, before, registryKey, registryBefore) {
   try {
     for (const key of written) if (before.get(key) === null) storage.removeItem(key);
-    for (const key of written) if (before.get(key) !== null) storage.setItem(key, before.get(key));
+    for (const key of written) if (before.get(key) !== null) storage.setItem(key, textOf(before.get(key)));
     if (readText(storage, registryKey) !== registryBefore) {
       if (registryBefore === null) storage.removeItem(registryKey);
       else storage.setItem(registryKey, registryBefore);

@@ -7,10 +7,12 @@ import { systemClock } from '../domain/clock.js';
 import { isBlankName } from '../domain/names.js';
 import { planArchive } from '../domain/archive-plan.js';
 import { readArchive as readArchiveText } from '../domain/archive-view.js';
+import { validArchiveId } from '../domain/archive-manifest.js';
 import {
   BACKUP_KIND,
   INVALID_BACKUP,
   makeBackup,
+  storedTexts,
   validateBackupStructure,
   validateBusinessBackup,
   writeAllOrNothing,
@@ -19,6 +21,7 @@ import { defaultAccounting, validateAccounting, messages as accountingMessages }
 import {
   MAX_BUSINESSES,
   NAME_LIMIT,
+  isRecord,
   PRIMARY_ID,
   REGISTRY_KIND,
   accountingKeyOf,
@@ -41,6 +44,10 @@ export const TOO_MANY = 'Você pode cadastrar até 20 negócios neste aplicativo
 export const NAME_TAKEN = 'Já existe um negócio com esse nome. Use um nome diferente.';
 export const NOTHING_OPENED = 'Abra o negócio atual antes de cadastrar outro.';
 export const KEY_IN_USE = 'Não foi possível criar o cadastro. Tente novamente.';
+/** @param {number} year */
+export const exportArchiveUnreadable = (year) =>
+  `Os registros arquivados de ${year} de um dos negócios não puderam ser lidos, e o backup completo precisa deles. ` +
+  'Restaure um backup completo que os contenha.';
 export const ARCHIVE_KEY_IN_USE = 'Não foi possível arquivar os períodos. Tente novamente.';
 export const EXPORT_RECORD_MISSING =
   'Os dados de um dos negócios não foram encontrados. Recupere esse cadastro antes de exportar o backup completo.';
@@ -245,6 +252,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       throw failure;
     }
     removeQuietly(plan.replaced.map(archiveKey));
+    for (const entry of plan.replaced) archiveReadings.delete(entry.id);
     return plan.state;
   }
 
@@ -317,7 +325,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function exportAll() {
     const { entries } = registry();
-    const businesses = entries.map((entry) => withAccounting({ id: entry.id, state: exportedState(entry) }));
+    const businesses = entries.map((entry) =>
+      withArchives(withAccounting({ id: entry.id, state: exportedState(entry) })),
+    );
     return makeBackup(businesses, currentId, new Date(clock.now()).toISOString());
   }
 
@@ -341,8 +351,21 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     for (const [index, entry] of entries.entries()) {
       // A business sits two levels in: every line of its own text moves right by four spaces
       // (a text inside JSON never holds a bare line break).
-      const text = JSON.stringify(withAccounting({ id: entry.id, state: exportedState(entry) }), null, 2);
-      yield (index === 0 ? '' : ',\n    ') + text.replaceAll('\n', '\n    ');
+      const business = withAccounting({ id: entry.id, state: exportedState(entry) });
+      const text = JSON.stringify(business, null, 2);
+      const years = business.state.archive?.years ?? [];
+      if (years.length === 0) {
+        yield (index === 0 ? '' : ',\n    ') + text.replaceAll('\n', '\n    ');
+        continue;
+      }
+      // Its archive records close the business's text, one piece each: the text of withArchives.
+      const opening = `${text.slice(0, -'\n}'.length)},\n  "archives": [\n    `;
+      yield (index === 0 ? '' : ',\n    ') + opening.replaceAll('\n', '\n    ');
+      for (const [at, year] of years.entries()) {
+        const archive = JSON.stringify({ id: year.id, record: archivedRecord(entry.id, year) }, null, 2);
+        yield (at === 0 ? '' : ',\n        ') + archive.replaceAll('\n', '\n        ');
+      }
+      yield '\n      ]\n    }';
     }
     yield '\n  ]\n}';
   }
@@ -359,6 +382,19 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return text === null ? business : { ...business, accounting: parseAccounting(text) };
   }
 
+  /** The business with the records its manifest names, in its order, as a backup carries them. */
+  function withArchives(business) {
+    const years = business.state.archive?.years;
+    if (years === undefined) return business;
+    return { ...business, archives: years.map((year) => ({ id: year.id, record: archivedRecord(business.id, year) })) };
+  }
+
+  function archivedRecord(businessId, year) {
+    const reading = readArchiveText(year, readText(storage, archiveKeyOf(root, businessId, year.id)));
+    if (reading.problem !== undefined) throw new Error(exportArchiveUnreadable(year.year));
+    return reading.record;
+  }
+
   function restoreAll(backup) {
     validateBusinessBackup(backup);
     const { businesses } = backup;
@@ -368,9 +404,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
         id,
         name: state.settings.business,
         ...('accounting' in rest ? { accounting: rest.accounting } : {}),
+        ...('archives' in rest ? { archives: rest.archives.map((archive) => archive.id) } : {}),
       })),
     };
-    return restoreEach(outline, (index) => JSON.stringify(businesses[index].state));
+    return restoreEach(outline, (index) => storedTexts(businesses[index]));
   }
 
   /**
@@ -380,6 +417,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    * store, when its turn to be written comes. Every state must have been validated before, as
    * restoreAll does: the write does not parse them again. Any failure puts everything back, as
    * restoreAll does.
+   *
+   * A business with archive records lists their ids in the outline (`archives`), and its
+   * `textAt` gives `{state, archives: [{id, text}]}`: every archive record is written before any
+   * live state, so that no stored state names a record not yet there.
    */
   function restoreEach(outline, textAt) {
     validateBackupStructure(outline);
@@ -400,24 +441,82 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     };
     const activeIndex = records.findIndex((record) => record.id === outline.activeId);
     let activeText = '';
+    const archives = archivesOf(outline.businesses, textAt);
     const written = (index) => {
-      const text = textAt(index);
-      if (typeof text !== 'string') throw new Error(INVALID_BACKUP);
+      const text = archives.stateAt(index);
       if (index === activeIndex) activeText = text;
       return text;
     };
-    const replaced = listedKeys();
-    const keys = [...records, ...accountingRecords].map((record) => record.key);
+    const replaced = [...listedKeys(), ...storedArchiveKeys()];
+    const keys = [...archives.records, ...records, ...accountingRecords].map((record) => record.key);
+    const first = archives.records.length;
+    const businessText = (index) =>
+      index < records.length ? written(index) : accountingRecords[index - records.length].text;
     writeAllOrNothing(
       storage,
       keys,
-      (index) => (index < records.length ? written(index) : accountingRecords[index - records.length].text),
+      (index) => (index < first ? archives.textAt(index) : businessText(index - first)),
       registryKey,
       JSON.stringify(next),
     );
     removeUnlisted(replaced, new Set(keys));
     const active = records[activeIndex];
     return accept({ state: validateState(JSON.parse(activeText)), key: active.key, id: active.id, text: activeText });
+  }
+
+  /**
+   * The archive records of a restore's businesses, each under its key, and the texts `textAt`
+   * gives, taken one business at a time: a business's texts are asked for when its first record
+   * is written (or its state, when it has none), and each text is let go once written.
+   */
+  function archivesOf(businesses, textAt) {
+    const records = businesses.flatMap(({ id, archives = [] }, index) => {
+      if (!Array.isArray(archives) || !archives.every(validArchiveId)) throw new Error(INVALID_BACKUP);
+      return archives.map((archiveId) => ({ index, archiveId, key: archiveKeyOf(root, id, archiveId) }));
+    });
+    const held = new Map();
+    const partsOf = (index) => {
+      if (!held.has(index)) held.set(index, texts(textAt(index), businesses[index].archives ?? []));
+      return held.get(index);
+    };
+    return {
+      records,
+      textAt(at) {
+        const { index, archiveId } = records[at];
+        const parts = partsOf(index);
+        const text = parts.archives.get(archiveId);
+        parts.archives.delete(archiveId);
+        return text;
+      },
+      stateAt(index) {
+        const { state } = partsOf(index);
+        held.delete(index);
+        return state;
+      },
+    };
+  }
+
+  // The texts of one business as its `textAt` gives them, checked against the ids its outline names.
+  function texts(given, named) {
+    if (typeof given === 'string' && named.length === 0) return { state: given, archives: new Map() };
+    if (!isRecord(given) || typeof given.state !== 'string' || !Array.isArray(given.archives)) {
+      throw new Error(INVALID_BACKUP);
+    }
+    const archives = new Map(given.archives.map((archive) => [archive?.id, archive?.text]));
+    const complete = archives.size === named.length && named.every((id) => typeof archives.get(id) === 'string');
+    if (!complete) throw new Error(INVALID_BACKUP);
+    return { state: given.state, archives };
+  }
+
+  // Every archive record stored under this installation's root, named by a manifest or left
+  // behind by an archiving that stopped; none where the storage cannot list its keys.
+  function storedArchiveKeys() {
+    try {
+      if (typeof storage.keys !== 'function') return [];
+      return [...storage.keys()].filter((key) => key.startsWith(`${root}:archive:`));
+    } catch {
+      return [];
+    }
   }
 
   // The keys the registry lists now; none when it cannot be read (nothing is then removed).

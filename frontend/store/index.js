@@ -1,7 +1,7 @@
 // The store's members of the rules object.
 
 import { createBusinessStore, emptyBusiness } from './business-store.js';
-import { validateBackupEntry, validateBackupStructure, validateBusinessBackup } from './backup.js';
+import { storedTexts, validateBackupEntry, validateBackupStructure, validateBusinessBackup } from './backup.js';
 
 export const storeMembers = {
   createBusinessStore,
@@ -9,4 +9,5 @@ export const storeMembers = {
   validateBusinessBackup,
   validateBackupStructure,
   validateBackupEntry,
+  storedTexts,
 };

@@ -12,9 +12,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "../json_reader.h"
 #include "rotation.h"
@@ -140,6 +143,83 @@ bool is_json_record(std::string_view text) {
   json::Reader reader;
   constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
   return !reader.Parse<flags>(stream, ignore).IsError() && stream.Tell() == text.size();
+}
+
+// The ids of the archive records a business's stored state names (the years of its manifest,
+// `archive.years[].id`), in its order, read without building the state in memory.
+class ArchiveIds : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ArchiveIds> {
+ public:
+  bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    key_.assign(text, length);
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    const bool in_year = path_.size() == 4 && path_[1] == "archive" && path_[2] == "years";
+    if (in_year && !arrays_.back() && key_ == "id") ids_.emplace_back(text, length);
+    return true;
+  }
+  bool StartObject() { return open(false); }
+  bool EndObject(rapidjson::SizeType /*members*/) { return close(); }
+  bool StartArray() { return open(true); }
+  bool EndArray(rapidjson::SizeType /*elements*/) { return close(); }
+
+  [[nodiscard]] const std::vector<std::string>& ids() const { return ids_; }
+
+ private:
+  bool open(bool array) {
+    path_.push_back(arrays_.empty() || !arrays_.back() ? key_ : "[]");
+    arrays_.push_back(array);
+    key_.clear();
+    return true;
+  }
+  bool close() {
+    path_.pop_back();
+    arrays_.pop_back();
+    return true;
+  }
+
+  std::vector<std::string> path_;
+  std::vector<bool> arrays_;
+  std::string key_;
+  std::vector<std::string> ids_;
+};
+
+const std::regex kArchiveIdPattern(R"(archive-[A-Za-z0-9-]{1,80})");
+
+std::vector<std::string> archive_ids(std::string_view state) {
+  ArchiveIds handler;
+  rapidjson::MemoryStream stream(state.data(), state.size());
+  json::Reader reader;
+  reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+  return handler.ids();
+}
+
+// What travels beside a business's state in its backup entry: its record for its accountant
+// and the archive records its manifest names, each as stored. A record missing or broken is
+// left out, and the page's check of the backup names what is wrong.
+Result<std::string> companions(sqlite3* db, const std::string& root, const std::string& business,
+                               std::string_view state) {
+  std::string text;
+  auto accounting = stored_text(db, root + ":accounting:" + business);
+  if (!accounting.ok()) return Error{accounting.error()};
+  if (accounting.value() && is_json_record(*accounting.value())) {
+    text += R"(,"accounting":)" + *accounting.value();
+  }
+  const auto ids = archive_ids(state);
+  if (ids.empty()) return text;
+  text += R"(,"archives":[)";
+  const std::string prefix = root + ":archive:" + business + ":";
+  bool first = true;
+  for (const auto& id : ids) {
+    if (!std::regex_match(id, kArchiveIdPattern)) continue;
+    auto record = stored_text(db, prefix + id);
+    if (!record.ok()) return Error{record.error()};
+    if (!record.value() || !is_json_record(*record.value())) continue;
+    text += first ? "" : ",";
+    first = false;
+    text += R"({"id":")" + id + R"(","record":)" + *record.value() + "}";
+  }
+  return text + "]";
 }
 
 struct Entries {
@@ -312,8 +392,11 @@ Result<std::string> SnapshotStore::read(std::string_view id) {
     if (!state.ok() || !state.value() || !is_json_record(*state.value())) return damaged;
     text += first ? "" : ",";
     first = false;
+    auto beside = companions(handle, root_key_, business, *state.value());
+    if (!beside.ok()) return damaged;
     text += R"({"id":")" + business + R"(","state":)";
     text += *state.value();
+    text += beside.value();
     text += "}";
   }
   text += "]}";

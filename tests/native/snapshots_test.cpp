@@ -141,6 +141,34 @@ TEST_F(SnapshotsTest, AFirstBusinessWithoutARegistryIsOneBusiness) {
   EXPECT_EQ(backup["businesses"].size(), 1u);
 }
 
+TEST_F(SnapshotsTest, ABusinessIsReadBackWithItsAccountingRecordAndEveryArchiveRecordItNames) {
+  // The manifest names two records; a third under the same business, named by nothing, stays out.
+  const std::string state =
+      R"({"version":4,"settings":{"business":"Doçaria"},"sales":[],"archive":{"cutoff":"2024-01-01",)"
+      R"("years":[{"id":"archive-a","year":2022,"counts":{"sales":1}},{"id":"archive-b","year":2023}]}})";
+  const std::string first = R"({"kind":"quintara-archive","year":2022,"sales":[{"id":"s1"}]})";
+  const std::string second = R"({"kind":"quintara-archive","year":2023,"sales":[]})";
+  const std::string accounting = R"({"cnpj":""})";
+  {
+    auto storage = page_storage();
+    ASSERT_TRUE(storage->put(kRoot, state).ok());
+    ASSERT_TRUE(storage->put(std::string(kRoot) + ":accounting:primary", accounting).ok());
+    ASSERT_TRUE(storage->put(std::string(kRoot) + ":archive:primary:archive-a", first).ok());
+    ASSERT_TRUE(storage->put(std::string(kRoot) + ":archive:primary:archive-b", second).ok());
+    ASSERT_TRUE(storage->put(std::string(kRoot) + ":archive:primary:archive-c", second).ok());
+  }
+  auto snapshots = store();
+  ASSERT_TRUE(snapshots.take(at("2026-12-13 10:00:00")).ok());
+  const auto text = snapshots.read(snapshots.list()[0].id);
+  ASSERT_TRUE(text.ok()) << text.error();
+  EXPECT_EQ(
+      text.value(),
+      R"({"kind":"quintara-multi-backup","version":1,"exportedAt":"2026-12-13T10:00:00.000Z",)"
+      R"("activeId":"primary","businesses":[{"id":"primary","state":)" +
+          state + R"(,"accounting":)" + accounting + R"(,"archives":[{"id":"archive-a","record":)" +
+          first + R"(},{"id":"archive-b","record":)" + second + "}]}]}");
+}
+
 TEST_F(SnapshotsTest, NothingStoredYetGivesNoSnapshotAndNoFailure) {
   auto snapshots = store();
   EXPECT_TRUE(snapshots.take(at("2026-12-13 10:00:00")).ok());

@@ -10,9 +10,8 @@ import {
 import { INVALID_BACKUP } from "../../frontend/store/backup.js";
 import { SAVE_CONFLICT } from "../../frontend/store/business-store.js";
 import { storeMembers } from "../../frontend/store/index.js";
-import { createDataSafety } from "../../scripts/updater-safety.js";
 import { seed } from "../../frontend/domain/state.js";
-import { ROOT, backupOf, makeStore, memoryStorage, storageWith } from "./store-fixtures.js";
+import { ROOT, backupOf, makeStore, memoryStorage, safetyOver, storageWith } from "./store-fixtures.js";
 
 const FORM = {
   cnpj: "11.222.333/0001-81",
@@ -107,12 +106,7 @@ test("the update safety sees a change of the record and backs it up", () => {
   const store = makeStore(storage);
   store.load();
   store.save(seed());
-  const window = {
-    document: { querySelectorAll: () => [], getElementById: () => null },
-    QuintaraProfile: { key: ROOT, seed },
-    Quintara: storeMembers,
-  };
-  const safety = createDataSafety(window, { storage });
+  const safety = safetyOver(storage);
   const before = safety.prepareBackup();
   store.saveAccounting(filled());
   const after = safety.prepareBackup();

@@ -1,6 +1,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { INVALID_BACKUP, RESTORE_INTERRUPTED, validateBusinessBackup } from "../../frontend/store/backup.js";
+import {
+  INVALID_BACKUP,
+  RESTORE_INTERRUPTED,
+  validateBusinessBackup,
+  writeAllOrNothing,
+} from "../../frontend/store/backup.js";
 import { EXPORT_RECORD_MISSING, SAVE_CONFLICT } from "../../frontend/store/business-store.js";
 import { storeMembers } from "../../frontend/store/index.js";
 import { seed } from "../../frontend/domain/state.js";
@@ -27,6 +32,7 @@ test("the store’s members of the rules object", () => {
   assert.deepEqual(Object.keys(storeMembers).sort(), [
     "createBusinessStore",
     "emptyBusiness",
+    "storedTexts",
     "validateBackupEntry",
     "validateBackupStructure",
     "validateBusinessBackup",
@@ -239,7 +245,24 @@ test("export followed by restore leaves every record byte for byte as it was, an
 
 test("the export in pieces joins into exactly the indented text of the whole export", () => {
   const withLists = { ...named('Café "Central"\n\\ 2'), cashTrash: [], extra: { nested: [{}, [], "a\tb"] } };
-  const installations = {
+  test("a failed write puts back every old text exactly as it was, whatever its characters", () => {
+  // Old texts are kept as UTF-8 until the write ends; these must come back unchanged.
+  const old = {
+    a: '{"n":"Café ☕ 😀 \u00a0"}',
+    b: "\ufeff{}",
+    c: "lone \ud800 half",
+  };
+  for (const failOn of [2, 3, 4]) {
+    const storage = failingStorage(memoryStorage({ ...old, registry: "r0" }), { failOn });
+    const before = storage.snapshot();
+    storage.arm();
+    const keys = ["a", "new", "b", "c"];
+    assert.throws(() => writeAllOrNothing(storage, keys, (i) => `novo ${i}`, "registry", "r1"), StorageRefused);
+    assert.deepEqual(storage.snapshot(), before, `write ${failOn}`);
+  }
+});
+
+const installations = {
     "a fresh installation": memoryStorage(),
     "three businesses, one with empty lists and escapes": storageWith(
       { primary: "Doceria", "business-b": "Brechó", "business-c": "Café" },
@@ -360,7 +383,7 @@ test("a storage full after two of three records removes the new ones, puts old t
   assert.deepEqual(inner.snapshot(), before);
 });
 
-test("a business with archived years is refused as one of a newer version, in a backup or alone", async () => {
+test("a business with archived years is refused without its archive records, in a backup or alone", async () => {
   const { planArchive } = await import("../../frontend/domain/archive-plan.js");
   const { restorePlan } = await import("../../frontend/app/screens/backup.js");
   const { fixedClock } = await import("../../frontend/domain/clock.js");
@@ -375,7 +398,10 @@ test("a business with archived years is refused as one of a newer version, in a 
   assert.equal(archived.version, 4);
   const two = backupOf({ primary: "Doceria", "business-b": "Brechó" });
   const withArchive = { ...two, businesses: [two.businesses[0], { ...two.businesses[1], state: archived }] };
-  const message = "Este backup exige a versão atualizada do Quintara.";
-  assert.throws(() => validateBusinessBackup(withArchive), { message });
-  assert.throws(() => restorePlan({ validateState }, archived, null), { message });
+  assert.throws(() => validateBusinessBackup(withArchive), {
+    message: "Os períodos arquivados deste backup estão ausentes, danificados ou não conferem com os dados do negócio.",
+  });
+  assert.throws(() => restorePlan({ validateState }, archived, null), {
+    message: "Este negócio tem períodos arquivados e só pode ser restaurado pelo backup completo de todos os negócios.",
+  });
 });

@@ -3,6 +3,8 @@
 
 import { createBusinessStore, emptyBusiness } from '../../frontend/store/business-store.js';
 import { seed } from '../../frontend/domain/state.js';
+import { storeMembers } from '../../frontend/store/index.js';
+import { createDataSafety } from '../../scripts/updater-safety.js';
 
 export const ROOT = 'quintara-comercial-v1';
 export const REGISTRY_KEY = ROOT + ':businesses-v1';
@@ -122,4 +124,14 @@ export function backupOf(businesses, activeId = 'primary') {
       state: typeof state === 'string' ? named(state) : state,
     })),
   };
+}
+
+/** The update safety over `storage`, in a page with nothing under way. */
+export function safetyOver(storage) {
+  const window = {
+    document: { querySelectorAll: () => [], getElementById: () => null },
+    QuintaraProfile: { key: ROOT, seed },
+    Quintara: storeMembers,
+  };
+  return createDataSafety(window, { storage });
 }

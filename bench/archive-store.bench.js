@@ -1,0 +1,126 @@
+// Benchmark of archiving closed periods through the business store, over a storage held in
+// memory that compares and writes in one step: a business of about 100,000 sales over eighteen
+// years, all but the current year archived, against a business of one typical year, measured in
+// the same run.
+//   - a commit (booking an order on the state the store serves, then the store's guarded save):
+//     ratio to the same on the typical year; goal at most 1.2;
+//   - the first "Todo o período" after start (every archive record read through the store,
+//     joined, and the dashboard's cash book, the cash report and the sales figures): ratio to the
+//     same screen on the typical year, printed with where the time goes;
+//   - the same screen a second time, its records read from the session's cache: the same ratio.
+//   Run: node bench/archive-store.bench.js
+
+import { typicalState } from './state-generator.js';
+import { allTimeFigures, history, orderFor } from './lib/archived-history.js';
+import { measure } from './lib/measure.js';
+import { fixedClock } from '../frontend/domain/clock.js';
+import { bookOrder } from '../frontend/domain/sales.js';
+import { seed } from '../frontend/domain/state.js';
+import { planArchive } from '../frontend/domain/archive-plan.js';
+import { archiveView } from '../frontend/domain/archive-view.js';
+import { createBusinessStore } from '../frontend/store/business-store.js';
+import { archiveKeyOf } from '../frontend/store/registry.js';
+
+const ROOT = 'bench-archive-store';
+const COMMIT_GOAL = 1.2;
+const clock = fixedClock('2024-12-31');
+const storeClock = { ...clock, now: () => Date.UTC(2024, 11, 31) };
+
+/** Key-value storage in memory, with the one-step comparison and write of the application's. */
+function memoryStorage() {
+  const items = new Map();
+  return {
+    getItem: (key) => items.get(key) ?? null,
+    setItem: (key, value) => void items.set(key, String(value)),
+    removeItem: (key) => void items.delete(key),
+    keys: () => [...items.keys()],
+    compareAndSet(key, expected, value) {
+      if ((items.get(key) ?? null) !== expected) return false;
+      items.set(key, value);
+      return true;
+    },
+  };
+}
+
+/** A storage holding the typical year as the only business. */
+function typicalStorage(typical) {
+  const storage = memoryStorage();
+  storage.setItem(ROOT, JSON.stringify(typical));
+  return storage;
+}
+
+/** A storage holding the whole history archived up to the current year, as archiving leaves it. */
+function archivedStorage(whole) {
+  const storage = memoryStorage();
+  const plan = planArchive(whole, '2024-01-01', () => null, clock);
+  for (const { entry, text } of plan.writes) storage.setItem(archiveKeyOf(ROOT, 'primary', entry.id), text);
+  storage.setItem(ROOT, JSON.stringify(plan.state));
+  return storage;
+}
+
+const opened = (storage) => {
+  const store = createBusinessStore(storage, ROOT, seed, storeClock);
+  return { store, state: store.load().state };
+};
+
+/** A commit the way the page makes one: the rule on the state served, then the store's save. */
+function commitOn(storage) {
+  const { store, state } = opened(storage);
+  const order = orderFor(state);
+  return () => store.save(bookOrder(state, order, clock));
+}
+
+/** Mean milliseconds of `run(prepare())`, timing only `run`, over `runs` runs after one warm-up. */
+function measureAfter(prepare, run, runs = 5) {
+  run(prepare());
+  let total = 0;
+  for (let n = 0; n < runs; n += 1) {
+    const prepared = prepare();
+    const start = performance.now();
+    run(prepared);
+    total += performance.now() - start;
+  }
+  return total / runs;
+}
+
+const allTime = ({ store, state }) => allTimeFigures(archiveView(state, store.readArchive).state);
+const readEvery = ({ store, state }) => state.archive.years.map((entry) => store.readArchive(entry));
+
+const typical = typicalState();
+const whole = history(typical);
+const typicalStored = typicalStorage(typical);
+const archivedStored = archivedStorage(whole);
+
+// Alternated, best of three: the two commits are close, and a busy machine must not decide.
+const commits = { typical: Infinity, archived: Infinity };
+for (let round = 0; round < 3; round += 1) {
+  commits.typical = Math.min(commits.typical, measure(commitOn(typicalStored)));
+  commits.archived = Math.min(commits.archived, measure(commitOn(archivedStored)));
+}
+
+const typicalView = measure(() => allTime(opened(typicalStored)));
+// A store opened afresh holds no reading yet: each run is the first view after start.
+const firstView = measureAfter(() => opened(archivedStored), allTime);
+const firstReading = measureAfter(() => opened(archivedStored), readEvery);
+const warm = opened(archivedStored);
+allTime(warm);
+const secondView = measure(() => allTime(warm));
+
+const ratio = (value) => value.toFixed(2);
+const live = warm.state;
+console.log(
+  `history: ${whole.sales.length} sales, ${live.archive.years.length} archived years, ${live.sales.length} live sales`,
+);
+console.log(
+  `commit through the store, archived business / typical year: ${ratio(commits.archived / commits.typical)} (goal <= ${COMMIT_GOAL})`,
+);
+console.log(`first "Todo o período" after start, archived business / typical year: ${ratio(firstView / typicalView)}`);
+console.log(`  reading the archive records through the store: ${ratio(firstReading / firstView)} of it`);
+console.log(
+  `  joining and the figures over the joined history: ${ratio((firstView - firstReading) / firstView)} of it`,
+);
+console.log(`second "Todo o período", records from the cache / typical year: ${ratio(secondView / typicalView)}`);
+if (commits.archived / commits.typical > COMMIT_GOAL) {
+  console.log('commit goal missed');
+  process.exitCode = 1;
+}
