@@ -11,7 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { dialogLocale, dialogsOf, saveTitle } from './dialogs.js';
 import { useApp, waitFor } from './harness.js';
-import { click, launchLoaded, textOf, uiWaitMs, waitForScreen, waitForToast } from './page-actions.js';
+import { click, launchLoaded, textOf, uiWaitMs, waitForToast } from './page-actions.js';
 import { archivedBusiness, HISTORY_SALES } from './archived-business.js';
 import { archivePreview } from '../../frontend/domain/archive-plan.js';
 
@@ -24,15 +24,33 @@ const CUTOFF = '2024-01-01';
 // out a row for each of 25,000 sales: far longer than a click's wait on a busy machine.
 const heavyWaitMs = 180_000;
 
+// While the page lays out or gathers the whole history it answers nothing, so the steps that may
+// meet it busy wait for it up to heavyWaitMs (the session's script limit is raised to match).
+const inPage = (session, script, args = []) => session.send('POST', '/execute/sync', { script, args }, heavyWaitMs);
+
+/** Clicks the element as the user does, waiting for a busy page to take the click. */
+async function press(session, selector) {
+  const element = await waitFor(() => session.find(selector), heavyWaitMs, selector);
+  await session.send('POST', `/element/${element.id}/click`, {}, heavyWaitMs);
+}
+
 /** Sets a field's value as the user's choice does, with its input and change events. */
 const setValue = (session, selector, value) =>
-  session.executeScript(
+  inPage(
+    session,
     `const field = document.querySelector(arguments[0]);
      field.value = arguments[1];
      field.dispatchEvent(new Event('input', { bubbles: true }));
      field.dispatchEvent(new Event('change', { bubbles: true }));`,
     [selector, value],
   );
+
+/** Starts the application and lets a script run as long as the page may be busy. */
+async function launchPatient(options) {
+  const app = await launchLoaded(e2e, options);
+  await app.session.setTimeouts({ script: heavyWaitMs });
+  return app;
+}
 
 /** Waits for a toast that begins with `start`; answers its text. */
 async function waitForToastStarting(session, start, timeoutMs = heavyWaitMs) {
@@ -56,20 +74,21 @@ async function waitForToastStarting(session, start, timeoutMs = heavyWaitMs) {
 /** Restores the backup file through the page's file input and the restore question. */
 async function restoreFile(session, file) {
   await (await session.find('#import-file')).sendKeys(file);
-  await click(session, '#desktop-restore-confirm[open] #desktop-restore-accept');
+  await press(session, '#desktop-restore-confirm[open] #desktop-restore-accept');
   await waitForToastStarting(session, 'Backup completo restaurado: 1 negócio(s).');
 }
 
 /** The first `count` card values of the current screen. */
 const cards = (session, count) =>
-  session.executeScript(
+  inPage(
+    session,
     'return [...document.querySelectorAll("#main .kpi-value")].slice(0, arguments[0]).map((v) => v.textContent.trim());',
     [count],
   );
 
 async function area(session, key, kicker) {
-  await click(session, `a.nav-item[href="#${key}"]`);
-  await waitForScreen(session, kicker);
+  await press(session, `a.nav-item[href="#${key}"]`);
+  await waitFor(async () => (await textOf(session, '#main .page-heading .kicker')) === kicker, heavyWaitMs, kicker, 100);
 }
 
 /** Waits for the screen of the whole period: the first one reads every archive year. */
@@ -84,21 +103,22 @@ async function wholePeriod(session, salesToo = true) {
   await area(session, 'dashboard', 'VISÃO GERAL');
   await setValue(session, '#period-mode', 'all');
   await waitForWholePeriod(session);
-  const dashboard = [...(await cards(session, 3)), await textOf(session, '.credit-amount')];
+  const dashboard = [...(await cards(session, 3)), await inPage(session, 'return document.querySelector(".credit-amount").textContent.trim();')];
   if (!salesToo) return { dashboard };
   await area(session, 'sales', 'REGISTRO DE VENDAS');
   await waitForWholePeriod(session);
   const sales = await cards(session, 4);
   // The rows after the first screenful are laid out in one more step; the register lists them all.
   const rows = 'return document.querySelectorAll(".sales-table tbody tr").length;';
-  await waitFor(async () => (await session.executeScript(rows)) === Number(sales[1]), heavyWaitMs, 'every sale listed', 250);
+  await waitFor(async () => (await inPage(session, rows)) === Number(sales[1]), heavyWaitMs, 'every sale listed', 250);
   await area(session, 'dashboard', 'VISÃO GERAL');
   return { dashboard, sales };
 }
 
 /** The live record and every archive record as stored, by key. */
 const businessKeys = (session) =>
-  session.executeScript(
+  inPage(
+    session,
     `const [root, prefix] = arguments;
      return Object.fromEntries(quintaraStorage.keys()
        .filter((key) => key === root || key.startsWith(prefix))
@@ -118,7 +138,7 @@ test('a business of four years is archived through the dialog, keeps selling and
   const moving = archivePreview(live, CUTOFF).moving;
   assert.ok(live.sales.length >= 8000 && live.sales.length <= 10_000, 'the live sales are near their bound');
 
-  const { session } = await launchLoaded(e2e, { env: dialogLocale });
+  const { session } = await launchPatient({ env: dialogLocale });
   const took = {};
   let start = Date.now();
   await restoreFile(session, given);
@@ -141,7 +161,7 @@ test('a business of four years is archived through the dialog, keeps selling and
   const movingSales = `${counted(moving.sales)} vendas`;
   await waitFor(async () => (await textOf(session, '#archive-preview'))?.includes(movingSales), uiWaitMs, `a preview of ${movingSales}`);
   start = Date.now();
-  await click(session, '#archive-form button[type="submit"]');
+  await press(session, '#archive-form button[type="submit"]');
   assert.match(await waitForToastStarting(session, 'Períodos arquivados'), new RegExp(`^Períodos arquivados: ${movingSales}, `));
 
   took.archive = Date.now() - start;
@@ -172,7 +192,7 @@ test('a business of four years is archived through the dialog, keeps selling and
   // A backup through the save dialog, restored on a fresh data folder.
   const saved = path.join(folder, 'Quintara-depois.json');
   start = Date.now();
-  await click(session, '.header-backup[data-action="export"]');
+  await press(session, '.header-backup[data-action="export"]');
   // The whole history is gathered and handed to the host before the dialog opens.
   await waitFor(() => xdotool('search', '--onlyvisible', '--name', `^${saveTitle}$`).catch(() => ''), heavyWaitMs, 'the save dialog', 250);
   await typeInSaveDialog(saved);
@@ -186,7 +206,7 @@ test('a business of four years is archived through the dialog, keeps selling and
   );
   await e2e.endAll({ shared: false });
 
-  const other = await launchLoaded(e2e);
+  const other = await launchPatient();
   await restoreFile(other.session, saved);
   assert.deepEqual(await businessKeys(other.session), stored);
   // The same records give the same figures; the dashboard shows that they are read again.
