@@ -97,7 +97,9 @@ const waitForWholePeriod = (session) =>
 
 /**
  * What the dashboard and, unless `salesToo` is false, the sales screen show for "Todo o
- * período". The sales screen lays out a row for every sale of the history, the slowest step.
+ * período": their cards, and how many rows of the sales register are archived or live (`both`
+ * counts rows that are both or neither). The register lays out a row for every sale of the
+ * history, the slowest step.
  */
 async function wholePeriod(session, salesToo = true) {
   await area(session, 'dashboard', 'VISÃO GERAL');
@@ -111,8 +113,16 @@ async function wholePeriod(session, salesToo = true) {
   // The rows after the first screenful are laid out in one more step; the register lists them all.
   const rows = 'return document.querySelectorAll(".sales-table tbody tr").length;';
   await waitFor(async () => (await inPage(session, rows)) === Number(sales[1]), heavyWaitMs, 'every sale listed', 250);
+  // A row read from an archive year carries the mark and nothing to delete it with.
+  const register = await inPage(
+    session,
+    `const rows = [...document.querySelectorAll('.sales-table tbody tr')].map((row) =>
+       [row.textContent.includes('Arquivado'), row.querySelector('[data-action="delete-sale"]') !== null]);
+     return { archived: rows.filter(([mark]) => mark).length, live: rows.filter(([, bin]) => bin).length,
+       both: rows.filter(([mark, bin]) => mark === bin).length };`,
+  );
   await area(session, 'dashboard', 'VISÃO GERAL');
-  return { dashboard, sales };
+  return { dashboard, sales, register };
 }
 
 /** The live record and every archive record as stored, by key. */
@@ -153,6 +163,7 @@ test('a business of four years is archived through the dialog, keeps selling and
   const before = await wholePeriod(session);
   took.wholePeriod = Date.now() - start;
   assert.equal(before.sales[1], String(HISTORY_SALES), 'the sales screen counts the archived years');
+  assert.deepEqual(before.register, { archived: HISTORY_SALES - live.sales.length, live: live.sales.length, both: 0 });
 
   // The dashboard's warning offers archiving; the dialog previews the new cut-off.
   await click(session, '#main [data-action="archive-open"]');
@@ -170,7 +181,9 @@ test('a business of four years is archived through the dialog, keeps selling and
   assert.equal(state.archive.cutoff, CUTOFF);
   assert.equal(state.sales.length, live.sales.length - moving.sales);
   assert.deepEqual(Object.keys(archived).filter((key) => key !== ROOT).sort(), archiveKeysOf(state));
-  assert.deepEqual(await wholePeriod(session), before);
+  const after = await wholePeriod(session);
+  assert.deepEqual([after.dashboard, after.sales], [before.dashboard, before.sales]);
+  assert.deepEqual(after.register, { archived: HISTORY_SALES - state.sales.length, live: state.sales.length, both: 0 });
 
   // A sale booked after archiving joins the whole period's figures.
   await click(session, '#main .page-heading [data-action="sale"]');
