@@ -11,7 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { dialogLocale, dialogsOf, saveTitle } from './dialogs.js';
 import { useApp, waitFor } from './harness.js';
-import { click, launchLoaded, textOf, uiWaitMs, waitForToast } from './page-actions.js';
+import { launchLoaded, textOf } from './page-actions.js';
 import { archivedBusiness, HISTORY_SALES } from './archived-business.js';
 import { archivePreview } from '../../frontend/domain/archive-plan.js';
 
@@ -21,7 +21,8 @@ const ROOT = 'quintara-comercial-v1';
 const ARCHIVE_PREFIX = `${ROOT}:archive:primary:`;
 const CUTOFF = '2024-01-01';
 // Restoring and saving move about 12 MB of records, and the sales screen of the whole period lays
-// out a row for each of 25,000 sales: far longer than a click's wait on a busy machine.
+// out a row for each of 25,000 sales: far longer than a click's wait on a busy machine, so every
+// wait of this journey has this bound.
 const heavyWaitMs = 180_000;
 
 // While the page lays out or gathers the whole history it answers nothing, so the steps that may
@@ -73,7 +74,8 @@ async function waitForToastStarting(session, start, timeoutMs = heavyWaitMs) {
 
 /** Restores the backup file through the page's file input and the restore question. */
 async function restoreFile(session, file) {
-  await (await session.find('#import-file')).sendKeys(file);
+  const input = await waitFor(() => session.find('#import-file'), heavyWaitMs, 'the file input');
+  await session.send('POST', `/element/${input.id}/value`, { text: file }, heavyWaitMs);
   await press(session, '#desktop-restore-confirm[open] #desktop-restore-accept');
   await waitForToastStarting(session, 'Backup completo restaurado: 1 negócio(s).');
 }
@@ -141,92 +143,106 @@ const centavosOf = (text) => Number(text.replace(/\D/g, ''));
 const counted = (count) => new Intl.NumberFormat('pt-BR').format(count);
 
 test('a business of four years is archived through the dialog, keeps selling and survives a backup', async () => {
-  const { live, backup, product } = archivedBusiness();
-  const folder = e2e.tempFolder('quintara-backups-');
-  const given = path.join(folder, 'Quintara-quatro-anos.json');
-  writeFileSync(given, JSON.stringify(backup));
-  const moving = archivePreview(live, CUTOFF).moving;
-  assert.ok(live.sales.length >= 8000 && live.sales.length <= 10_000, 'the live sales are near their bound');
+  // Which step of the long journey failed, for a driver's timeout that names none.
+  let step = 'the fixture';
+  try {
+    const { live, backup, product } = archivedBusiness();
+    const folder = e2e.tempFolder('quintara-backups-');
+    const given = path.join(folder, 'Quintara-quatro-anos.json');
+    writeFileSync(given, JSON.stringify(backup));
+    const moving = archivePreview(live, CUTOFF).moving;
+    assert.ok(live.sales.length >= 8000 && live.sales.length <= 10_000, 'the live sales are near their bound');
 
-  const { session } = await launchPatient({ env: dialogLocale });
-  const took = {};
-  let start = Date.now();
-  await restoreFile(session, given);
-  took.restore = Date.now() - start;
-  const restored = await businessKeys(session);
-  assert.deepEqual(Object.keys(restored).filter((key) => key !== ROOT).sort(), archiveKeysOf(live));
-  for (const { id, record } of backup.businesses[0].archives) {
-    assert.equal(restored[ARCHIVE_PREFIX + id], JSON.stringify(record), id);
+    step = 'the restore of the four-year backup';
+    const { session } = await launchPatient({ env: dialogLocale });
+    const took = {};
+    let start = Date.now();
+    await restoreFile(session, given);
+    took.restore = Date.now() - start;
+    const restored = await businessKeys(session);
+    assert.deepEqual(Object.keys(restored).filter((key) => key !== ROOT).sort(), archiveKeysOf(live));
+    for (const { id, record } of backup.businesses[0].archives) {
+      assert.equal(restored[ARCHIVE_PREFIX + id], JSON.stringify(record), id);
+    }
+
+    step = 'the whole period before archiving';
+    start = Date.now();
+    const before = await wholePeriod(session);
+    took.wholePeriod = Date.now() - start;
+    assert.equal(before.sales[1], String(HISTORY_SALES), 'the sales screen counts the archived years');
+    assert.deepEqual(before.register, { archived: HISTORY_SALES - live.sales.length, live: live.sales.length, both: 0 });
+
+    // The dashboard's warning offers archiving; the dialog previews the new cut-off.
+    step = 'archiving through the dialog';
+    await press(session, '#main [data-action="archive-open"]');
+    await waitFor(() => session.find('#archive-cutoff'), heavyWaitMs, 'the archive dialog');
+    await setValue(session, '#archive-cutoff', CUTOFF);
+    const movingSales = `${counted(moving.sales)} vendas`;
+    await waitFor(async () => (await textOf(session, '#archive-preview'))?.includes(movingSales), heavyWaitMs, `a preview of ${movingSales}`);
+    start = Date.now();
+    await press(session, '#archive-form button[type="submit"]');
+    assert.match(await waitForToastStarting(session, 'Períodos arquivados'), new RegExp(`^Períodos arquivados: ${movingSales}, `));
+
+    took.archive = Date.now() - start;
+    const archived = await businessKeys(session);
+    const state = JSON.parse(archived[ROOT]);
+    assert.equal(state.archive.cutoff, CUTOFF);
+    assert.equal(state.sales.length, live.sales.length - moving.sales);
+    assert.deepEqual(Object.keys(archived).filter((key) => key !== ROOT).sort(), archiveKeysOf(state));
+    step = 'the whole period after archiving';
+    const after = await wholePeriod(session);
+    assert.deepEqual([after.dashboard, after.sales], [before.dashboard, before.sales]);
+    assert.deepEqual(after.register, { archived: HISTORY_SALES - state.sales.length, live: state.sales.length, both: 0 });
+
+    // A sale booked after archiving joins the whole period's figures.
+    step = 'a sale after archiving';
+    await press(session, '#main .page-heading [data-action="sale"]');
+    await press(session, `[aria-label="Selecionar ${product.name}"]`);
+    await setValue(session, '#f-paymentMethod', 'cash');
+    const saleTotal = await waitFor(
+      async () => {
+        const text = await textOf(session, '#sale-preview .preview-figure strong');
+        return centavosOf(text ?? '') > 0 ? text : null;
+      },
+      heavyWaitMs,
+      'the sale preview',
+    );
+    await press(session, '#sale-form button[type="submit"]');
+    assert.equal(await waitForToastStarting(session, 'Venda registrada.'), 'Venda registrada.');
+    const afterSale = await wholePeriod(session, false);
+    assert.equal(centavosOf(afterSale.dashboard[0]), centavosOf(before.dashboard[0]) + centavosOf(saleTotal));
+
+    // A backup through the save dialog, restored on a fresh data folder.
+    step = 'the backup through the save dialog';
+    const saved = path.join(folder, 'Quintara-depois.json');
+    start = Date.now();
+    await press(session, '.header-backup[data-action="export"]');
+    // The whole history is gathered and handed to the host before the dialog opens.
+    await waitFor(() => xdotool('search', '--onlyvisible', '--name', `^${saveTitle}$`).catch(() => ''), heavyWaitMs, 'the save dialog', 250);
+    await typeInSaveDialog(saved);
+    await waitForToastStarting(session, 'Backup de todos os negócios salvo.');
+    took.backup = Date.now() - start;
+    const stored = await businessKeys(session);
+    const [entry] = JSON.parse(readFileSync(saved, 'utf8')).businesses;
+    assert.deepEqual(
+      entry.archives.map(({ id }) => id),
+      JSON.parse(stored[ROOT]).archive.years.map(({ id }) => id),
+    );
+    await e2e.endAll({ shared: false });
+
+    step = 'the restore on a fresh data folder';
+    const other = await launchPatient();
+    await restoreFile(other.session, saved);
+    assert.deepEqual(await businessKeys(other.session), stored);
+    // The same records give the same figures; the dashboard shows that they are read again.
+    assert.deepEqual(await wholePeriod(other.session, false), afterSale);
+    const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+    console.log(
+      `${HISTORY_SALES} sales: restore of the backup ${seconds(took.restore)}, first "Todo o período" on the dashboard and ` +
+        `the sales screen ${seconds(took.wholePeriod)}, archiving ${seconds(took.archive)}, backup through the save dialog ${seconds(took.backup)}`,
+    );
+  } catch (error) {
+    if (error instanceof assert.AssertionError) throw error;
+    throw new Error(`${step}: ${error?.message ?? error}`, { cause: error });
   }
-
-  start = Date.now();
-  const before = await wholePeriod(session);
-  took.wholePeriod = Date.now() - start;
-  assert.equal(before.sales[1], String(HISTORY_SALES), 'the sales screen counts the archived years');
-  assert.deepEqual(before.register, { archived: HISTORY_SALES - live.sales.length, live: live.sales.length, both: 0 });
-
-  // The dashboard's warning offers archiving; the dialog previews the new cut-off.
-  await click(session, '#main [data-action="archive-open"]');
-  await waitFor(() => session.find('#archive-cutoff'), uiWaitMs, 'the archive dialog');
-  await setValue(session, '#archive-cutoff', CUTOFF);
-  const movingSales = `${counted(moving.sales)} vendas`;
-  await waitFor(async () => (await textOf(session, '#archive-preview'))?.includes(movingSales), uiWaitMs, `a preview of ${movingSales}`);
-  start = Date.now();
-  await press(session, '#archive-form button[type="submit"]');
-  assert.match(await waitForToastStarting(session, 'Períodos arquivados'), new RegExp(`^Períodos arquivados: ${movingSales}, `));
-
-  took.archive = Date.now() - start;
-  const archived = await businessKeys(session);
-  const state = JSON.parse(archived[ROOT]);
-  assert.equal(state.archive.cutoff, CUTOFF);
-  assert.equal(state.sales.length, live.sales.length - moving.sales);
-  assert.deepEqual(Object.keys(archived).filter((key) => key !== ROOT).sort(), archiveKeysOf(state));
-  const after = await wholePeriod(session);
-  assert.deepEqual([after.dashboard, after.sales], [before.dashboard, before.sales]);
-  assert.deepEqual(after.register, { archived: HISTORY_SALES - state.sales.length, live: state.sales.length, both: 0 });
-
-  // A sale booked after archiving joins the whole period's figures.
-  await click(session, '#main .page-heading [data-action="sale"]');
-  await click(session, `[aria-label="Selecionar ${product.name}"]`);
-  await setValue(session, '#f-paymentMethod', 'cash');
-  const saleTotal = await waitFor(
-    async () => {
-      const text = await textOf(session, '#sale-preview .preview-figure strong');
-      return centavosOf(text ?? '') > 0 ? text : null;
-    },
-    uiWaitMs,
-    'the sale preview',
-  );
-  await click(session, '#sale-form button[type="submit"]');
-  await waitForToast(session, 'Venda registrada.');
-  const afterSale = await wholePeriod(session, false);
-  assert.equal(centavosOf(afterSale.dashboard[0]), centavosOf(before.dashboard[0]) + centavosOf(saleTotal));
-
-  // A backup through the save dialog, restored on a fresh data folder.
-  const saved = path.join(folder, 'Quintara-depois.json');
-  start = Date.now();
-  await press(session, '.header-backup[data-action="export"]');
-  // The whole history is gathered and handed to the host before the dialog opens.
-  await waitFor(() => xdotool('search', '--onlyvisible', '--name', `^${saveTitle}$`).catch(() => ''), heavyWaitMs, 'the save dialog', 250);
-  await typeInSaveDialog(saved);
-  await waitForToastStarting(session, 'Backup de todos os negócios salvo.');
-  took.backup = Date.now() - start;
-  const stored = await businessKeys(session);
-  const [entry] = JSON.parse(readFileSync(saved, 'utf8')).businesses;
-  assert.deepEqual(
-    entry.archives.map(({ id }) => id),
-    JSON.parse(stored[ROOT]).archive.years.map(({ id }) => id),
-  );
-  await e2e.endAll({ shared: false });
-
-  const other = await launchPatient();
-  await restoreFile(other.session, saved);
-  assert.deepEqual(await businessKeys(other.session), stored);
-  // The same records give the same figures; the dashboard shows that they are read again.
-  assert.deepEqual(await wholePeriod(other.session, false), afterSale);
-  const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
-  console.log(
-    `${HISTORY_SALES} sales: restore of the backup ${seconds(took.restore)}, first "Todo o período" on the dashboard and ` +
-      `the sales screen ${seconds(took.wholePeriod)}, archiving ${seconds(took.archive)}, backup through the save dialog ${seconds(took.backup)}`,
-  );
 });
