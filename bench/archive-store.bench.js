@@ -70,6 +70,13 @@ function commitOn(storage) {
   return () => store.save(bookOrder(state, order, clock));
 }
 
+/** Milliseconds of one run. */
+function timed(run) {
+  const start = performance.now();
+  run();
+  return performance.now() - start;
+}
+
 /** Mean milliseconds of `run(prepare())`, timing only `run`, over `runs` runs after one warm-up. */
 function measureAfter(prepare, run, runs = 5) {
   run(prepare());
@@ -91,11 +98,16 @@ const whole = history(typical);
 const typicalStored = typicalStorage(typical);
 const archivedStored = archivedStorage(whole);
 
-// Alternated, best of three: the two commits are close, and a busy machine must not decide.
+// Alternated run by run, the fastest of each: the two commits are close, and a busy machine (the
+// benchmarks share it with builds) must not decide.
 const commits = { typical: Infinity, archived: Infinity };
-for (let round = 0; round < 3; round += 1) {
-  commits.typical = Math.min(commits.typical, measure(commitOn(typicalStored)));
-  commits.archived = Math.min(commits.archived, measure(commitOn(archivedStored)));
+const commitTypical = commitOn(typicalStored);
+const commitArchived = commitOn(archivedStored);
+commitTypical();
+commitArchived();
+for (let run = 0; run < 20; run += 1) {
+  commits.typical = Math.min(commits.typical, timed(commitTypical));
+  commits.archived = Math.min(commits.archived, timed(commitArchived));
 }
 
 const typicalView = measure(() => allTime(opened(typicalStored)));
