@@ -94,9 +94,12 @@ const allTime = ({ store, state }) => allTimeFigures(archiveView(state, store.re
 const readEvery = ({ store, state }) => state.archive.years.map((entry) => store.readArchive(entry));
 
 const typical = typicalState();
-const whole = history(typical);
 const typicalStored = typicalStorage(typical);
-const archivedStored = archivedStorage(whole);
+// The whole history is let go once archived: only what the store keeps stays in the heap.
+const { archivedStored, historySales } = (() => {
+  const whole = history(typical);
+  return { archivedStored: archivedStorage(whole), historySales: whole.sales.length };
+})();
 
 // Alternated run by run, the fastest of each: the two commits are close, and a busy machine (the
 // benchmarks share it with builds) must not decide.
@@ -121,7 +124,7 @@ const secondView = measure(() => allTime(warm));
 const ratio = (value) => value.toFixed(2);
 const live = warm.state;
 console.log(
-  `history: ${whole.sales.length} sales, ${live.archive.years.length} archived years, ${live.sales.length} live sales`,
+  `history: ${historySales} sales, ${live.archive.years.length} archived years, ${live.sales.length} live sales`,
 );
 console.log(
   `commit through the store, archived business / typical year: ${ratio(commits.archived / commits.typical)} (goal <= ${COMMIT_GOAL})`,
