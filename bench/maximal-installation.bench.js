@@ -6,8 +6,12 @@
 // times the file), each also over the process's resting size measured just before, in this run.
 //
 //   node bench/maximal-installation.bench.js      (needs about 6 GB of memory and some minutes)
+//
+// Making the file takes minutes: with QUINTARA_MAXIMAL_BACKUP=<path>, an existing file there is
+// restored without exporting again (the save's figures are then not printed), and a missing one
+// is saved there and kept for the next run.
 
-import { readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { build } from 'esbuild';
 import { dialogLocale, dialogsOf } from '../tests/e2e/dialogs.js';
@@ -53,7 +57,9 @@ function measuring(pid) {
 await runner.start();
 try {
   const work = runner.tempFolder('quintara-maximal-');
-  const file = path.join(work, 'Quintara-maximal.json');
+  const kept = process.env.QUINTARA_MAXIMAL_BACKUP ? path.resolve(process.env.QUINTARA_MAXIMAL_BACKUP) : null;
+  const file = kept ?? path.join(work, 'Quintara-maximal.json');
+  const reused = kept !== null && existsSync(kept);
   const app = await runner.launch({ env: dialogLocale });
   await app.waitForLoad();
   const generator = await build({
@@ -85,35 +91,40 @@ try {
   await app.waitForLoad();
 
   const ui = app.pid();
-  const host = measuring(ui);
-  let start = performance.now();
-  await app.session.executeScript('document.querySelector(".header-backup").click();');
-  // The page prepares some 700 MB and the host checks them before the dialog opens.
-  await waitFor(
-    async () => {
-      const failed = await app.session.executeScript('return document.querySelector("#toast.error:not([hidden]), #toast:not([hidden])")?.textContent ?? null;');
-      if (failed) throw new Error(`the export stopped: ${failed}`);
-      return (await dialogs.xdotool('search', '--onlyvisible', '--name', '^Salvar backup').catch(() => '')) || null;
-    },
-    1_800_000,
-    'the save dialog',
-    500,
-  );
-  await dialogs.typeInSaveDialog(file);
-  await waitForToast(app, 'Backup de todos os negócios salvo.');
-  const saveMs = performance.now() - start;
-  const hostPeak = host.peak();
+  if (reused) {
+    console.log(`maximal installation: 20 businesses, every list at 10,000; backup file ${mb(statSync(file).size)} (kept from an earlier run)`);
+  } else {
+    const host = measuring(ui);
+    const start = performance.now();
+    await app.session.executeScript('document.querySelector(".header-backup").click();');
+    // The page prepares some 700 MB and the host checks them before the dialog opens.
+    await waitFor(
+      async () => {
+        const failed = await app.session.executeScript('return document.querySelector("#toast.error:not([hidden]), #toast:not([hidden])")?.textContent ?? null;');
+        if (failed) throw new Error(`the export stopped: ${failed}`);
+        return (await dialogs.xdotool('search', '--onlyvisible', '--name', '^Salvar backup').catch(() => '')) || null;
+      },
+      1_800_000,
+      'the save dialog',
+      500,
+    );
+    await dialogs.typeInSaveDialog(file);
+    await waitForToast(app, 'Backup de todos os negócios salvo.');
+    const saveMs = performance.now() - start;
+    const hostPeak = host.peak();
+    const saved = statSync(file).size;
+    console.log(`maximal installation: 20 businesses, every list at 10,000; backup file ${mb(saved)}`);
+    console.log(`  export + save through the dialog: ${(saveMs / 1000).toFixed(1)} s`);
+    console.log(
+      `  UI process during save_backup: peak ${mb(hostPeak * 1024)} = ${((hostPeak * 1024) / saved).toFixed(2)} × the text ` +
+        `(goal ≤ 3); over its resting ${mb(host.resting * 1024)}: ${(((hostPeak - host.resting) * 1024) / saved).toFixed(2)} ×`,
+    );
+  }
   const size = statSync(file).size;
-  console.log(`maximal installation: 20 businesses, every list at 10,000; backup file ${mb(size)}`);
-  console.log(`  export + save through the dialog: ${(saveMs / 1000).toFixed(1)} s`);
-  console.log(
-    `  UI process during save_backup: peak ${mb(hostPeak * 1024)} = ${((hostPeak * 1024) / size).toFixed(2)} × the text ` +
-      `(goal ≤ 3); over its resting ${mb(host.resting * 1024)}: ${(((hostPeak - host.resting) * 1024) / size).toFixed(2)} ×`,
-  );
 
   const web = webProcessOf(ui);
   const page = measuring(web);
-  start = performance.now();
+  const start = performance.now();
   const input = await app.session.find('#import-file');
   await app.session.executeScript('document.getElementById("import-file").hidden = false;');
   await input.sendKeys(file);

@@ -3,5 +3,6 @@ import { coreRules } from "./domain/core-rules.js";
 import { receivableRules } from "./domain/receivable-rules.js";
 import { storeMembers } from "./store/index.js";
 import { accountingRules } from "./domain/accounting-rules.js";
+import { archiveRules } from "./domain/archive-rules.js";
 
-globalThis.Quintara = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...accountingRules });
+globalThis.Quintara = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...accountingRules, ...archiveRules });

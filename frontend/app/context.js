@@ -109,7 +109,15 @@
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
  * @property {() => string} periodHTML    the period line (title, select, custom dates)
  * @property {(record: {date: string}) => boolean} inPeriod
- * @property {() => object[]} periodSales the current state's sales within the period, stored order
+ * @property {() => object[]} periodSales the period's sales, archived ones included, stored order
+ * @property {(range?: {start: string, end: string}) => {state: object, archivedIds: Set<string>, problems: string[]}} periodView
+ *           The current state joined with the archive years the range touches (the period's by
+ *           default), for reports only: rows whose id is in `archivedIds` are read-only, and
+ *           `problems` names each archive year that could not be read. Balances and every rule
+ *           that changes data keep using `state`. Cached per state and range.
+ * @property {(cutoff: string) => Promise<object>} archivePeriods
+ *           Archives the closed records before `cutoff` through the store and shows the new
+ *           state in the same area. Throws like `commit`, leaving everything as it was.
  * @property {(result: OpenedBusiness) => void} useBusiness
  *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
  *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
@@ -144,6 +152,8 @@ export const contextMembers = Object.freeze([
   "periodHTML",
   "inPeriod",
   "periodSales",
+  "periodView",
+  "archivePeriods",
   "useBusiness",
   "view",
   "setView",

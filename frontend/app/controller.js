@@ -91,6 +91,10 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   // Per-area view state (search text, filter …) that a redraw can put back; see `commit`.
   /** @type {Map<string, Record<string, any>>} */
   const views = new Map();
+  // The read-only views of the periods asked since the state last changed, by their range: a
+  // report drawn again for the same state and period joins its archive years only once.
+  /** @type {{state: object | null, byRange: Map<string, any>}} */
+  let periodViews = { state: null, byRange: new Map() };
 
   function render() {
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
@@ -167,6 +171,45 @@ export function startPage({ document, window, storage, rules, profile = null, cl
       render();
     }
     if (message) toast(message);
+  }
+
+  /**
+   * The state joined with the archive years of a range (the current period unless given), for
+   * reading only; each year the store cannot read is named in `problems`.
+   * @param {{start: string, end: string}} [range]
+   */
+  function periodView(range = period) {
+    if (periodViews.state !== state) periodViews = { state, byRange: new Map() };
+    const key = `${range.start}|${range.end}`;
+    let view = periodViews.byRange.get(key);
+    if (!view) {
+      view = rules.archiveView(state, (entry) => businessStore.readArchive(entry), range.start, range.end);
+      periodViews.byRange.set(key, view);
+    }
+    return view;
+  }
+
+  /**
+   * Archives the closed records before `cutoff` through the store, which writes the archive
+   * records and the live state together, then shows the new state where the user is.
+   * Throws like `commit`, leaving everything as it was.
+   * @param {string} cutoff
+   */
+  async function archivePeriods(cutoff) {
+    if (storageProblem) throw new Error(BLOCKED_SAVE);
+    let next;
+    try {
+      next = await businessStore.archive(cutoff);
+    } catch (failure) {
+      throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED, { cause: failure }), {
+        remedy: remedyOf(failure),
+      });
+    }
+    state = next;
+    lastSave = timeFormat.format(now());
+    views.delete(page);
+    render();
+    return next;
   }
 
   function useBusiness(result) {
@@ -323,7 +366,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     },
     periodHTML: () => periodHTML(period),
     inPeriod: (record) => inPeriod(period, record),
-    periodSales: () => state.sales.filter((sale) => inPeriod(period, sale)),
+    periodSales: () => periodView().state.sales.filter((sale) => inPeriod(period, sale)),
+    periodView,
+    archivePeriods,
     useBusiness,
     get view() {
       return { ...(views.get(page) ?? {}) };

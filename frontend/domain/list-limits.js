@@ -1,6 +1,7 @@
 // How many records each list of a business may hold, and the sentence that says a list is full.
 // A rule checks its result against these before validating it, so that the user booking the
-// 10,001st sale is told that the sales are full, not that the data is invalid.
+// 10,001st sale is told that the sales are full, not that the data is invalid. The lists that
+// archiving empties name it as the way forward.
 
 import { LIST_LIMIT } from './limits.js';
 
@@ -10,10 +11,10 @@ export { LIST_LIMIT };
 export const listLimits = Object.freeze([
   { list: 'materials', label: 'Materiais', full: 'Este negócio atingiu o limite de 10.000 materiais.' },
   { list: 'products', label: 'Produtos', full: 'Este negócio atingiu o limite de 10.000 produtos.' },
-  { list: 'sales', label: 'Vendas', full: 'Este negócio atingiu o limite de 10.000 vendas.' },
-  { list: 'cash', label: 'Lançamentos de caixa', full: 'Este negócio atingiu o limite de 10.000 lançamentos de caixa.' },
+  { list: 'sales', label: 'Vendas', full: 'Este negócio atingiu o limite de 10.000 vendas. Arquive os períodos encerrados para continuar.' },
+  { list: 'cash', label: 'Lançamentos de caixa', full: 'Este negócio atingiu o limite de 10.000 lançamentos de caixa. Arquive os períodos encerrados para continuar.' },
   { list: 'customers', label: 'Clientes', full: 'Este negócio atingiu o limite de 10.000 clientes.' },
-  { list: 'creditPayments', label: 'Recebimentos de fiado', full: 'Este negócio atingiu o limite de 10.000 recebimentos de fiado.' },
+  { list: 'creditPayments', label: 'Recebimentos de fiado', full: 'Este negócio atingiu o limite de 10.000 recebimentos de fiado. Arquive os períodos encerrados para continuar.' },
   { list: 'materialTrash', label: 'Lixeira de materiais', full: 'A lixeira de materiais atingiu o limite de 10.000 itens.' },
   { list: 'productTrash', label: 'Lixeira de produtos', full: 'A lixeira de produtos atingiu o limite de 10.000 itens.' },
   { list: 'recipeTrash', label: 'Lixeira de fichas', full: 'A lixeira de fichas técnicas atingiu o limite de 10.000 itens.' },

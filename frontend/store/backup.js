@@ -98,18 +98,22 @@ export function makeBackup(businesses, activeId, exportedAt) {
 /**
  * Writes every record, then the registry. `textAt(index)` gives the text of `keys[index]` just
  * before it is written (and may throw, which fails the write), so that only one new record is
- * held at a time. When a write fails, the keys are put back as they were: new keys are removed
- * first, so that their space is free before old texts are written back, and the registry is set
- * back last. If putting back fails too, the storage may hold a mixture, and the user is told to
- * keep the backup.
+ * held at a time. Each old text is read just before its record is overwritten and kept as UTF-8
+ * bytes (for the large records of a restore, a half or a quarter of the text the engine would
+ * hold), so the undo never holds every old record as text at once. When a write fails, the keys
+ * are put back as they were: new keys are removed first, so that their space is free before old
+ * texts are written back, and the registry is set back last. If putting back fails too, the
+ * storage may hold a mixture, and the user is told to keep the backup.
  */
 export function writeAllOrNothing(storage, keys, textAt, registryKey, registryText) {
   const registryBefore = readText(storage, registryKey);
-  const before = new Map(keys.map((key) => [key, readText(storage, key)]));
+  const before = new Map();
   const written = [];
   try {
     for (const [index, key] of keys.entries()) {
-      storage.setItem(key, textAt(index));
+      const text = textAt(index);
+      if (!before.has(key)) before.set(key, kept(readText(storage, key)));
+      storage.setItem(key, text);
       written.push(key);
     }
     storage.setItem(registryKey, registryText);
@@ -119,10 +123,21 @@ export function writeAllOrNothing(storage, keys, textAt, registryKey, registryTe
   }
 }
 
+/** An old text as it is kept for the undo: null (no record), its UTF-8 bytes, or itself. */
+function kept(text) {
+  // A text that is not well-formed UTF-16 would not come back the same from UTF-8 bytes.
+  if (text === null || typeof text.isWellFormed !== 'function' || !text.isWellFormed()) return text;
+  return new TextEncoder().encode(text);
+}
+
+function textOf(old) {
+  return typeof old === 'string' ? old : new TextDecoder('utf-8', { ignoreBOM: true }).decode(old);
+}
+
 function undo(storage, written, before, registryKey, registryBefore) {
   try {
     for (const key of written) if (before.get(key) === null) storage.removeItem(key);
-    for (const key of written) if (before.get(key) !== null) storage.setItem(key, before.get(key));
+    for (const key of written) if (before.get(key) !== null) storage.setItem(key, textOf(before.get(key)));
     if (readText(storage, registryKey) !== registryBefore) {
       if (registryBefore === null) storage.removeItem(registryKey);
       else storage.setItem(registryKey, registryBefore);

@@ -69,7 +69,7 @@ test('a list of exactly 10,000 is accepted; the sales sentence reads as the user
   const full = makeFull();
   full.materials.pop();
   assert.equal(rule(full).materials.length, FULL);
-  assert.equal(sentenceOf('sales'), 'Este negócio atingiu o limite de 10.000 vendas.');
+  assert.equal(sentenceOf('sales'), 'Este negócio atingiu o limite de 10.000 vendas. Arquive os períodos encerrados para continuar.');
 });
 
 test('the refusal names the list the rule grew past its limit, not one that already was', () => {

@@ -182,7 +182,7 @@ describe('bookOrder', () => {
     product(state, 'p-bolo').cost = null;
     // A credit flag the credit step would refuse does not hide the broken list.
     for (const input of [order(), order({ isCredit: 'sim' })]) {
-      assert.throws(() => bookOrder(state, input, clock), { message: 'Este negócio atingiu o limite de 10.000 vendas.' });
+      assert.throws(() => bookOrder(state, input, clock), { message: 'Este negócio atingiu o limite de 10.000 vendas. Arquive os períodos encerrados para continuar.' });
     }
     assert.equal(state.sales.length, 10000);
   });

@@ -18,6 +18,7 @@ import {
   restoreSnapshot,
   snapshotsHTML,
 } from "../../frontend/app/screens/backup.js";
+import { businessesLayout, businessesLayoutOf } from "../../frontend/app/backup-layout.js";
 import { makeContext, makeState, rules } from "./screens-fixtures.js";
 import { isolated } from "../../frontend/domain/names.js";
 
@@ -207,6 +208,14 @@ test("a backup read one business at a time is judged exactly as the same file re
     const whole = await outcome(() => restorePlan(rules, decodeBackup(bytes), makeState()));
     const piecewise = await outcome(() => piecewisePlan(rules, bytes));
     assert.equal(piecewise, path === "whole" ? null : whole, name);
+    // The chosen file itself, read again business by business, is judged the same.
+    assert.equal(await outcome(() => piecewisePlan(rules, new Blob([bytes]))), piecewise, `${name}, from the file`);
+    // The layout does not depend on where the file's slices are cut.
+    const layout = JSON.stringify(businessesLayout(bytes));
+    for (const slice of [1, 3, 64]) {
+      const sliced = await businessesLayoutOf(async (start, end) => bytes.slice(start, end), bytes.length, slice);
+      assert.equal(JSON.stringify(sliced), layout, `${name}, slices of ${slice}`);
+    }
   }
 });
 

@@ -4,9 +4,10 @@
 import { coreRules } from "../../frontend/domain/core-rules.js";
 import { receivableRules } from "../../frontend/domain/receivable-rules.js";
 import { storeMembers } from "../../frontend/store/index.js";
+import { archiveRules } from "../../frontend/domain/archive-rules.js";
 import { kpi } from "../../frontend/app/builders.js";
 
-export const rules = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers });
+export const rules = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...archiveRules });
 
 export const profile = Object.freeze({
   key: "quintara-comercial-v1",
@@ -108,7 +109,10 @@ export function makeContext(state, overrides = {}) {
       calls.closed += 1;
     },
     periodHTML: () => `<div class="period-line"></div>`,
-    periodSales: () => ctx.state.sales.filter((sale) => sale.date >= (ctx.period.start || "") && (!ctx.period.end || sale.date <= ctx.period.end)),
+    periodSales: () => ctx.periodView().state.sales.filter((sale) => sale.date >= (ctx.period.start || "") && (!ctx.period.end || sale.date <= ctx.period.end)),
+    // The real view over the store's readings (a test's store gives `readArchive`).
+    periodView: (range = ctx.period) =>
+      rules.archiveView(ctx.state, (entry) => ctx.businessStore.readArchive(entry), range.start, range.end),
     kpi: (label, value, note, icon, extra = "") => kpi(label, value, note, icon, extra, profile.kpiIcons),
     ...overrides,
   };

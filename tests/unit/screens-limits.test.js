@@ -24,9 +24,30 @@ test("the Custos panel shows each list past half its limit and the space on disk
   assert.equal(sizeText(710_000_000), "710,0 MB");
 });
 
-test("the dashboard warns from 90 % with what to do", () => {
-  assert.equal(limitsWarning(rules, stateWith({ sales: records(8999) })), "");
-  const warning = limitsWarning(rules, stateWith({ sales: records(9000), customers: records(9500), version: 2 }));
-  assert.match(warning, /Vendas: 9\.000 de 10\.000; Clientes: 9\.500 de 10\.000\./);
-  assert.match(warning, /salve um backup e cadastre um novo negócio/);
+test("the dashboard warns of the other lists from 90 % with what to do", () => {
+  assert.equal(limitsWarning(rules, stateWith({ customers: records(8999), version: 2 })), "");
+  const warning = limitsWarning(rules, stateWith({ products: records(9000), customers: records(9500), version: 2 }));
+  assert.match(warning, /Produtos: 9\.000 de 10\.000; Clientes: 9\.500 de 10\.000\./);
+  assert.match(warning, /Perto do limite, novos registros serão recusados: salve um backup e cadastre um novo negócio/);
+  assert.doesNotMatch(warning, /archive-open/);
+});
+
+test("from 80 % of sales, cash or payments the dashboard offers archiving", () => {
+  for (const [lists, expected] of [
+    [{ sales: records(7999) }, null],
+    [{ sales: records(8000) }, /Vendas: 8\.000 de 10\.000\. Arquive os períodos encerrados para continuar registrando\./],
+    [{ cash: records(9100) }, /Lançamentos de caixa: 9\.100 de 10\.000\. Perto do limite, novos registros serão recusados: arquive/],
+    [
+      { sales: records(8500), customers: records(9600), version: 2 },
+      /Vendas: 8\.500 de 10\.000\. Arquive .*\. Clientes: 9\.600 de 10\.000\. Perto do limite, .*cadastre um novo negócio/,
+    ],
+  ]) {
+    const warning = limitsWarning(rules, stateWith(lists));
+    if (expected === null) {
+      assert.equal(warning, "");
+      continue;
+    }
+    assert.match(warning, expected);
+    assert.match(warning, /<button type="button" class="button" data-action="archive-open">Arquivar períodos encerrados<\/button>/);
+  }
 });

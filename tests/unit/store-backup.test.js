@@ -1,6 +1,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { INVALID_BACKUP, RESTORE_INTERRUPTED, validateBusinessBackup } from "../../frontend/store/backup.js";
+import {
+  INVALID_BACKUP,
+  RESTORE_INTERRUPTED,
+  validateBusinessBackup,
+  writeAllOrNothing,
+} from "../../frontend/store/backup.js";
 import { EXPORT_RECORD_MISSING, SAVE_CONFLICT } from "../../frontend/store/business-store.js";
 import { storeMembers } from "../../frontend/store/index.js";
 import { seed } from "../../frontend/domain/state.js";
@@ -240,7 +245,24 @@ test("export followed by restore leaves every record byte for byte as it was, an
 
 test("the export in pieces joins into exactly the indented text of the whole export", () => {
   const withLists = { ...named('Café "Central"\n\\ 2'), cashTrash: [], extra: { nested: [{}, [], "a\tb"] } };
-  const installations = {
+  test("a failed write puts back every old text exactly as it was, whatever its characters", () => {
+  // Old texts are kept as UTF-8 until the write ends; these must come back unchanged.
+  const old = {
+    a: '{"n":"Café ☕ 😀 \u00a0"}',
+    b: "\ufeff{}",
+    c: "lone \ud800 half",
+  };
+  for (const failOn of [2, 3, 4]) {
+    const storage = failingStorage(memoryStorage({ ...old, registry: "r0" }), { failOn });
+    const before = storage.snapshot();
+    storage.arm();
+    const keys = ["a", "new", "b", "c"];
+    assert.throws(() => writeAllOrNothing(storage, keys, (i) => `novo ${i}`, "registry", "r1"), StorageRefused);
+    assert.deepEqual(storage.snapshot(), before, `write ${failOn}`);
+  }
+});
+
+const installations = {
     "a fresh installation": memoryStorage(),
     "three businesses, one with empty lists and escapes": storageWith(
       { primary: "Doceria", "business-b": "Brechó", "business-c": "Café" },

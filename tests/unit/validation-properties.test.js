@@ -12,7 +12,7 @@ import { generateState } from '../../bench/state-generator.js';
 import { messages, validateState } from '../../frontend/domain/state.js';
 import { INVALID_BACKUP, validateBusinessBackup } from '../../frontend/store/backup.js';
 import { emptyBusiness } from '../../frontend/store/business-store.js';
-import { restorePlan } from '../../frontend/app/screens/backup.js';
+import { NOT_A_BACKUP, restorePlan } from '../../frontend/app/screens/backup.js';
 import { coreRules } from '../../frontend/domain/core-rules.js';
 import { hostileTexts } from '../fixtures/hostile-texts.js';
 import { ROOT, keyOf, makeStore, memoryStorage } from './store-fixtures.js';
@@ -25,6 +25,8 @@ const pageRules = { ...coreRules, validateBusinessBackup };
 
 const stateMessages = new Set([messages.version, messages.data, messages.receivables]);
 const backupMessages = new Set([...stateMessages, INVALID_BACKUP]);
+// A damage that takes away both the backup's kind and a numeric version leaves no business shape.
+const planMessages = new Set([...backupMessages, NOT_A_BACKUP]);
 
 /** A small state with every list filled, customers on credit and sales without products. */
 function richState(variant) {
@@ -179,7 +181,7 @@ test('validateBusinessBackup and the restore plan answer a damaged backup with t
     fc.property(fc.nat(50), fc.array(change, { minLength: 1, maxLength: 4 }), (variant, changes) => {
       const backup = damage(backupOf(variant), changes);
       verdict(() => validateBusinessBackup(backup), backupMessages);
-      verdict(() => restorePlan(pageRules, backup, emptyBusiness('Atual')), backupMessages);
+      verdict(() => restorePlan(pageRules, backup, emptyBusiness('Atual')), planMessages);
     }),
     settings,
   );

@@ -34,6 +34,15 @@ export function exportText(rules, state, { table, start, end }) {
   return rules.salesCsv(state, period);
 }
 
+/**
+ * The state a table reads: sales and cash with the archive years of the period joined in; open
+ * credit and stock are never archived, so they read the live state.
+ */
+function readingFor(ctx, { table, start, end }) {
+  if (table !== "sales" && table !== "cash") return ctx.state;
+  return ctx.periodView({ start: start ?? "", end: end ?? "" }).state;
+}
+
 /** Opens the export choices; the period starts as the page's. */
 export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
   const body =
@@ -48,7 +57,7 @@ export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
     body: raw(body),
     submitLabel: "Salvar CSV",
     async submit(input) {
-      const saved = await bridge.saveSpreadsheet(exportText(ctx.rules, ctx.state, input));
+      const saved = await bridge.saveSpreadsheet(exportText(ctx.rules, readingFor(ctx, input), input));
       if (saved !== true) return;
       ctx.closeDialog();
       ctx.toast(SAVED);

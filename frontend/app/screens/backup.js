@@ -6,7 +6,7 @@
 
 import { esc } from "../builders.js";
 
-import { businessesLayout } from "../backup-layout.js";
+import { businessesLayoutOf } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 import { ARCHIVED_VERSION } from "../../domain/archive-manifest.js";
@@ -221,30 +221,35 @@ function allQuestion(businessNames) {
 }
 
 /**
- * The plan of a backup of all businesses read one business at a time from the file's bytes:
+ * The plan of a backup of all businesses read one business at a time from the file (a File, or its bytes):
  * the same validation, in the same order, and the same question as `restorePlan`, with
  * `outline` (the backup with each business as its id, name and accounting record) and `textAt(index)` (that
  * business's validated state as the text to store, once) for the store's restoreEach; a business with archive
  * records also lists their ids, and its `textAt` gives them with its state (see restoreEach). Null for a file that is not such a backup
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
- * `between` lets the page breathe between businesses.
+ * `between` lets the page breathe between businesses; `checking` is awaited once the file has been
+ * read through and its businesses are about to be checked.
  */
-export async function piecewisePlan(rules, bytes, between = async () => {}) {
-  const layout = businessesLayout(bytes);
+export async function piecewisePlan(rules, source, between = async () => {}, checking = async () => {}) {
+  const { read, size } = readerOf(source);
+  const layout = await businessesLayoutOf(read, size, READ_SLICE);
   if (!layout) return null;
+  await checking();
   const decoder = new TextDecoder("utf-8", { fatal: true });
-  const parse = (start, end) => {
+  // Each business's bytes are read again from the file when its turn comes, and let go after.
+  const parse = async (start, end) => {
+    const bytes = await read(start, end);
     try {
-      return JSON.parse(decoder.decode(bytes.subarray(start, end)));
+      return JSON.parse(decoder.decode(bytes));
     } catch {
       return undefined;
     }
   };
+  const before = await read(0, layout.listStart);
+  const after = await read(layout.listEnd, size);
   let outline;
   try {
-    outline = JSON.parse(
-      decoder.decode(bytes.subarray(0, layout.listStart)) + "[]" + decoder.decode(bytes.subarray(layout.listEnd)),
-    );
+    outline = JSON.parse(decoder.decode(before) + "[]" + decoder.decode(after));
   } catch {
     return null;
   }
@@ -260,7 +265,7 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
   const texts = [];
   let entryFailure = null;
   for (const [start, end] of layout.entries) {
-    const entry = parse(start, end);
+    const entry = await parse(start, end);
     if (entry === undefined || depthOf(entry, MAX_DEPTH - 2) > MAX_DEPTH - 2) return null;
     stubs.push(isRecord(entry) ? ("id" in entry ? { id: entry.id } : {}) : null);
     try {
@@ -300,10 +305,21 @@ export async function piecewisePlan(rules, bytes, between = async () => {}) {
 }
 
 // Reading a large file whole makes the engine hold it two or three times over for a moment, so it
-// is read in slices of this many bytes into one buffer.
+// is read in slices of this many bytes.
 const READ_SLICE = 16 * 1024 * 1024;
 
-/** The chosen file's bytes. */
+/** How to read the bytes of a File (or of bytes already read) in [start, end), and its size. */
+function readerOf(source) {
+  if (source instanceof Uint8Array) {
+    return { read: async (start, end) => source.subarray(start, end), size: source.length };
+  }
+  return {
+    read: async (start, end) => new Uint8Array(await source.slice(start, end).arrayBuffer()),
+    size: source.size,
+  };
+}
+
+/** The chosen file's bytes, whole: for the files that cannot be read one business at a time. */
 async function bytesOf(file) {
   if (typeof file.slice !== "function") return new Uint8Array(await file.arrayBuffer());
   const bytes = new Uint8Array(file.size);
@@ -320,18 +336,22 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
   const progress = progressOf(ctx);
   try {
     await progress.step(progressSteps.reading);
-    /** @type {Uint8Array | null} */
-    let bytes = await bytesOf(file);
-    await progress.step(progressSteps.checking);
+    // A File is read slice by slice and never held whole; anything else only reads whole.
+    const source = typeof file.slice === "function" ? file : await bytesOf(file);
+    const checking = () => progress.step(progressSteps.checking);
     const plan =
-      (await piecewisePlan(ctx.rules, bytes, () => nextPaint(ctx.window))) ??
-      restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
-    // The plan holds what the restore needs; the file's bytes are let go before it runs.
-    bytes = null;
+      (await piecewisePlan(ctx.rules, source, () => nextPaint(ctx.window), checking)) ??
+      (await wholePlan(ctx, source instanceof Uint8Array ? source : await bytesOf(file), checking));
     await restorePlanned(ctx, plan, bridge, progress);
   } finally {
     progress.done();
   }
+}
+
+/** The plan of a file read whole, for the files that cannot be read one business at a time. */
+async function wholePlan(ctx, bytes, checking) {
+  await checking();
+  return restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
 }
 
 /** Validates, asks, takes a snapshot of what is about to be replaced, and restores. */

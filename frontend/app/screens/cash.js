@@ -3,6 +3,7 @@
 
 import { cash, day, edit, empty, esc, field, heading, icon } from "../builders.js";
 import { raw } from "../markup.js";
+import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 
@@ -70,7 +71,8 @@ function dayTable(days) {
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
   const { start, end } = ctx.period;
-  const report = ctx.rules.cashReport(ctx.state, start, end);
+  const view = ctx.periodView();
+  const report = ctx.rules.cashReport(view.state, start, end);
   const days = report.days;
   const restore =
     (ctx.state.cashTrash ?? []).length > 0
@@ -85,6 +87,7 @@ export function render(ctx) {
       "Lançar no caixa",
     ) +
     ctx.periodHTML() +
+    problemsLine(view) +
     `<section class="kpis" aria-label="Indicadores do caixa">` +
     ctx.kpi(
       "Entradas totais",
@@ -157,8 +160,18 @@ export function customerName(state, id) {
   return (state.customers ?? []).find((customer) => customer.id === id)?.name ?? "Cliente";
 }
 
-function dayEntries(ctx, date) {
-  const entries = ctx.state.cash.filter((entry) => entry.date === date);
+/** An entry's controls: its pencil and bin, or the mark of an archived one. */
+function entryActions(ctx, entry, named, archived) {
+  if (archived) return archivedMark(ctx.rules);
+  return (
+    `<div class="row-actions">${edit("edit-cash", entry.id, `Editar lançamento ${named}`)}` +
+    `<button type="button" class="icon-button danger" data-action="delete-cash" data-id="${esc(entry.id)}" ` +
+    `aria-label="Excluir lançamento ${esc(named)}" title="Excluir lançamento">${icon("trash")}</button></div>`
+  );
+}
+
+function dayEntries(ctx, view, date) {
+  const entries = view.state.cash.filter((entry) => entry.date === date);
   if (entries.length === 0) {
     return empty("Nenhum lançamento manual neste dia", "Os recebimentos de vendas e fiado estão discriminados abaixo.");
   }
@@ -168,9 +181,7 @@ function dayEntries(ctx, date) {
       return (
         `<tr><td>${esc(entry.note || "Sem descrição")}<small class="cell-sub">${esc(methodLabel(ctx.rules, entry.paymentMethod))}</small></td>` +
         `<td class="num">${cash(entry.income)}</td><td class="num">${cash(entry.outflow)}</td>` +
-        `<td><div class="row-actions">${edit("edit-cash", entry.id, `Editar lançamento ${named}`)}` +
-        `<button type="button" class="icon-button danger" data-action="delete-cash" data-id="${esc(entry.id)}" ` +
-        `aria-label="Excluir lançamento ${esc(named)}" title="Excluir lançamento">${icon("trash")}</button></div></td></tr>`
+        `<td>${entryActions(ctx, entry, named, view.archivedIds.has(entry.id))}</td></tr>`
       );
     })
     .join("");
@@ -180,9 +191,11 @@ function dayEntries(ctx, date) {
   );
 }
 
-/** The day dialog: how the day's total is made up. */
+/** The day dialog: how the day's total is made up, archived records included. */
 export function cashDayEditor(ctx, date) {
-  const { rules, state } = ctx;
+  const { rules } = ctx;
+  const view = ctx.periodView({ start: date, end: date });
+  const state = view.state;
   const cashSales = state.sales.filter((sale) => sale.date === date && sale.isCredit !== true);
   const sold = cashSales.reduce((sum, sale) => sum + Math.round(sale.total * 100), 0) / 100;
   const payments = rules.creditPayments(state).filter((payment) => payment.date === date);
@@ -197,9 +210,10 @@ export function cashDayEditor(ctx, date) {
     : `<li class="muted">Nenhum pagamento de fiado registrado nesta data.</li>`;
   const html =
     `<div class="cash-day">` +
+    problemsLine(view) +
     cashOperations(ctx, rules.cashReport(state, date, date)) +
     `<p class="form-tip">Edite os lançamentos manuais abaixo. Corrija as vendas em Vendas e os pagamentos de fiado na conta do cliente.</p>` +
-    dayEntries(ctx, date) +
+    dayEntries(ctx, view, date) +
     `<p class="cash-day-sales">${cashSales.length} venda(s) à vista: <strong>${cash(sold)}</strong>. ` +
     `<a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p>` +
     `<h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul>` +

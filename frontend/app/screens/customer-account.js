@@ -6,6 +6,7 @@ import { cash, day, empty, esc, field } from "../builders.js";
 import { raw } from "../markup.js";
 import { customerName } from "./cash.js";
 import { openSaleEditor } from "./sale-editor.js";
+import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { creditStatus, extrasHTML, originLabel } from "./sales-presentations.js";
 
@@ -25,9 +26,11 @@ function sum(records, amount) {
   return records.reduce((total, record) => total + Math.round(amount(record) * 100), 0) / 100;
 }
 
-function saleCard(rules, state, sale) {
-  const due = rules.creditDue(state, sale);
-  const paid = rules.creditPaid(state, sale.id);
+// Only settled credit sales are archived; one whose payment lies in an unreadable year still
+// reads as settled.
+function saleCard(rules, state, sale, archived) {
+  const due = archived ? 0 : rules.creditDue(state, sale);
+  const paid = archived ? sale.total : rules.creditPaid(state, sale.id);
   const bullets =
     sale.manual === true
       ? `<li>${esc(sale.description)} <small>(venda avulsa)</small></li>`
@@ -42,21 +45,25 @@ function saleCard(rules, state, sale) {
   return (
     `<article class="account-card">` +
     `<div class="account-card-head"><strong>${day(sale.date)} · ${cash(sale.total)}</strong>` +
-    `<span class="badge${due > 0 ? " warning" : ""}">${creditStatus(rules, state, sale)}</span></div>` +
+    `<span class="badge${due > 0 ? " warning" : ""}">${archived ? "Quitado" : creditStatus(rules, state, sale)}</span></div>` +
     `<ul>${bullets}</ul>${extrasHTML(rules, sale)}${delivery}` +
     `<p>Pago: ${cash(paid)} · Falta: <strong>${cash(due)}</strong></p>` +
-    `<button type="button" class="text-button" data-action="edit-sale" data-id="${esc(sale.id)}">Editar pedido</button>` +
+    (archived
+      ? archivedMark(rules)
+      : `<button type="button" class="text-button" data-action="edit-sale" data-id="${esc(sale.id)}">Editar pedido</button>`) +
     `</article>`
   );
 }
 
-function paymentCard(rules, payment) {
+function paymentCard(rules, payment, archived) {
   const voided = payment.voided === true;
   const method = esc(rules.paymentMethods[payment.method] ?? payment.method);
   const note = payment.note ? ` · ${esc(payment.note)}` : "";
-  const button = voided
-    ? `<button type="button" class="text-button" data-action="credit-restore" data-id="${esc(payment.id)}">Restaurar pagamento</button>`
-    : `<button type="button" class="text-button" data-action="credit-void" data-id="${esc(payment.id)}">Estornar registro</button>`;
+  const button = archived
+    ? archivedMark(rules)
+    : voided
+      ? `<button type="button" class="text-button" data-action="credit-restore" data-id="${esc(payment.id)}">Restaurar pagamento</button>`
+      : `<button type="button" class="text-button" data-action="credit-void" data-id="${esc(payment.id)}">Estornar registro</button>`;
   return (
     `<article class="account-card${voided ? " muted" : ""}">` +
     `<strong>${day(payment.date)} · ${cash(payment.amount)}</strong>` +
@@ -67,30 +74,33 @@ function paymentCard(rules, payment) {
   );
 }
 
-/** The customer's account. */
+/** The customer's account: the whole history, archived years included; the balance is the live one. */
 export function customerLedger(ctx, id) {
-  const { rules, state } = ctx;
+  const { rules } = ctx;
   const customer = customerOf(ctx, id);
   const archived = customer.archived === true;
+  const view = ctx.periodView({ start: "", end: "" });
+  const state = view.state;
   const sales = rules.creditSales(state, id);
   const payments = (state.creditPayments ?? []).filter((payment) => payment.customerId === id);
   const active = payments.filter((payment) => payment.voided !== true);
-  const balance = rules.customerBalance(state, id);
+  const balance = rules.customerBalance(ctx.state, id);
   const figure = (label, value) => `<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
   const salesHTML = sales.length
     ? [...sales]
         .reverse()
-        .map((sale) => saleCard(rules, state, sale))
+        .map((sale) => saleCard(rules, state, sale, view.archivedIds.has(sale.id)))
         .join("")
     : empty("Nenhuma compra fiada", "Use Nova compra fiada para selecionar os produtos.");
   const paymentsHTML = payments.length
     ? [...payments]
         .reverse()
-        .map((payment) => paymentCard(rules, payment))
+        .map((payment) => paymentCard(rules, payment, view.archivedIds.has(payment.id)))
         .join("")
     : `<p class="muted">Nenhum pagamento registrado.</p>`;
   const html =
     `<div class="account">` +
+    problemsLine(view) +
     (archived
       ? `<p class="form-tip">Cliente excluído. O histórico foi preservado. Restaure o cadastro para registrar novas compras.</p>`
       : "") +

@@ -5,6 +5,7 @@
 import { cash, edit, empty, esc, field, heading, icon } from "../builders.js";
 import { draw } from "../draw.js";
 import { raw } from "../markup.js";
+import { problemsLine } from "./archive.js";
 
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const CUSTOMER_OWES = "Este cliente tem saldo pendente. Quite ou corrija a conta antes de excluir.";
@@ -21,13 +22,13 @@ export function fold(text) {
 
 /**
  * The customers kept by the search and the filter, in name order, with their balance and the
- * number of their credit sales.
- * @param {any} rules @param {any} state @param {string} query @param {string} filter
+ * number of their credit sales (counted over `history`, the state with its archive years).
+ * @param {any} rules @param {any} state @param {string} query @param {string} filter @param {any} [history]
  */
-export function keptCustomers(rules, state, query, filter) {
+export function keptCustomers(rules, state, query, filter, history = state) {
   const wanted = fold(query.trim());
   const creditCount = new Map();
-  for (const sale of state.sales) {
+  for (const sale of history.sales) {
     if (sale.isCredit === true) creditCount.set(sale.customerId, (creditCount.get(sale.customerId) ?? 0) + 1);
   }
   const archivedWanted = filter === "archived";
@@ -63,8 +64,8 @@ function rowHTML({ customer, balance, sales }) {
 }
 
 /** The customer table for a search and a filter, or its empty state. */
-export function customerRows(rules, state, query = "", filter = "all") {
-  const kept = keptCustomers(rules, state, query, filter);
+export function customerRows(rules, state, query = "", filter = "all", history = state) {
+  const kept = keptCustomers(rules, state, query, filter, history);
   if (kept.length === 0) return empty("Nenhum cliente encontrado", "Cadastre um cliente ou ajuste a busca.");
   return (
     `<div class="table-wrap"><table class="data-table customers-table"><thead><tr>` +
@@ -76,7 +77,10 @@ export function customerRows(rules, state, query = "", filter = "all") {
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
   const { rules, state } = ctx;
+  const view = ctx.periodView({ start: "", end: "" });
   const summary = rules.creditSummary(state);
+  // What was received over the whole history; what is owed is the live state's.
+  const received = view.state === state ? summary.received : rules.creditSummary(view.state).received;
   const restore =
     (state.customerTrash ?? []).length > 0
       ? ` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`
@@ -89,6 +93,7 @@ export function render(ctx) {
       "customer-new",
       "Novo cliente",
     ) +
+    problemsLine(view) +
     `<section class="kpis kpis-three" aria-label="Indicadores de fiado">` +
     ctx.kpi(
       "Total a receber — Fiado",
@@ -98,14 +103,14 @@ export function render(ctx) {
       "accent",
     ) +
     ctx.kpi("Clientes com saldo pendente", String(summary.debtors), "Todas as datas", "users") +
-    ctx.kpi("Recebido de fiado", cash(summary.received), "Pagamentos ativos de todas as datas", "income") +
+    ctx.kpi("Recebido de fiado", cash(received), "Pagamentos ativos de todas as datas", "income") +
     `</section>` +
     `<section class="panel customers-panel"><div class="table-toolbar">` +
     `<input type="search" id="customer-search" placeholder="Buscar nome ou telefone..." aria-label="Buscar cliente por nome ou telefone">` +
     `<select id="customer-filter" aria-label="Filtrar clientes">` +
     `<option value="all" selected>Todos os clientes</option><option value="debt">Com saldo pendente</option>` +
     `<option value="settled">Sem saldo pendente</option><option value="archived">Clientes excluídos</option></select></div>` +
-    `<div id="customer-table">${customerRows(rules, state)}</div>` +
+    `<div id="customer-table">${customerRows(rules, state, "", "all", view.state)}</div>` +
     `<div class="table-foot"><span>Clientes com saldo pendente não podem ser excluídos. Compras e pagamentos de clientes excluídos ficam no histórico.${restore}</span></div>` +
     `</section>`
   );
@@ -117,7 +122,10 @@ export function mount(ctx, main) {
   const filter = main.querySelector("#customer-filter");
   const table = main.querySelector("#customer-table");
   const redraw = () => {
-    draw(table, customerRows(ctx.rules, ctx.state, search.value, filter.value));
+    draw(
+      table,
+      customerRows(ctx.rules, ctx.state, search.value, filter.value, ctx.periodView({ start: "", end: "" }).state),
+    );
   };
   search.addEventListener("input", redraw);
   filter.addEventListener("change", redraw);

@@ -4,8 +4,9 @@
 
 import { cash, esc, heading, html, icon, percentPoints, raw } from "../builders.js";
 import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
+import { problemsLine } from "./archive.js";
 import { limitsWarning } from "./limits.js";
-import { recentSales } from "./sales-presentations.js";
+import { periodReading, recentSales } from "./sales-presentations.js";
 
 export const OTHER_BUSINESS_NOTICE =
   "Este negócio tem cadastros próprios. Configure seus custos e registre seus produtos. Os dados ficam salvos neste aplicativo; use Salvar backup para guardar todos os negócios em um único JSON.";
@@ -13,9 +14,12 @@ export const OTHER_BUSINESS_NOTICE =
 const RECENT_LIMIT = 5;
 const BELOW_GOAL = "Abaixo da meta";
 
-/** The figures of the dashboard, computed once per render. */
-export function dashboardFigures(rules, state, period) {
-  const rows = rules.daily(state, period.start, period.end);
+/**
+ * The figures of the dashboard, computed once per render: the period's from `history` (the
+ * state with its archive years joined), the products and what is owed from the live state.
+ */
+export function dashboardFigures(rules, state, period, history = state) {
+  const rows = rules.daily(history, period.start, period.end);
   const sum = (field) => rows.reduce((total, row) => total + row[field], 0);
   const belowGoal = rules
     .activeProducts(state)
@@ -115,7 +119,7 @@ function latestSales(ctx) {
       "Valores preservados no momento de cada registro",
       `<a class="panel-link" href="#sales">Ver todas</a>`,
     ) +
-    `<div class="recent-sales">${recentSales(ctx, sales, RECENT_LIMIT)}</div>` +
+    `<div class="recent-sales">${recentSales(periodReading(ctx), sales, RECENT_LIMIT)}</div>` +
     `<div class="table-foot"><span>${sales.length} vendas no período</span>` +
     `<span class="table-foot-end">Seu próximo resultado começa com um registro.</span></div></section>`
   );
@@ -130,12 +134,14 @@ function title(modern) {
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
   const modern = ctx.profile?.presentation === "modern";
-  const figures = dashboardFigures(ctx.rules, ctx.state, ctx.period);
+  const view = ctx.periodView();
+  const figures = dashboardFigures(ctx.rules, ctx.state, ctx.period, view.state);
   return (
     heading("VISÃO GERAL", title(modern), "Acompanhe o que entra, o que sai e o que sobra.") +
     welcomeNotice(ctx) +
     limitsWarning(ctx.rules, ctx.state) +
     ctx.periodHTML() +
+    problemsLine(view) +
     kpiRow(ctx, figures, modern) +
     chartPanels(ctx, figures) +
     creditOverview(figures.credit) +

@@ -17,6 +17,7 @@ import * as accountantSettings from "./accountant-settings.js";
 import * as paymentReminder from "./payment-reminder.js";
 import * as accountantExports from "./accountant-exports.js";
 import * as revenueReport from "./revenue-report.js";
+import * as archive from "./archive.js";
 
 export const screens = {
   dashboard,
@@ -45,9 +46,10 @@ export const actions = mergeActions(
   paymentReminder.actions,
   accountantExports.actions,
   revenueReport.actions,
+  archive.actions,
 );
 
-export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs);
+export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs, archive.inputs);
 
 export const changeActions = mergeActions(
   products.changeActions,

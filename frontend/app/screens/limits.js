@@ -1,11 +1,19 @@
 // Limits seen coming: how full the active business's lists are, shown on the Custos screen once a
-// list is past half its limit, and a warning line on the dashboard from 90 %. While everything is
+// list is past half its limit, and a warning line on the dashboard. The lists that archiving
+// empties (sales, cash entries, credit payments) are warned of from 80 %, with the offer to
+// archive; the others from 90 %, with the advice to start a new business. While everything is
 // far from its limit, nothing is shown.
 
 import { esc } from "../builders.js";
+import { ARCHIVED_LISTS } from "../../domain/archive-manifest.js";
+import { ARCHIVE_TITLE } from "./archive.js";
 
 export const PANEL_FROM = 0.5;
+export const ARCHIVE_FROM = 0.8;
 export const WARNING_FROM = 0.9;
+export const NEAR_LIMIT = "Perto do limite, novos registros serão recusados";
+export const ARCHIVE_ADVICE = "arquive os períodos encerrados para continuar registrando";
+export const NEW_BUSINESS_ADVICE = "salve um backup e cadastre um novo negócio para os próximos registros";
 export const LIMITS_TITLE = "Capacidade do negócio";
 
 const count = new Intl.NumberFormat("pt-BR");
@@ -45,13 +53,30 @@ export function limitsPanel(rules, state, storedBytes) {
   );
 }
 
-/** The dashboard's warning line once a list reaches 90 % of its limit; "" before. */
+/** "Vendas: 9.000 de 10.000. Perto do limite, …: advice." */
+function warningSentence(rows, advice) {
+  const near = rows.some((row) => row.share >= WARNING_FROM);
+  const lead = near ? `${NEAR_LIMIT}: ${advice}` : advice.charAt(0).toUpperCase() + advice.slice(1);
+  return `${rows.map(fillText).join("; ")}. ${lead}.`;
+}
+
+/**
+ * The dashboard's warning line: the archived lists from 80 % of their limit, with the button
+ * that opens the archiving dialog, and the other lists from 90 %; "" before.
+ */
 export function limitsWarning(rules, state) {
-  const rows = rules.listFill(state).filter((row) => row.share >= WARNING_FROM);
-  if (rows.length === 0) return "";
-  const lists = rows.map(fillText).join("; ");
+  const fill = rules.listFill(state);
+  const archivable = fill.filter((row) => ARCHIVED_LISTS.includes(row.list) && row.share >= ARCHIVE_FROM);
+  const others = fill.filter((row) => !ARCHIVED_LISTS.includes(row.list) && row.share >= WARNING_FROM);
+  if (archivable.length === 0 && others.length === 0) return "";
+  const sentences = [];
+  if (archivable.length) sentences.push(warningSentence(archivable, ARCHIVE_ADVICE));
+  if (others.length) sentences.push(warningSentence(others, NEW_BUSINESS_ADVICE));
+  const offer = archivable.length
+    ? `<button type="button" class="button" data-action="archive-open">${ARCHIVE_TITLE}</button>`
+    : "";
   return (
     `<p class="welcome-notice limits-warning" role="status">` +
-    `<span>${esc(lists)}. Perto do limite, novos registros serão recusados: salve um backup e cadastre um novo negócio para os próximos registros.</span></p>`
+    `<span>${esc(sentences.join(" "))}</span>${offer}</p>`
   );
 }

@@ -117,11 +117,17 @@ export function defaultMonth(today) {
   return month === 1 ? `${year - 1}-12` : `${year}-${String(month - 1).padStart(2, "0")}`;
 }
 
+/** The state with the archive years from January to the end of `month` (YYYY-MM) joined in. */
+function yearSoFar(ctx, month) {
+  return ctx.periodView({ start: `${month.slice(0, 4)}-01-01`, end: `${month}-31` }).state;
+}
+
 /** Opens (or draws again) the report of `month`. */
 export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
   const record = accountingOf(ctx);
-  const report = ctx.rules.monthlyReport(ctx.state, record, month);
-  const year = ctx.rules.yearToDate(ctx.state, record, month);
+  const history = yearSoFar(ctx, month);
+  const report = ctx.rules.monthlyReport(history, record, month);
+  const year = ctx.rules.yearToDate(history, record, month);
   const identity = record.cnpj && record.entrepreneur ? "" : `<p class="form-tip">${esc(MISSING_IDENTITY)}</p>`;
   const html =
     `<div class="report-tools">` +
@@ -159,7 +165,7 @@ function bindInvoicedForm(ctx, record, month) {
 
 async function saveReport(ctx, month, bridge = globalThis.QuintaraDesktop) {
   const record = accountingOf(ctx);
-  const report = ctx.rules.monthlyReport(ctx.state, record, month);
+  const report = ctx.rules.monthlyReport(yearSoFar(ctx, month), record, month);
   const identity = { cnpj: record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "", entrepreneur: record.entrepreneur };
   if ((await bridge.saveSpreadsheet(ctx.rules.reportCsv(report, identity))) === true) ctx.toast(FILE_SAVED);
 }

@@ -3,12 +3,23 @@
 // (item names, descriptions, extras) are escaped here, where they enter markup.
 
 import { cash, day, empty, esc, percent } from "../builders.js";
+import { archivedMark } from "./archive.js";
 
 const ORIGIN_LABELS = Object.freeze({ stock: "Estoque", shelf: "Prateleira" });
 
 /** The label of an item's origin; anything but stock or shelf was made to order. */
 export function originLabel(origin) {
   return Object.hasOwn(ORIGIN_LABELS, origin) ? ORIGIN_LABELS[origin] : "Sob encomenda";
+}
+
+/**
+ * What a sales table reads for the current period: the rules, the period's view of the state
+ * (archived years joined in) and the ids of its archived rows.
+ * @param {import("../context.js").ScreenContext} ctx
+ */
+export function periodReading(ctx) {
+  const view = ctx.periodView();
+  return { rules: ctx.rules, state: view.state, archivedIds: view.archivedIds };
 }
 
 /** The status of a credit sale: settled, partly paid or pending. */
@@ -57,14 +68,19 @@ export function originLabels(rules, sale) {
   return [...new Set(rules.saleItems(sale).map((item) => originLabel(item.origin)))];
 }
 
-function productsCell(rules, state, sale, manage) {
+function productsCell(rules, state, sale, manage, archived) {
   const parts = [];
+  // The sales screen marks an archived row where its controls would be.
+  if (archived && !manage) parts.push(archivedMark(rules));
   if (manage) {
     if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
     if (sale.delivery === true) parts.push(`<small class="cell-sub">Delivery · ${cash(sale.deliveryFee)} de entrega</small>`);
   }
   if (sale.isCredit === true) {
-    parts.push(`<span class="badge warning">Fiado · ${creditStatus(rules, state, sale)}</span>`);
+    // Only settled credit sales are archived, and their payments may lie in a year the period
+    // does not read.
+    const status = archived ? "Quitado" : creditStatus(rules, state, sale);
+    parts.push(`<span class="badge${archived ? "" : " warning"}">Fiado · ${status}</span>`);
   }
   if (sale.manual === true) {
     parts.push(`<strong>${esc(sale.description)}</strong><small class="cell-sub">Venda avulsa · sem produto vinculado</small>`);
@@ -91,24 +107,25 @@ function marginCell(rules, sale) {
  * at most `limit` of them. In its dashboard form (no `manage`) it has no payment column, no
  * row actions, and no customer or delivery line. The sales screen passes `manage` with the
  * markup of its two cells per sale: { payment: (sale) => "<td>…</td>", actions: (sale) => "<td>…</td>" }.
- * @param {{rules: any, state: any}} ctx
+ * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
+ * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
  * @param {any[]} sales
  * @param {number} [limit]
  * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
  */
 /**
  * The rows of the sales table for these sales, in the order given.
- * @param {{rules: any, state: any}} ctx
+ * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
  * @param {any[]} sales
  * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
  */
 export function saleRows(ctx, sales, manage) {
-  const { rules, state } = ctx;
+  const { rules, state, archivedIds } = ctx;
   return sales
     .map(
       (sale) =>
         `<tr>` +
-        `<td>${productsCell(rules, state, sale, Boolean(manage))}</td>` +
+        `<td>${productsCell(rules, state, sale, Boolean(manage), archivedIds?.has(sale.id) === true)}</td>` +
         `<td>${day(sale.date)}</td>` +
         `<td>${originLabels(rules, sale).join("<br>")}</td>` +
         `<td class="num">${sale.manual === true ? "—" : esc(sale.quantity)}</td>` +

@@ -5,7 +5,8 @@ import { cash, day, edit, esc, heading, icon } from "../builders.js";
 import { drawAfter } from "../draw.js";
 import { raw } from "../markup.js";
 import { openSaleEditor } from "./sale-editor.js";
-import { originLabel, paymentOptions, recentSales, saleRows } from "./sales-presentations.js";
+import { archivedMark, problemsLine } from "./archive.js";
+import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 
@@ -33,11 +34,20 @@ function figures(ctx, sales) {
   );
 }
 
-/** The two management cells of a row: how it was paid, and its pencil and bin. */
-export function manageCells(ctx) {
-  const { rules, state } = ctx;
+/**
+ * The two management cells of a row: how it was paid, and its pencil and bin. An archived
+ * sale shows how it was paid and its mark, with nothing to change.
+ * @param {{rules: any, state: any, archivedIds?: Set<string>}} reading
+ */
+export function manageCells(reading) {
+  const { rules, state } = reading;
+  const archived = (sale) => reading.archivedIds?.has(sale.id) === true;
   return {
     payment(sale) {
+      if (archived(sale)) {
+        const paid = sale.isCredit === true ? "Fiado quitado" : rules.paymentMethods[sale.paymentMethod ?? ""];
+        return `<td>${esc(paid ?? rules.paymentMethods[""])}</td>`;
+      }
       if (sale.isCredit === true) {
         const due = rules.creditDue(state, sale);
         return (
@@ -51,6 +61,7 @@ export function manageCells(ctx) {
       );
     },
     actions(sale) {
+      if (archived(sale)) return `<td>${archivedMark(rules)}</td>`;
       return (
         `<td><div class="row-actions">${edit("edit-sale", sale.id, "Editar venda")}` +
         `<button type="button" class="icon-button danger" data-action="delete-sale" data-id="${esc(sale.id)}" ` +
@@ -63,6 +74,7 @@ export function manageCells(ctx) {
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
   const sales = ctx.periodSales();
+  const reading = periodReading(ctx);
   const trash = (ctx.state.saleTrash ?? []).length > 0;
   const end = trash
     ? `<button type="button" class="text-button" data-action="restore-sale">Restaurar última venda excluída</button>`
@@ -70,9 +82,10 @@ export function render(ctx) {
   return (
     heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.") +
     ctx.periodHTML() +
+    problemsLine(ctx.periodView()) +
     figures(ctx, sales) +
     `<section class="panel sales-panel">` +
-    recentSales(ctx, sales, FIRST_ROWS, manageCells(ctx)) +
+    recentSales(reading, sales, FIRST_ROWS, manageCells(reading)) +
     `<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span>` +
     `<span class="table-foot-end">${end}</span></div></section>`
   );
@@ -83,9 +96,10 @@ export function mount(ctx, main) {
   const rest = [...ctx.periodSales()].reverse().slice(FIRST_ROWS);
   const body = main.querySelector(".sales-table tbody");
   if (!body || rest.length === 0) return;
-  const manage = manageCells(ctx);
+  const reading = periodReading(ctx);
+  const manage = manageCells(reading);
   ctx.window.setTimeout(() => {
-    if (body.isConnected) drawAfter(body, saleRows(ctx, rest, manage));
+    if (body.isConnected) drawAfter(body, saleRows(reading, rest, manage));
   }, 0);
 }
 

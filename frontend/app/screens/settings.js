@@ -6,6 +6,7 @@ import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
 import { messages } from "../../domain/settings.js";
 import { limitsPanel } from "./limits.js";
+import { archivePanel } from "./archive.js";
 import { accountantPanel } from "./accountant-settings.js";
 
 // The refusals are the rule's; the names stay here for the screen's readers.
@@ -94,6 +95,7 @@ export function render(ctx) {
     ) +
     `<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>` +
     limitsPanel(ctx.rules, ctx.state, ctx.businessStore.storedBytes?.()) +
+    archivePanel(ctx.state) +
     accountantPanel(ctx)
   );
 }
