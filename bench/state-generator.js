@@ -1,7 +1,7 @@
 // Valid business states of chosen sizes, for the benchmarks and the rules' property
 // tests. Deterministic: the same sizes and seed give the same state.
 
-import { validateState } from '../frontend/domain/state.js';
+import { validateJoinedState, validateState } from '../frontend/domain/state.js';
 
 /**
  * A small seeded generator of floats in [0, 1) (mulberry32).
@@ -39,6 +39,7 @@ const METHODS = ['', 'cash', 'pix', 'card'];
  * @property {number} [manualShare] share of the sales without products (0 to 1)
  * @property {number} [maxPayments] at most this many credit payments
  * @property {number} [days] the sales spread over this many days before 2024-12-31
+ * @property {boolean} [history] a whole history, checked without the bound of a live list
  */
 
 /**
@@ -198,7 +199,7 @@ export function generateState(sizes, seed = 1) {
   };
   const manual = [...state.sales, ...state.saleTrash].some((entry) => entry.manual);
   state.version = manual ? 3 : customers.length > 0 || creditPayments.length > 0 ? 2 : 1;
-  return validateState(state);
+  return (sizes.history ? validateJoinedState : validateState)(state);
 }
 
 /** About a year of a small business: 15 sales a day. */

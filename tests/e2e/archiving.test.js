@@ -1,0 +1,199 @@
+// Archiving a business of four years in the real application: its full backup (the oldest
+// years archived once already, the live lists near their bound) is restored through the page's
+// file input, the dashboard offers archiving, the dialog archives up to a new cut-off, a sale
+// is booked afterwards, the "Todo o período" figures of the dashboard and the sales screen stay
+// those of the whole history, and a backup saved through the system's save dialog brings the
+// same figures and the same archive records back on another computer's data folder.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { dialogLocale, dialogsOf, saveTitle } from './dialogs.js';
+import { useApp, waitFor } from './harness.js';
+import { click, launchLoaded, textOf, uiWaitMs, waitForScreen, waitForToast } from './page-actions.js';
+import { archivedBusiness, HISTORY_SALES } from './archived-business.js';
+import { archivePreview } from '../../frontend/domain/archive-plan.js';
+
+const e2e = useApp();
+const { typeInSaveDialog, xdotool } = dialogsOf(e2e);
+const ROOT = 'quintara-comercial-v1';
+const ARCHIVE_PREFIX = `${ROOT}:archive:primary:`;
+const CUTOFF = '2024-01-01';
+// Restoring and saving move about 12 MB of records, and the sales screen of the whole period lays
+// out a row for each of 25,000 sales: far longer than a click's wait on a busy machine.
+const heavyWaitMs = 180_000;
+
+/** Sets a field's value as the user's choice does, with its input and change events. */
+const setValue = (session, selector, value) =>
+  session.executeScript(
+    `const field = document.querySelector(arguments[0]);
+     field.value = arguments[1];
+     field.dispatchEvent(new Event('input', { bubbles: true }));
+     field.dispatchEvent(new Event('change', { bubbles: true }));`,
+    [selector, value],
+  );
+
+/** Waits for a toast that begins with `start`; answers its text. */
+async function waitForToastStarting(session, start, timeoutMs = heavyWaitMs) {
+  let last;
+  try {
+    return await waitFor(
+      async () => {
+        last = await textOf(session, '#toast:not([hidden])');
+        return last?.startsWith(start) ? last : null;
+      },
+      timeoutMs,
+      `a toast beginning "${start}"`,
+      100,
+    );
+  } catch (error) {
+    error.message += ` (last toast: ${JSON.stringify(last)})`;
+    throw error;
+  }
+}
+
+/** Restores the backup file through the page's file input and the restore question. */
+async function restoreFile(session, file) {
+  await (await session.find('#import-file')).sendKeys(file);
+  await click(session, '#desktop-restore-confirm[open] #desktop-restore-accept');
+  await waitForToastStarting(session, 'Backup completo restaurado: 1 negócio(s).');
+}
+
+/** The first `count` card values of the current screen. */
+const cards = (session, count) =>
+  session.executeScript(
+    'return [...document.querySelectorAll("#main .kpi-value")].slice(0, arguments[0]).map((v) => v.textContent.trim());',
+    [count],
+  );
+
+async function area(session, key, kicker) {
+  await click(session, `a.nav-item[href="#${key}"]`);
+  await waitForScreen(session, kicker);
+}
+
+/** Waits for the screen of the whole period: the first one reads every archive year. */
+const waitForWholePeriod = (session) =>
+  waitFor(async () => (await textOf(session, '.period-title')) === 'Todas as movimentações', heavyWaitMs, 'the whole period', 100);
+
+/**
+ * What the dashboard and, unless `salesToo` is false, the sales screen show for "Todo o
+ * período". The sales screen lays out a row for every sale of the history, the slowest step.
+ */
+async function wholePeriod(session, salesToo = true) {
+  await area(session, 'dashboard', 'VISÃO GERAL');
+  await setValue(session, '#period-mode', 'all');
+  await waitForWholePeriod(session);
+  const dashboard = [...(await cards(session, 3)), await textOf(session, '.credit-amount')];
+  if (!salesToo) return { dashboard };
+  await area(session, 'sales', 'REGISTRO DE VENDAS');
+  await waitForWholePeriod(session);
+  const sales = await cards(session, 4);
+  // The rows after the first screenful are laid out in one more step; the register lists them all.
+  const rows = 'return document.querySelectorAll(".sales-table tbody tr").length;';
+  await waitFor(async () => (await session.executeScript(rows)) === Number(sales[1]), heavyWaitMs, 'every sale listed', 250);
+  await area(session, 'dashboard', 'VISÃO GERAL');
+  return { dashboard, sales };
+}
+
+/** The live record and every archive record as stored, by key. */
+const businessKeys = (session) =>
+  session.executeScript(
+    `const [root, prefix] = arguments;
+     return Object.fromEntries(quintaraStorage.keys()
+       .filter((key) => key === root || key.startsWith(prefix))
+       .map((key) => [key, quintaraStorage.getItem(key)]));`,
+    [ROOT, ARCHIVE_PREFIX],
+  );
+
+const archiveKeysOf = (live) => live.archive.years.map((entry) => ARCHIVE_PREFIX + entry.id).sort();
+const centavosOf = (text) => Number(text.replace(/\D/g, ''));
+const counted = (count) => new Intl.NumberFormat('pt-BR').format(count);
+
+test('a business of four years is archived through the dialog, keeps selling and survives a backup', async () => {
+  const { live, backup, product } = archivedBusiness();
+  const folder = e2e.tempFolder('quintara-backups-');
+  const given = path.join(folder, 'Quintara-quatro-anos.json');
+  writeFileSync(given, JSON.stringify(backup));
+  const moving = archivePreview(live, CUTOFF).moving;
+  assert.ok(live.sales.length >= 8000 && live.sales.length <= 10_000, 'the live sales are near their bound');
+
+  const { session } = await launchLoaded(e2e, { env: dialogLocale });
+  const took = {};
+  let start = Date.now();
+  await restoreFile(session, given);
+  took.restore = Date.now() - start;
+  const restored = await businessKeys(session);
+  assert.deepEqual(Object.keys(restored).filter((key) => key !== ROOT).sort(), archiveKeysOf(live));
+  for (const { id, record } of backup.businesses[0].archives) {
+    assert.equal(restored[ARCHIVE_PREFIX + id], JSON.stringify(record), id);
+  }
+
+  start = Date.now();
+  const before = await wholePeriod(session);
+  took.wholePeriod = Date.now() - start;
+  assert.equal(before.sales[1], String(HISTORY_SALES), 'the sales screen counts the archived years');
+
+  // The dashboard's warning offers archiving; the dialog previews the new cut-off.
+  await click(session, '#main [data-action="archive-open"]');
+  await waitFor(() => session.find('#archive-cutoff'), uiWaitMs, 'the archive dialog');
+  await setValue(session, '#archive-cutoff', CUTOFF);
+  const movingSales = `${counted(moving.sales)} vendas`;
+  await waitFor(async () => (await textOf(session, '#archive-preview'))?.includes(movingSales), uiWaitMs, `a preview of ${movingSales}`);
+  start = Date.now();
+  await click(session, '#archive-form button[type="submit"]');
+  assert.match(await waitForToastStarting(session, 'Períodos arquivados'), new RegExp(`^Períodos arquivados: ${movingSales}, `));
+
+  took.archive = Date.now() - start;
+  const archived = await businessKeys(session);
+  const state = JSON.parse(archived[ROOT]);
+  assert.equal(state.archive.cutoff, CUTOFF);
+  assert.equal(state.sales.length, live.sales.length - moving.sales);
+  assert.deepEqual(Object.keys(archived).filter((key) => key !== ROOT).sort(), archiveKeysOf(state));
+  assert.deepEqual(await wholePeriod(session), before);
+
+  // A sale booked after archiving joins the whole period's figures.
+  await click(session, '#main .page-heading [data-action="sale"]');
+  await click(session, `[aria-label="Selecionar ${product.name}"]`);
+  await setValue(session, '#f-paymentMethod', 'cash');
+  const saleTotal = await waitFor(
+    async () => {
+      const text = await textOf(session, '#sale-preview .preview-figure strong');
+      return centavosOf(text ?? '') > 0 ? text : null;
+    },
+    uiWaitMs,
+    'the sale preview',
+  );
+  await click(session, '#sale-form button[type="submit"]');
+  await waitForToast(session, 'Venda registrada.');
+  const afterSale = await wholePeriod(session, false);
+  assert.equal(centavosOf(afterSale.dashboard[0]), centavosOf(before.dashboard[0]) + centavosOf(saleTotal));
+
+  // A backup through the save dialog, restored on a fresh data folder.
+  const saved = path.join(folder, 'Quintara-depois.json');
+  start = Date.now();
+  await click(session, '.header-backup[data-action="export"]');
+  // The whole history is gathered and handed to the host before the dialog opens.
+  await waitFor(() => xdotool('search', '--onlyvisible', '--name', `^${saveTitle}$`).catch(() => ''), heavyWaitMs, 'the save dialog', 250);
+  await typeInSaveDialog(saved);
+  await waitForToastStarting(session, 'Backup de todos os negócios salvo.');
+  took.backup = Date.now() - start;
+  const stored = await businessKeys(session);
+  const [entry] = JSON.parse(readFileSync(saved, 'utf8')).businesses;
+  assert.deepEqual(
+    entry.archives.map(({ id }) => id),
+    JSON.parse(stored[ROOT]).archive.years.map(({ id }) => id),
+  );
+  await e2e.endAll({ shared: false });
+
+  const other = await launchLoaded(e2e);
+  await restoreFile(other.session, saved);
+  assert.deepEqual(await businessKeys(other.session), stored);
+  // The same records give the same figures; the dashboard shows that they are read again.
+  assert.deepEqual(await wholePeriod(other.session, false), afterSale);
+  const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+  console.log(
+    `${HISTORY_SALES} sales: restore of the backup ${seconds(took.restore)}, first "Todo o período" on the dashboard and ` +
+      `the sales screen ${seconds(took.wholePeriod)}, archiving ${seconds(took.archive)}, backup through the save dialog ${seconds(took.backup)}`,
+  );
+});
