@@ -6,13 +6,12 @@
 //     ratio to the same on the typical year; goal at most 1.2;
 //   - the first "Todo o período" after start (every archive record read through the store,
 //     joined, and the dashboard's cash book, the cash report and the sales figures): ratio to the
-//     same screen on the typical year, printed with where the time goes;
+//     same screen on the typical year, printed with where the time goes and its milliseconds;
 //   - the same screen a second time, its records read from the session's cache: the same ratio.
 //   Run: node bench/archive-store.bench.js
 
 import { typicalState } from './state-generator.js';
 import { allTimeFigures, history, orderFor } from './lib/archived-history.js';
-import { measure } from './lib/measure.js';
 import { fixedClock } from '../frontend/domain/clock.js';
 import { bookOrder } from '../frontend/domain/sales.js';
 import { seed } from '../frontend/domain/state.js';
@@ -70,56 +69,86 @@ function commitOn(storage) {
   return () => store.save(bookOrder(state, order, clock));
 }
 
-/** Mean milliseconds of `run(prepare())`, timing only `run`, over `runs` runs after one warm-up. */
-function measureAfter(prepare, run, runs = 5) {
+/** Milliseconds of one run. */
+function timed(run) {
+  const start = performance.now();
+  run();
+  return performance.now() - start;
+}
+
+/** The fastest of `runs` runs of `run(prepare())`, timing only `run`, after one warm-up. */
+function fastestAfter(prepare, run, runs) {
   run(prepare());
-  let total = 0;
+  let fastest = Infinity;
   for (let n = 0; n < runs; n += 1) {
     const prepared = prepare();
-    const start = performance.now();
-    run(prepared);
-    total += performance.now() - start;
+    fastest = Math.min(
+      fastest,
+      timed(() => run(prepared)),
+    );
   }
-  return total / runs;
+  return fastest;
 }
 
 const allTime = ({ store, state }) => allTimeFigures(archiveView(state, store.readArchive).state);
 const readEvery = ({ store, state }) => state.archive.years.map((entry) => store.readArchive(entry));
 
 const typical = typicalState();
-const whole = history(typical);
 const typicalStored = typicalStorage(typical);
-const archivedStored = archivedStorage(whole);
+// The whole history is let go once archived: only what the store keeps stays in the heap.
+const { archivedStored, historySales } = (() => {
+  const whole = history(typical);
+  return { archivedStored: archivedStorage(whole), historySales: whole.sales.length };
+})();
 
-// Alternated, best of three: the two commits are close, and a busy machine must not decide.
+// Alternated run by run, the fastest of each: the two commits are close, and a busy machine (the
+// benchmarks share it with builds) must not decide.
 const commits = { typical: Infinity, archived: Infinity };
-for (let round = 0; round < 3; round += 1) {
-  commits.typical = Math.min(commits.typical, measure(commitOn(typicalStored)));
-  commits.archived = Math.min(commits.archived, measure(commitOn(archivedStored)));
+const commitTypical = commitOn(typicalStored);
+const commitArchived = commitOn(archivedStored);
+commitTypical();
+commitArchived();
+for (let run = 0; run < 20; run += 1) {
+  commits.typical = Math.min(commits.typical, timed(commitTypical));
+  commits.archived = Math.min(commits.archived, timed(commitArchived));
 }
 
-const typicalView = measure(() => allTime(opened(typicalStored)));
-// A store opened afresh holds no reading yet: each run is the first view after start.
-const firstView = measureAfter(() => opened(archivedStored), allTime);
-const firstReading = measureAfter(() => opened(archivedStored), readEvery);
+const typicalView = fastestAfter(() => opened(typicalStored), allTime, 10);
+// A store opened afresh holds no reading yet: each run is the first view after start. Its records
+// are read first, then the view is drawn from the readings just kept, so both parts come from the
+// same run, the fastest.
+let first = { reading: Infinity, rest: Infinity };
+for (let run = 0; run <= 5; run += 1) {
+  const prepared = opened(archivedStored);
+  const start = performance.now();
+  readEvery(prepared);
+  const read = performance.now();
+  allTime(prepared);
+  const parts = { reading: read - start, rest: performance.now() - read };
+  if (run > 0 && parts.reading + parts.rest < first.reading + first.rest) first = parts;
+}
+const firstView = first.reading + first.rest;
 const warm = opened(archivedStored);
 allTime(warm);
-const secondView = measure(() => allTime(warm));
+const secondView = fastestAfter(() => warm, allTime, 10);
 
 const ratio = (value) => value.toFixed(2);
 const live = warm.state;
 console.log(
-  `history: ${whole.sales.length} sales, ${live.archive.years.length} archived years, ${live.sales.length} live sales`,
+  `history: ${historySales} sales, ${live.archive.years.length} archived years, ${live.sales.length} live sales`,
 );
 console.log(
   `commit through the store, archived business / typical year: ${ratio(commits.archived / commits.typical)} (goal <= ${COMMIT_GOAL})`,
 );
-console.log(`first "Todo o período" after start, archived business / typical year: ${ratio(firstView / typicalView)}`);
-console.log(`  reading the archive records through the store: ${ratio(firstReading / firstView)} of it`);
+console.log(`"Todo o período" on the typical year: ${typicalView.toFixed(1)} ms (the baseline below)`);
 console.log(
-  `  joining and the figures over the joined history: ${ratio((firstView - firstReading) / firstView)} of it`,
+  `first "Todo o período" after start, archived business / typical year: ${ratio(firstView / typicalView)} (${firstView.toFixed(0)} ms)`,
 );
-console.log(`second "Todo o período", records from the cache / typical year: ${ratio(secondView / typicalView)}`);
+console.log(`  reading the archive records through the store: ${ratio(first.reading / firstView)} of it`);
+console.log(`  joining and the figures over the joined history: ${ratio(first.rest / firstView)} of it`);
+console.log(
+  `second "Todo o período", records from the cache / typical year: ${ratio(secondView / typicalView)} (${secondView.toFixed(0)} ms)`,
+);
 if (commits.archived / commits.typical > COMMIT_GOAL) {
   console.log('commit goal missed');
   process.exitCode = 1;
