@@ -1,9 +1,10 @@
 // Archiving a business of four years in the real application: its full backup (the oldest
 // years archived once already, the live lists near their bound) is restored through the page's
 // file input, the dashboard offers archiving, the dialog archives up to a new cut-off, a sale
-// is booked afterwards, the "Todo o período" figures of the dashboard and the sales screen stay
-// those of the whole history, and a backup saved through the system's save dialog brings the
-// same figures and the same archive records back on another computer's data folder.
+// is booked afterwards, the "Todo o período" figures of the dashboard stay as before and those of
+// the sales screen are the whole history's, and a backup saved through the system's save dialog
+// brings the same figures and the same archive records back on another computer's data folder.
+// The sales screen lays out a row for every sale of the period, so it is visited once.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -14,6 +15,7 @@ import { useApp, waitFor } from './harness.js';
 import { launchLoaded, textOf } from './page-actions.js';
 import { archivedBusiness, HISTORY_SALES } from './archived-business.js';
 import { archivePreview } from '../../frontend/domain/archive-plan.js';
+import { cash } from '../../frontend/app/builders.js';
 
 const e2e = useApp();
 const { typeInSaveDialog, xdotool } = dialogsOf(e2e);
@@ -142,11 +144,22 @@ const archiveKeysOf = (live) => live.archive.years.map((entry) => ARCHIVE_PREFIX
 const centavosOf = (text) => Number(text.replace(/\D/g, ''));
 const counted = (count) => new Intl.NumberFormat('pt-BR').format(count);
 
+/** The sales screen's four cards for these sales: total, count, units and average ticket. */
+function salesFigures(sales) {
+  let total = 0;
+  let units = 0;
+  for (const sale of sales) {
+    total += sale.total;
+    units += sale.quantity;
+  }
+  return [cash(total), String(sales.length), String(units), cash(total / sales.length)];
+}
+
 test('a business of four years is archived through the dialog, keeps selling and survives a backup', async () => {
   // Which step of the long journey failed, for a driver's timeout that names none.
   let step = 'the fixture';
   try {
-    const { live, backup, product } = archivedBusiness();
+    const { history, live, backup, product } = archivedBusiness();
     const folder = e2e.tempFolder('quintara-backups-');
     const given = path.join(folder, 'Quintara-quatro-anos.json');
     writeFileSync(given, JSON.stringify(backup));
@@ -166,11 +179,7 @@ test('a business of four years is archived through the dialog, keeps selling and
     }
 
     step = 'the whole period before archiving';
-    start = Date.now();
-    const before = await wholePeriod(session);
-    took.wholePeriod = Date.now() - start;
-    assert.equal(before.sales[1], String(HISTORY_SALES), 'the sales screen counts the archived years');
-    assert.deepEqual(before.register, { archived: HISTORY_SALES - live.sales.length, live: live.sales.length, both: 0 });
+    const before = await wholePeriod(session, false);
 
     // The dashboard's warning offers archiving; the dialog previews the new cut-off.
     step = 'archiving through the dialog';
@@ -190,8 +199,11 @@ test('a business of four years is archived through the dialog, keeps selling and
     assert.equal(state.sales.length, live.sales.length - moving.sales);
     assert.deepEqual(Object.keys(archived).filter((key) => key !== ROOT).sort(), archiveKeysOf(state));
     step = 'the whole period after archiving';
+    start = Date.now();
     const after = await wholePeriod(session);
-    assert.deepEqual([after.dashboard, after.sales], [before.dashboard, before.sales]);
+    took.wholePeriod = Date.now() - start;
+    assert.deepEqual(after.dashboard, before.dashboard);
+    assert.deepEqual(after.sales, salesFigures(history.sales));
     assert.deepEqual(after.register, { archived: HISTORY_SALES - state.sales.length, live: state.sales.length, both: 0 });
 
     // A sale booked after archiving joins the whole period's figures.
@@ -238,7 +250,7 @@ test('a business of four years is archived through the dialog, keeps selling and
     assert.deepEqual(await wholePeriod(other.session, false), afterSale);
     const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
     console.log(
-      `${HISTORY_SALES} sales: restore of the backup ${seconds(took.restore)}, first "Todo o período" on the dashboard and ` +
+      `${HISTORY_SALES} sales: restore of the backup ${seconds(took.restore)}, "Todo o período" on the dashboard and ` +
         `the sales screen ${seconds(took.wholePeriod)}, archiving ${seconds(took.archive)}, backup through the save dialog ${seconds(took.backup)}`,
     );
   } catch (error) {
