@@ -4,7 +4,8 @@
 // is booked afterwards, the "Todo o período" figures of the dashboard stay as before and those of
 // the sales screen are the whole history's, and a backup saved through the system's save dialog
 // brings the same figures and the same archive records back on another computer's data folder.
-// The sales screen lays out a row for every sale of the period, so it is visited once.
+// The sales register lists a page at a time; its marks are read for the whole period and for one
+// archived year.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -15,6 +16,7 @@ import { useApp, waitFor } from './harness.js';
 import { launchLoaded, textOf } from './page-actions.js';
 import { archivedBusiness, HISTORY_SALES } from './archived-business.js';
 import { archivePreview } from '../../frontend/domain/archive-plan.js';
+import { PAGE_ROWS } from '../../frontend/app/screens/sales.js';
 import { cash } from '../../frontend/app/builders.js';
 
 const e2e = useApp();
@@ -22,9 +24,9 @@ const { typeInSaveDialog, xdotool } = dialogsOf(e2e);
 const ROOT = 'quintara-comercial-v1';
 const ARCHIVE_PREFIX = `${ROOT}:archive:primary:`;
 const CUTOFF = '2024-01-01';
-// Restoring and saving move about 12 MB of records, and the sales screen of the whole period lays
-// out a row for each of 25,000 sales: far longer than a click's wait on a busy machine, so every
-// wait of this journey has this bound.
+// Restoring and saving move about 12 MB of records, and the first view of the whole period reads
+// every archive year: far longer than a click's wait on a busy machine, so every wait of this
+// journey has this bound.
 const heavyWaitMs = 180_000;
 
 // While the page lays out or gathers the whole history it answers nothing, so the steps that may
@@ -100,10 +102,25 @@ const waitForWholePeriod = (session) =>
   waitFor(async () => (await textOf(session, '.period-title')) === 'Todas as movimentações', heavyWaitMs, 'the whole period', 100);
 
 /**
+ * How many rows the sales register lists once its first page is laid out (`expected` rows),
+ * and how many of them are archived or live (`both` counts rows that are both or neither).
+ */
+async function register(session, expected) {
+  const rows = 'return document.querySelectorAll(".sales-table tbody tr").length;';
+  await waitFor(async () => (await inPage(session, rows)) === expected, heavyWaitMs, `${expected} sales listed`, 250);
+  // A row read from an archive year carries the mark and nothing to delete it with.
+  return inPage(
+    session,
+    `const rows = [...document.querySelectorAll('.sales-table tbody tr')].map((row) =>
+       [row.textContent.includes('Arquivado'), row.querySelector('[data-action="delete-sale"]') !== null]);
+     return { archived: rows.filter(([mark]) => mark).length, live: rows.filter(([, bin]) => bin).length,
+       both: rows.filter(([mark, bin]) => mark === bin).length };`,
+  );
+}
+
+/**
  * What the dashboard and, unless `salesToo` is false, the sales screen show for "Todo o
- * período": their cards, and how many rows of the sales register are archived or live (`both`
- * counts rows that are both or neither). The register lays out a row for every sale of the
- * history, the slowest step.
+ * período": their cards, and the marks of the register's first page.
  */
 async function wholePeriod(session, salesToo = true) {
   await area(session, 'dashboard', 'VISÃO GERAL');
@@ -114,19 +131,20 @@ async function wholePeriod(session, salesToo = true) {
   await area(session, 'sales', 'REGISTRO DE VENDAS');
   await waitForWholePeriod(session);
   const sales = await cards(session, 4);
-  // The rows after the first screenful are laid out in one more step; the register lists them all.
-  const rows = 'return document.querySelectorAll(".sales-table tbody tr").length;';
-  await waitFor(async () => (await inPage(session, rows)) === Number(sales[1]), heavyWaitMs, 'every sale listed', 250);
-  // A row read from an archive year carries the mark and nothing to delete it with.
-  const register = await inPage(
-    session,
-    `const rows = [...document.querySelectorAll('.sales-table tbody tr')].map((row) =>
-       [row.textContent.includes('Arquivado'), row.querySelector('[data-action="delete-sale"]') !== null]);
-     return { archived: rows.filter(([mark]) => mark).length, live: rows.filter(([, bin]) => bin).length,
-       both: rows.filter(([mark, bin]) => mark === bin).length };`,
-  );
+  const firstPage = await register(session, Math.min(PAGE_ROWS, Number(sales[1])));
   await area(session, 'dashboard', 'VISÃO GERAL');
-  return { dashboard, sales, register };
+  return { dashboard, sales, firstPage };
+}
+
+/** The register of one year (a custom period), back on the dashboard afterwards. */
+async function yearRegister(session, year, expected) {
+  await area(session, 'sales', 'REGISTRO DE VENDAS');
+  await setValue(session, '#period-mode', 'custom');
+  await setValue(session, '#period-start', `${year}-01-01`);
+  await setValue(session, '#period-end', `${year}-12-31`);
+  const rows = await register(session, expected);
+  await area(session, 'dashboard', 'VISÃO GERAL');
+  return rows;
 }
 
 /** The live record and every archive record as stored, by key. */
@@ -204,7 +222,14 @@ test('a business of four years is archived through the dialog, keeps selling and
     took.wholePeriod = Date.now() - start;
     assert.deepEqual(after.dashboard, before.dashboard);
     assert.deepEqual(after.sales, salesFigures(history.sales));
-    assert.deepEqual(after.register, { archived: HISTORY_SALES - state.sales.length, live: state.sales.length, both: 0 });
+    // The register lists a page at a time, newest first: the live sales come before the archived.
+    assert.deepEqual(after.firstPage, { archived: 0, live: PAGE_ROWS, both: 0 });
+    // 2022 is archived but for the credit sales still owed, which stay live and come first.
+    const ofYear = (sales) => sales.filter((sale) => sale.date.startsWith('2022')).length;
+    const shown = Math.min(PAGE_ROWS, ofYear(history.sales));
+    const liveShown = Math.min(shown, ofYear(state.sales));
+    assert.deepEqual(await yearRegister(session, 2022, shown), { archived: shown - liveShown, live: liveShown, both: 0 });
+    assert.ok(shown - liveShown > 0, 'the year shows archived rows');
 
     // A sale booked after archiving joins the whole period's figures.
     step = 'a sale after archiving';

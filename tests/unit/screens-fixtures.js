@@ -114,6 +114,11 @@ export function makeContext(state, overrides = {}) {
     periodView: (range = ctx.period) =>
       rules.archiveView(ctx.state, (entry) => ctx.businessStore.readArchive(entry), range.start, range.end),
     kpi: (label, value, note, icon, extra = "") => kpi(label, value, note, icon, extra, profile.kpiIcons),
+    // The area's view state, as the controller keeps it between redraws.
+    view: {},
+    setView(patch) {
+      ctx.view = { ...ctx.view, ...patch };
+    },
     ...overrides,
   };
   return ctx;

@@ -15,6 +15,33 @@ export const SALE_NOT_FOUND = "Venda não encontrada.";
 // the whole table. (Appending in many small batches would lay the whole table out again each
 // time.)
 const FIRST_ROWS = 100;
+// The web view lays a table out whole, about a millisecond per row of this register: the rows
+// of a long period are listed a page at a time, on request, so that "Todo o período" over years
+// of sales never holds the window still for a minute.
+export const PAGE_ROWS = 500;
+
+/** How many rows of the period the register lists now. */
+function shownCount(ctx, total) {
+  const asked = Number(ctx.view.shown);
+  return Math.min(total, Number.isInteger(asked) && asked > PAGE_ROWS ? asked : PAGE_ROWS);
+}
+
+const listedText = (shown, total) => `Exibindo as últimas ${count(shown)} de ${count(total)} vendas do período.`;
+const moreText = (shown, total) => {
+  const next = Math.min(PAGE_ROWS, total - shown);
+  return `Mostrar mais ${count(next)} ${next === 1 ? "venda" : "vendas"}`;
+};
+
+/** The line under a register that lists only part of its period, with the way to list more. */
+export function moreRowsHTML(shown, total) {
+  if (shown >= total) return "";
+  return (
+    `<div class="table-more" id="sales-more"><span id="sales-more-status" role="status">${listedText(shown, total)}</span>` +
+    `<button type="button" class="button" data-action="sales-more">${moreText(shown, total)}</button></div>`
+  );
+}
+
+const count = (value) => value.toLocaleString("pt-BR");
 
 function figures(ctx, sales) {
   let total = 0;
@@ -86,6 +113,7 @@ export function render(ctx) {
     figures(ctx, sales) +
     `<section class="panel sales-panel">` +
     recentSales(reading, sales, FIRST_ROWS, manageCells(reading)) +
+    moreRowsHTML(shownCount(ctx, sales.length), sales.length) +
     `<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span>` +
     `<span class="table-foot-end">${end}</span></div></section>`
   );
@@ -93,7 +121,8 @@ export function render(ctx) {
 
 /** Appends the rows after the first screenful once the screen is shown, while it still is. */
 export function mount(ctx, main) {
-  const rest = [...ctx.periodSales()].reverse().slice(FIRST_ROWS);
+  const sales = ctx.periodSales();
+  const rest = [...sales].reverse().slice(FIRST_ROWS, shownCount(ctx, sales.length));
   const body = main.querySelector(".sales-table tbody");
   if (!body || rest.length === 0) return;
   const reading = periodReading(ctx);
@@ -101,6 +130,30 @@ export function mount(ctx, main) {
   ctx.window.setTimeout(() => {
     if (body.isConnected) drawAfter(body, saleRows(reading, rest, manage));
   }, 0);
+}
+
+/** Lists the next page of the period's older sales under those already listed. */
+function showMore(ctx) {
+  const main = ctx.document.getElementById("main");
+  const body = main?.querySelector(".sales-table tbody");
+  const more = main?.querySelector("#sales-more");
+  if (!body || !more) return;
+  const sales = ctx.periodSales();
+  const listed = body.querySelectorAll(":scope > tr").length;
+  const shown = Math.min(sales.length, listed + PAGE_ROWS);
+  ctx.setView({ shown });
+  const reading = periodReading(ctx);
+  drawAfter(body, saleRows(reading, [...sales].reverse().slice(listed, shown), manageCells(reading)));
+  if (shown < sales.length) {
+    const status = more.querySelector("#sales-more-status");
+    const button = more.querySelector("[data-action='sales-more']");
+    if (status) status.textContent = listedText(shown, sales.length);
+    if (button) button.textContent = moreText(shown, sales.length);
+  } else {
+    // The first of the rows just listed takes the focus the vanished button had.
+    more.remove();
+    /** @type {HTMLElement | null} */ (body.children[listed]?.querySelector("button, a, select"))?.focus();
+  }
 }
 
 function deleteBody(rules, sale) {
@@ -155,6 +208,7 @@ export const actions = {
   sale: (ctx) => openSaleEditor(ctx),
   "edit-sale": (ctx, id) => openSaleEditor(ctx, id),
   "delete-sale": (ctx, id) => deleteSaleEditor(ctx, id),
+  "sales-more": (ctx) => showMore(ctx),
   "restore-sale": (ctx) =>
     ctx.commit(ctx.rules.restoreLastSale(ctx.state), "Venda restaurada. Caixa e quantidades atualizados."),
 };
