@@ -2,8 +2,8 @@
 // "Todo o período", each figure a ratio to a baseline timed in the same page:
 //   drawing the sales, cash and customers screens (redrawn and laid out) against one innerHTML
 //     of a plain table with the same rows and texts (goal: at most 2); the sales register shows
-//     its newest rows at once and appends the older ones right after, so it is timed both to the
-//     screen shown and to its last row in place;
+//     its newest rows at once and appends the rest of its first page right after, so it is timed
+//     both to the screen shown and to that page in place;
 //   one keystroke in the sale editor (ticking a product, typing a quantity, typing in the
 //     search box) against one structuredClone of the state (goal: at most 0.1);
 //   booking a sale from the editor's submit to the screen redrawn against JSON.stringify of the
@@ -56,7 +56,8 @@ async function measureScreens({ count }) {
   const layout = () => document.body.getBoundingClientRect().height;
   const escape = (text) => text.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
   const results = {};
-  const saleCount = JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length;
+  // The register lists the period a page of 500 rows at a time.
+  const saleCount = Math.min(500, JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length);
   const allRows = () =>
     new Promise((resolve) => {
       const check = () =>
@@ -204,7 +205,7 @@ try {
       const base = median(times.baseline);
       console.log(`  plain table of the ${area} screen's ${times.rows} rows (baseline)`.padEnd(48) + ` ${base.toFixed(1).padStart(8)} ms`);
       line(`drawing the ${area} screen`, median(times.draw), base, 2);
-      if (area === 'sales') line('  … until its last row is in place', median(times.complete), base, 2);
+      if (area === 'sales') line('  … until its first page of rows is in place', median(times.complete), base, 2);
     }
     await page.evaluate(() => {
       location.hash = 'sales';
