@@ -23,7 +23,7 @@ import { describeControl, findControl, focusControl } from "./focus.js";
 import { formFoot } from "./builders.js";
 import { draw } from "./draw.js";
 import { messageOf, remedyOf } from "./failure.js";
-import { writeMessage } from "./message-line.js";
+import { showRefusal } from "./field-refusal.js";
 import { html } from "./markup.js";
 
 export const DEFAULT_KICKER = "CADASTRO";
@@ -65,7 +65,9 @@ export function readForm(form) {
 export function editorMarkup(spec) {
   if (!spec.submitLabel) return spec.body;
   const id = spec.id ?? "editor-form";
-  return html`<form id="${id}" class="${spec.formClass ?? "form-grid"}" data-editor-form>${spec.body}${formFoot(spec.submitLabel)}</form>`;
+  // The engine's own checks of the fields would refuse in their own words, in a bubble beside the
+  // form; every editor checks its fields itself and says, next to the field, what to fix.
+  return html`<form id="${id}" class="${spec.formClass ?? "form-grid"}" data-editor-form novalidate>${spec.body}${formFoot(spec.submitLabel)}</form>`;
 }
 
 /** @param {Document} document */
@@ -111,8 +113,9 @@ export function createEditor(document) {
   }
 
   function showError(failure) {
-    const line = body.querySelector("#form-error");
-    if (line) writeMessage(line, messageOf(failure), remedyOf(failure));
+    const line = /** @type {HTMLElement | null} */ (body.querySelector("#form-error"));
+    const form = body.querySelector("form");
+    if (line && form) showRefusal(form, line, failure, messageOf(failure), remedyOf(failure));
   }
 
   /**
@@ -144,9 +147,9 @@ export function createEditor(document) {
   }
 
   /**
-   * Binds the first form of the dialog body, for editors that wire their own submission. The
-   * web view has already checked the fields' constraint attributes; a failure of `handler` goes
-   * to the form's error line and keeps the dialog open.
+   * Binds the first form of the dialog body, for editors that wire their own submission (their
+   * form is `novalidate` and checks its own fields); a failure of `handler` goes to the form's
+   * error line, next to the field it names, and keeps the dialog open.
    */
   function onSubmit(handler) {
     const form = body.querySelector("form");

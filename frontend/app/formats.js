@@ -41,15 +41,19 @@ export function foldName(text) {
 }
 
 export const NOT_A_NUMBER = "Informe um número válido, como 1.234,56.";
+export const DOT_FOR_DECIMALS = "Use a vírgula para os centavos e o ponto para os milhares, como 1.234,56.";
 
-// Digits grouped by thousands: 1.234.567 or 1,234,567.
-const GROUPED = { ".": /^\d{1,3}(\.\d{3})+$/, ",": /^\d{1,3}(,\d{3})+$/ };
+// Digits grouped by thousands with a dot: 1.234.567.
+const GROUPED = /^\d{1,3}(\.\d{3})+$/;
 
 /**
- * A typed number read the way a Brazilian user means it: "1.234,56", "1234,56" and "1234.56"
- * are 1234.56; "1.234" and "1.234.567" are whole thousands; a comma is the decimal sign unless
- * a dot follows it. Empty text gives null (an unknown value, never 0). Text that could mean two
- * numbers or none is refused with `NOT_A_NUMBER`.
+ * A typed number read the way a Brazilian user means it: the comma is the decimal sign and the
+ * dot groups thousands, so "1.234,56" and "1234,56" are 1234.56, "1.000" and "15.000" are whole
+ * thousands and "12,5" is twelve and a half. A lone dot that cannot be a thousands dot ("12.5",
+ * "1234.56", "0.125") can only be a decimal point and is read as one. Empty text gives null (an
+ * unknown value, never 0). "1,234.56" and "1,234,567" group with commas, which no Brazilian
+ * writes: they are refused with `DOT_FOR_DECIMALS` rather than guessed at; any other text that
+ * is not one number is refused with `NOT_A_NUMBER`.
  * @param {unknown} text
  * @returns {number | null}
  */
@@ -61,23 +65,45 @@ export function readNumber(text) {
   const sign = typed.startsWith("-") ? -1 : 1;
   const body = typed.replace(/^[-+]/, "");
   if (!/^[\d.,]+$/.test(body) || !/\d/.test(body)) throw new Error(NOT_A_NUMBER);
-  const lastDot = body.lastIndexOf(".");
-  const lastComma = body.lastIndexOf(",");
-  let decimal = "";
-  if (lastDot >= 0 && lastComma >= 0) decimal = lastDot > lastComma ? "." : ",";
-  else if (lastComma >= 0) decimal = body.indexOf(",") === lastComma ? "," : "";
-  else if (lastDot >= 0) decimal = body.indexOf(".") === lastDot && !/^[1-9]\d{0,2}\.\d{3}$/.test(body) ? "." : "";
-  const [whole, fraction = null] = decimal
-    ? [body.slice(0, body.lastIndexOf(decimal)), body.slice(body.lastIndexOf(decimal) + 1)]
-    : [body, null];
-  const grouping = decimal === "," ? "." : ",";
-  const groupedWhole = whole.includes(grouping) || (decimal === "" && whole.includes("."));
-  if (groupedWhole && !GROUPED[whole.includes(".") ? "." : ","].test(whole)) throw new Error(NOT_A_NUMBER);
-  if (!decimal && whole.includes(",") && !GROUPED[","].test(whole)) throw new Error(NOT_A_NUMBER);
-  const digits = whole.replace(/[.,]/g, "");
-  if (digits === "" && !fraction) throw new Error(NOT_A_NUMBER);
+  const comma = body.indexOf(",");
+  if (comma >= 0 && (body.lastIndexOf(",") !== comma || body.lastIndexOf(".") > comma)) {
+    const commaGrouped = /^\d{1,3}(,\d{3})+(\.\d+)?$/.test(body);
+    throw new Error(commaGrouped ? DOT_FOR_DECIMALS : NOT_A_NUMBER);
+  }
+  let whole = comma >= 0 ? body.slice(0, comma) : body;
+  let fraction = comma >= 0 ? body.slice(comma + 1) : null;
+  if (fraction === null && /^\d*\.\d*$/.test(whole) && !/^[1-9]\d{0,2}\.\d{3}$/.test(whole)) {
+    [whole, fraction] = whole.split(".");
+  }
+  if (whole.includes(".") && !GROUPED.test(whole)) throw new Error(NOT_A_NUMBER);
   if (fraction !== null && !/^\d+$/.test(fraction)) throw new Error(NOT_A_NUMBER);
+  const digits = whole.replace(/\./g, "");
   const value = Number(`${digits || "0"}${fraction === null ? "" : `.${fraction}`}`);
   if (!Number.isFinite(value)) throw new Error(NOT_A_NUMBER);
   return sign * value;
+}
+
+/** What `readNumber` makes of a text, or null when it is empty or refused: for previews while typing. */
+export function readNumberOrNull(text) {
+  try {
+    return readNumber(text);
+  } catch {
+    return null;
+  }
+}
+
+const typedAmountFormat = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+const typedNumberFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4 });
+
+/**
+ * A stored amount as a money field shows it for editing ("1.250,00"), in the form `readNumber`
+ * reads back to the same value; null, undefined and "" give an empty field.
+ */
+export function typedAmount(value) {
+  return value === null || value === undefined || value === "" ? "" : typedAmountFormat.format(Number(value));
+}
+
+/** A stored quantity or percentage as its field shows it for editing ("12,5", "1.000"); null gives "". */
+export function typedNumber(value) {
+  return value === null || value === undefined || value === "" ? "" : typedNumberFormat.format(Number(value));
 }

@@ -19,6 +19,24 @@ export function isBlankName(text) {
   return String(text ?? '').replace(INVISIBLE, '') === '';
 }
 
+// Characters that show nothing inside a name: zero-width spaces and joiners, direction marks,
+// the soft hyphen, the byte-order mark, variation selectors.
+const FORMAT_CHARACTERS = /\p{Default_Ignorable_Code_Point}/gu;
+
+/**
+ * The key two names are told apart by: without the characters that show nothing, each run of
+ * white space as one space, trimmed and lower-cased by Brazilian rules. "Bo\u200Blo" and "Bolo"
+ * look alike on screen, so they have one key and cannot both be chosen.
+ * @param {unknown} name
+ */
+export function nameKey(name) {
+  return String(name ?? '')
+    .replace(FORMAT_CHARACTERS, '')
+    .replace(/\s+/g, ' ')
+    .trim()
+    .toLocaleLowerCase('pt-BR');
+}
+
 /**
  * A name of at most `limit` code units (untrimmed) that shows something.
  * @param {unknown} value

@@ -4,11 +4,11 @@
 
 import { PURCHASE_ROW_LIMIT, UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.js';
 import { systemClock } from './clock.js';
-import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos, normalizeName } from './money-and-dates.js';
+import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
 import { deepCopy, fail, refuseFullLists, sealState, validateState, isRecord } from './state.js';
 import { saveCash } from './cash.js';
-import { isBlankName } from './names.js';
+import { isBlankName, nameKey } from './names.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Product} Product */
@@ -58,7 +58,7 @@ const MAX_STOCK = 1_000_000_000;
  * @param {string} name
  */
 function foldedName(name) {
-  return normalizeName(name.normalize('NFD').replace(/[\u0300-\u036f]/g, ''));
+  return nameKey(name.normalize('NFD').replace(/[\u0300-\u036f]/g, ''));
 }
 
 

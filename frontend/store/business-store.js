@@ -4,7 +4,7 @@
 
 import { deepCopy, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
-import { isBlankName } from '../domain/names.js';
+import { isBlankName, nameKey } from '../domain/names.js';
 import { planArchive } from '../domain/archive-plan.js';
 import { readArchive as readArchiveText } from '../domain/archive-view.js';
 import { validArchiveId } from '../domain/archive-manifest.js';
@@ -296,7 +296,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     if (isBlankName(trimmed) || trimmed.length > NAME_LIMIT) throw new Error(BAD_NAME);
     const stored = registry();
     if (stored.entries.length >= MAX_BUSINESSES) throw new Error(TOO_MANY);
-    if (list().some((row) => sameName.compare(row.name, trimmed) === 0)) throw new Error(NAME_TAKEN);
+    if (list().some((row) => sameName.compare(nameKey(row.name), nameKey(trimmed)) === 0)) throw new Error(NAME_TAKEN);
     if (!holdsState()) throw new Error(NOTHING_OPENED);
     // A first business still in its seed state exists only in memory; store it before
     // moving away from it.

@@ -66,7 +66,11 @@ test("materials: list, search folding, editor refusals and save, delete and rest
   await page.fill("#f-total", "12,3.4");
   await page.selectOption("#f-unit", "g");
   await page.click("#material-form button[type='submit']");
-  assert.equal(await page.textContent("#form-error"), "Informe um número válido, como 1.234,56.");
+  assert.equal(
+    await page.textContent("#f-total + #form-error"),
+    "Preencha “Valor total da compra (R$)” com um número válido, como 1.234,56.",
+  );
+  assert.equal(await page.evaluate(() => document.activeElement.id), "f-total");
   assert.equal(await dialogOpen(page), true);
   assert.equal(await stored(page), before, "nothing committed");
   await page.fill("#f-total", "61,73");

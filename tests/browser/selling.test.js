@@ -109,24 +109,24 @@ test("the total follows the items, the delivery and the extras until the user ty
 
   await page.check('[aria-label="Selecionar Bolo"]');
   await page.fill('[aria-label="Quantidade de Bolo"]', "3");
-  assert.equal(await page.inputValue("#f-total"), "30");
+  assert.equal(await page.inputValue("#f-total"), "30,00");
   assert.equal(await page.textContent("#selected-count"), "1 selecionado(s)");
   await page.check("#sale-delivery");
-  assert.equal(await page.inputValue("#f-total"), "35");
+  assert.equal(await page.inputValue("#f-total"), "35,00");
   await page.fill("#f-total", "32");
   await page.uncheck("#sale-delivery");
-  assert.equal(await page.inputValue("#f-total"), "27");
+  assert.equal(await page.inputValue("#f-total"), "27,00");
 
   await page.click("#sale-extras-summary");
   await page.fill('[aria-label="Valor do adicional 1"]', "3.5");
   assert.equal(await page.textContent("#sale-extras-summary"), `Adicionais (1) · ${R("3,50")}`);
-  assert.equal(await page.inputValue("#f-total"), "30.5");
+  assert.equal(await page.inputValue("#f-total"), "30,50");
   assert.deepEqual(await texts(page, "#sale-preview .preview-figure"), [
     `Produtos + adicionais${R("33,50")}`,
     "Margem · custo dos adicionais pendente—",
   ]);
   await page.click("#reset-sale-total");
-  assert.equal(await page.inputValue("#f-total"), "33.5");
+  assert.equal(await page.inputValue("#f-total"), "33,50");
 
   // The recipe product starts made to order; the search hides the other rows.
   assert.equal(await page.inputValue('[aria-label="Origem de Torta <i>x</i>"]'), "production");
@@ -141,7 +141,7 @@ test("the total follows the items, the delivery and the extras until the user ty
     await page.textContent("#delivery-fee-note"),
     `Padrão salvo: ${R("6,00")}. As vendas anteriores não foram alteradas.`,
   );
-  assert.equal(await page.inputValue("#f-total"), "33.5");
+  assert.equal(await page.inputValue("#f-total"), "33,50");
 
   // Two quick submits book one sale.
   await page.evaluate(() => {
@@ -169,12 +169,12 @@ test("editing a sale keeps its discount until the total of the products is asked
   const { page } = await openArea([state], "sales");
   await page.click(`[data-action="edit-sale"][data-id="${sale.id}"]`);
   assert.equal(await page.textContent("#dialog-title"), "Editar venda");
-  assert.equal(await page.inputValue("#f-total"), "18");
+  assert.equal(await page.inputValue("#f-total"), "18,00");
   assert.match(await page.textContent(".sale-product-row.selected"), /R\$\s10,00\/un\. · registrado/);
   await page.fill('[aria-label="Quantidade de Bolo"]', "3");
-  assert.equal(await page.inputValue("#f-total"), "28");
+  assert.equal(await page.inputValue("#f-total"), "28,00");
   await page.click("#reset-sale-total");
-  assert.equal(await page.inputValue("#f-total"), "30");
+  assert.equal(await page.inputValue("#f-total"), "30,00");
   await page.click("#sale-form button[type=submit]");
   assert.equal(await toastText(page), "Venda atualizada.");
   assert.equal((await stored(page)).sales.at(-1).total, 30);
@@ -209,14 +209,17 @@ test("a credit sale to a customer created inside the order, then paid in part ov
   assert.deepEqual(await texts(page, "#customer-table tbody td:first-child"), ["José da Silva"]);
   await page.click('[aria-label="Ver conta de José da Silva"]');
   await page.click("#dialog-body [data-action=credit-receive]");
-  assert.equal(await page.inputValue("#f-amount"), "30");
+  assert.equal(await page.inputValue("#f-amount"), "30,00");
   await page.fill("#f-amount", "31");
   assert.equal(await page.textContent("#credit-after"), "Revise o valor");
-  // Past the form's own maximum, the rule refuses the amount: it is never clipped.
-  await page.evaluate(() => document.getElementById("f-amount").removeAttribute("max"));
+  // Past what is owed, the form refuses the amount next to its field: it is never clipped.
   await page.selectOption("#f-method", "pix");
   await page.click("#dialog-body button[type=submit]");
-  assert.equal(await page.textContent("#form-error"), "O pagamento não pode superar o saldo devedor do cliente.");
+  assert.equal(
+    await page.textContent("#f-amount + #form-error"),
+    `Preencha “Valor recebido (R$)” com um valor de ${R("0,01")} a ${R("30,00")}, com até duas casas decimais.`,
+  );
+  assert.equal(await page.evaluate(() => document.activeElement.id), "f-amount");
   assert.equal((await stored(page)).creditPayments, undefined);
   await page.fill("#f-amount", "15");
   assert.equal(await page.textContent("#credit-after"), R("15,00"));

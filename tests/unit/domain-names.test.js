@@ -1,6 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { displayName, isBlankName, isolated, isolatedParts } from '../../frontend/domain/names.js';
+import { displayName, isBlankName, isolated, isolatedParts, nameKey } from '../../frontend/domain/names.js';
+import { fixedClock } from '../../frontend/domain/clock.js';
+import { restockProducts, messages as purchaseMessages } from '../../frontend/domain/purchases.js';
+import { NAME_TAKEN as MATERIAL_TAKEN, materialRecord } from '../../frontend/app/screens/materials.js';
+import { NAME_TAKEN as BUSINESS_TAKEN } from '../../frontend/store/business-store.js';
+import { rules } from './screens-fixtures.js';
+import { makeProduct, makeState } from './domain-fixtures.js';
 import { saveBusiness, seed, validateState } from '../../frontend/domain/state.js';
 import { BAD_NAME } from '../../frontend/store/business-store.js';
 import { makeStore } from './store-fixtures.js';
@@ -63,4 +69,36 @@ test('a sentence splits back into its plain text and its isolated names', () => 
     { text: '?', isolated: false },
   ]);
   assert.deepEqual(isolatedParts('Sem nomes.'), [{ text: 'Sem nomes.', isolated: false }]);
+});
+
+// Names that look like "Bolo" on screen: invisible characters inside, around or in its spaces.
+const lookalikes = [
+  ['a zero-width space inside', 'Bo\u200Blo'],
+  ['a word joiner and a soft hyphen', 'B\u2060o\u00ADlo'],
+  ['direction marks around', '\u200EBolo\u200F'],
+  ['a byte-order mark and a joiner', '\uFEFFBol\u200Do'],
+  ['another case', 'BOLO'],
+];
+
+test('names are told apart without their invisible characters, so a look-alike is taken', () => {
+  for (const [label, text] of lookalikes) assert.equal(nameKey(text), 'bolo', label);
+  assert.equal(nameKey('Bolo  de\u00a0cenoura '), nameKey('bolo de cenoura'), 'runs of white space count as one');
+  assert.notEqual(nameKey('Bolo'), nameKey('Bolos'));
+  assert.notEqual(nameKey('Bolo de cenoura'), nameKey('Bolodecenoura'), 'a visible space still parts two words');
+
+  const material = { name: 'Bolo', quantity: '1', unit: 'un', total: '5' };
+  const withMaterial = makeState({ materials: [materialRecord(rules, makeState(), null, material)] });
+  const store = makeStore();
+  store.load();
+  store.create('Bolo');
+  const shop = makeState({ products: [makeProduct({ id: 'p-bolo', name: 'Bolo', type: 'direct', price: 6, cost: 3 })] });
+  for (const [label, text] of lookalikes) {
+    assert.throws(() => materialRecord(rules, withMaterial, null, { ...material, name: text }), { message: MATERIAL_TAKEN }, label);
+    assert.throws(() => store.create(text), { message: BUSINESS_TAKEN }, label);
+    assert.throws(
+      () => restockProducts(shop, [{ name: text, quantity: 1, total: 1, price: 2 }], null, fixedClock('2024-05-10')),
+      { message: 'Item 1: ' + purchaseMessages.nameTaken },
+      label,
+    );
+  }
 });

@@ -136,7 +136,39 @@ test("the restock summary counts rows with a product and refuses rows without on
 
   const row = (fields) => ({ product: "product-1", name: "", quantity: "1", total: "2", price: "", ...fields });
   assert.throws(() => restockItems([row({}), row({ product: "" })]), { message: ROW_WITHOUT_PRODUCT });
-  assert.throws(() => restockItems([row({}), row({ total: "1,2,3" })]), { message: `Item 2: ${NOT_A_NUMBER}` });
+  // A number typed wrongly is named by its row, and points at its field by the row's number.
+  const typedWrong = [
+    [
+      row({ total: "1,2,3" }),
+      "Preencha o valor da compra do item 2 com um número válido, como 1.234,56.",
+      "restock-paid-7",
+    ],
+    [
+      row({ quantity: "0" }),
+      "Preencha a quantidade do item 2 com um número inteiro de 1 a 1.000.000.",
+      "restock-qty-7",
+    ],
+    [
+      row({ quantity: "1,5" }),
+      "Preencha a quantidade do item 2 com um número inteiro de 1 a 1.000.000.",
+      "restock-qty-7",
+    ],
+    [
+      row({ price: "0" }),
+      `Preencha o preço de venda do item 2 com um valor de R$${NBSP}0,01 a R$${NBSP}1.000.000.000,00, com até duas casas decimais.`,
+      "restock-price-7",
+    ],
+  ];
+  for (const [second, message, field] of typedWrong) {
+    assert.throws(
+      () => restockItems([row({}), { ...second, n: "7" }]),
+      { name: "FieldError", message, field },
+      message,
+    );
+  }
+  assert.deepEqual(restockItems([row({ quantity: "1.000", total: "1.250,00", price: "2,5" })]), [
+    { productId: "product-1", quantity: 1000, total: 1250, price: 2.5 },
+  ]);
   const state = makeState({ products: [makeDirectProduct({ id: "product-1", name: "Suco" })] });
   const refusals = [
     [[row({}), row({})], "Item 2: este produto já está na lista. Some as quantidades na mesma linha."],
@@ -144,7 +176,6 @@ test("the restock summary counts rows with a product and refuses rows without on
       [row({}), row({ product: "__new__", name: " suco ", price: "3" })],
       "Item 2: já existe um produto com esse nome. Selecione o cadastro existente ou restaure-o.",
     ],
-    [[row({ quantity: "0" })], "Item 1: informe uma quantidade inteira maior que zero."],
   ];
   for (const [rows, message] of refusals) {
     assert.throws(() => rules.restockProducts(state, restockItems(rows), null), { message });

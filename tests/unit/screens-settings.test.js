@@ -77,7 +77,8 @@ test("with no expenses the list shows only the monthly total of zero", () => {
 
 test("an expense row escapes its stored name", () => {
   assert.match(expenseRow({ name: '"><b>', value: 3 }), /value="&quot;&gt;&lt;b&gt;"/);
-  assert.match(expenseRow({ name: "Luz", value: 0 }), /name="expense-value"[^>]*value="0"/);
+  assert.match(expenseRow({ name: "Luz", value: 0 }), /name="expense-value"[^>]*value="0,00"/);
+  assert.match(expenseRow({ name: "Aluguel", value: 1200 }), /name="expense-value"[^>]*value="1.200,00"/);
 });
 
 test("a new expense row starts empty, with a label and an example in each field", () => {
@@ -94,7 +95,12 @@ test("the editor names the wrong field in its own sentence, before the rules see
     [{ business: "x".repeat(101) }, "Preencha “Nome do negócio” com até 100 caracteres.", "business"],
     [{ revenue: "2000000000" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
     [{ revenue: "" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
-    [{ revenue: "10.001" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
+    [{ revenue: "10,001" }, `Preencha “Faturamento mensal previsto (R$)” com um valor de ${limit}`, "revenue"],
+    [
+      { revenue: "15,000.50" },
+      "Preencha “Faturamento mensal previsto (R$)” com vírgula para os centavos e ponto para os milhares, como 1.234,56.",
+      "revenue",
+    ],
     [{ fees: "-1" }, "Preencha “Taxas sobre vendas (%)” com um percentual de 0% a 99,99%.", "fees"],
     [{ goal: "100" }, "Preencha “Meta de margem (%)” com um percentual de 0% a 99,99%.", "goal"],
     [
@@ -102,7 +108,7 @@ test("the editor names the wrong field in its own sentence, before the rules see
       "Preencha o nome da despesa 2: o campo está vazio ou tem só espaços.",
       "expense-name",
     ],
-    [{ expenses: [{ name: "Luz", value: "abc" }] }, `Preencha o valor mensal da despesa 1 com um valor de ${limit}`, "expense-value"],
+    [{ expenses: [{ name: "Luz", value: "abc" }] }, "Preencha o valor mensal da despesa 1 com um número válido, como 1.234,56.", "expense-value"],
     [{ expenses: Array.from({ length: 201 }, () => ({ name: "Luz", value: "1" })) }, "Cadastre até 200 despesas mensais.", ""],
   ];
   for (const [typed, message, field] of cases) {

@@ -4,6 +4,7 @@
 
 import { esc } from "../builders.js";
 import { raw } from "../markup.js";
+import { checkDate } from "../field-checks.js";
 
 export const SAVED = "Planilha salva. Envie o arquivo ao seu contador.";
 export const BAD_PERIOD = "Informe um período válido: a data inicial não pode ser depois da final.";
@@ -57,6 +58,9 @@ export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
     body: raw(body),
     submitLabel: "Salvar CSV",
     async submit(input) {
+      // An empty date leaves that end of the period open; a typed one must be a real day.
+      if (input.start) checkDate(input.start, "“De”", { field: "start" });
+      if (input.end) checkDate(input.end, "“Até”", { field: "end" });
       const saved = await bridge.saveSpreadsheet(exportText(ctx.rules, readingFor(ctx, input), input));
       if (saved !== true) return;
       ctx.closeDialog();

@@ -5,6 +5,7 @@
 
 import { day, esc, number } from "../builders.js";
 import { draw } from "../draw.js";
+import { EARLIEST_DATE, FieldError } from "../field-checks.js";
 import { messageOf, remedyOf } from "../failure.js";
 import { raw } from "../markup.js";
 
@@ -48,6 +49,7 @@ export function countsPhrase(counts) {
 export function cutoffProblem(rules, state, cutoff, today) {
   const messages = rules.archiveMessages;
   if (!rules.validDate(cutoff) || cutoff > today) return messages.cutoff;
+  if (cutoff < EARLIEST_DATE) return `Preencha “Arquivar o que for anterior a” com uma data a partir de ${day(EARLIEST_DATE)}.`;
   if (state.archive?.cutoff && cutoff < state.archive.cutoff) return messages.cutoffBefore;
   return "";
 }
@@ -124,7 +126,7 @@ export function openArchiveDialog(ctx) {
     async submit(input) {
       const chosen = String(input.cutoff ?? "");
       const problem = cutoffProblem(rules, ctx.state, chosen, rules.today());
-      if (problem) throw new Error(problem);
+      if (problem) throw new FieldError(problem, "cutoff");
       const previous = ctx.state;
       try {
         const next = await ctx.archivePeriods(chosen);

@@ -3,11 +3,39 @@
 
 import { cash, day, edit, empty, esc, field, heading, icon } from "../builders.js";
 import { raw } from "../markup.js";
+import { FieldError, checkAmount, checkDate } from "../field-checks.js";
+import { typedAmount } from "../formats.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 
 export const ENTRY_NOT_FOUND = "Lançamento não encontrado.";
+
+/** The day a year after `today` (YYYY-MM-DD): entries beyond it are planned too far to be sure. */
+export function yearAhead(today) {
+  return `${String(Number(today.slice(0, 4)) + 1).padStart(4, "0")}${today.slice(4)}`;
+}
+
+/**
+ * The entry the editor hands to the rules, each field checked and named. Future entries are
+ * welcome (bills planned ahead), but a date more than a year ahead is usually a mistyped year:
+ * it is saved only once `confirmed` holds that same date, after the editor has asked.
+ * @param {{date: string, note: string, income: string, outflow: string, paymentMethod: string}} input
+ * @param {string} today @param {string} confirmed @param {string} submitLabel
+ */
+export function checkedEntry(input, today, confirmed, submitLabel) {
+  const date = checkDate(input.date, "“Data do lançamento”", { field: "date" });
+  const income = checkAmount(input.income, "“Entrada manual (R$)”", { field: "income", optional: true }) ?? 0;
+  const outflow = checkAmount(input.outflow, "“Saída (R$)”", { field: "outflow", optional: true }) ?? 0;
+  if (date > yearAhead(today) && date !== confirmed) {
+    const question = new FieldError(
+      `A data ${day(date)} está a mais de um ano à frente. Se ela estiver certa, clique em “${submitLabel}” de novo para confirmar.`,
+      "date",
+    );
+    throw Object.assign(question, { confirm: date });
+  }
+  return { ...input, date, income, outflow };
+}
 
 /** Sum of one field over the day rows, in whole centavos. */
 function total(rows, name) {
@@ -128,25 +156,36 @@ export function cashEditor(ctx, id) {
     ? "Altere a data, descrição e valores deste lançamento. O caixa e o dashboard serão recalculados, sem duplicar o registro."
     : "Registre aqui apenas outros recebimentos e pagamentos. Vendas à vista e recebimentos de fiado já entram automaticamente e não devem ser lançados novamente.";
   const body =
-    String(field("Data do lançamento", "date", values.date, "date", "required")) +
+    String(field("Data do lançamento", "date", values.date, "date")) +
     field("Descrição (opcional)", "note", values.note, "text", 'maxlength="200"') +
-    field("Entrada manual (R$)", "income", values.income, "number", 'required min="0" step="0.01"') +
-    field("Saída (R$)", "outflow", values.outflow, "number", 'required min="0" step="0.01"') +
+    field(
+      "Entrada manual (R$)",
+      "income",
+      typedAmount(values.income),
+      "text",
+      'inputmode="decimal" autocomplete="off"',
+    ) +
+    field("Saída (R$)", "outflow", typedAmount(values.outflow), "text", 'inputmode="decimal" autocomplete="off"') +
     `<div class="field full"><label for="f-paymentMethod">Forma de recebimento da entrada (opcional)</label>` +
     `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(ctx.rules.paymentMethods, values.paymentMethod ?? "")}</select></div>` +
     `<p class="form-tip">${tip}</p>`;
+  const submitLabel = entry ? "Salvar alterações" : "Salvar lançamento";
+  let asked = "";
   ctx.openEditor({
     title: entry ? "Editar lançamento" : "Lançar no caixa",
     kicker: "CAIXA DIÁRIO",
     id: "cash-form",
     body: raw(body),
-    submitLabel: entry ? "Salvar alterações" : "Salvar lançamento",
-    submit: (input) =>
-      ctx.rules.saveCash(
-        ctx.state,
-        { ...input, income: Number(input.income), outflow: Number(input.outflow) },
-        entry?.id,
-      ),
+    submitLabel,
+    submit: (input) => {
+      // A second press on the far date just asked about is the confirmation.
+      try {
+        return ctx.rules.saveCash(ctx.state, checkedEntry(input, ctx.rules.today(), asked, submitLabel), entry?.id);
+      } catch (failure) {
+        asked = /** @type {any} */ (failure).confirm ?? asked;
+        throw failure;
+      }
+    },
     message: entry ? "Lançamento atualizado. Totais recalculados." : "Lançamento salvo no caixa.",
   });
 }

@@ -4,6 +4,8 @@
 
 import { cash, day, empty, esc, field } from "../builders.js";
 import { raw } from "../markup.js";
+import { checkAmount, checkDate } from "../field-checks.js";
+import { readNumberOrNull, typedAmount } from "../formats.js";
 import { customerName } from "./cash.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
@@ -136,8 +138,8 @@ export function creditPaymentEditor(ctx, id) {
   const body =
     `<div class="info-list full"><div class="info-row"><span>Saldo devedor atual</span><strong>${cash(balance)}</strong></div>` +
     `<div class="info-row"><span>Após este pagamento</span><strong id="credit-after">${cash(0)}</strong></div></div>` +
-    field("Valor recebido (R$)", "amount", balance, "number", `required min="0.01" max="${esc(balance)}" step="0.01"`) +
-    field("Data do pagamento", "date", today, "date", `required max="${esc(today)}"`) +
+    field("Valor recebido (R$)", "amount", typedAmount(balance), "text", 'inputmode="decimal" autocomplete="off"') +
+    field("Data do pagamento", "date", today, "date") +
     `<div class="field"><label for="f-method">Forma de pagamento</label><select id="f-method" name="method" required>` +
     `<option value="">Selecione</option><option value="cash">Dinheiro</option><option value="pix">Pix</option><option value="card">Cartão</option></select></div>` +
     field("Observação (opcional)", "note", "", "text", 'maxlength="200"') +
@@ -151,8 +153,8 @@ export function creditPaymentEditor(ctx, id) {
     submit(input) {
       const payment = {
         customerId: id,
-        amount: Number(input.amount),
-        date: input.date,
+        amount: checkAmount(input.amount, "“Valor recebido (R$)”", { field: "amount", min: 0.01, max: balance }),
+        date: checkDate(input.date, "“Data do pagamento”", { field: "date", latest: rules.today() }),
         method: input.method,
         note: input.note,
       };
@@ -162,8 +164,8 @@ export function creditPaymentEditor(ctx, id) {
   });
   const amount = ctx.document.getElementById("f-amount");
   amount.addEventListener("input", () => {
-    const value = Number(amount.value);
-    const fits = amount.value !== "" && value > 0 && value <= balance;
+    const value = readNumberOrNull(amount.value);
+    const fits = value !== null && value > 0 && value <= balance;
     ctx.document.getElementById("credit-after").textContent = fits ? cash(rules.money(balance - value)) : REVIEW;
   });
 }

@@ -4,8 +4,10 @@
 
 import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
 import { commitAndReview } from "./price-review.js";
-import { costPerUse, foldName, quantity, readNumber } from "../formats.js";
+import { costPerUse, foldName, quantity } from "../formats.js";
+import { FieldError, readField } from "../field-checks.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
+import { nameKey } from "../../domain/names.js";
 
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
@@ -121,21 +123,21 @@ function materialFields(material) {
 export function materialRecord(rules, state, previous, input) {
   const name = String(input.name ?? "").trim();
   const id = previous?.id ?? rules.id("material");
-  const key = name.toLocaleLowerCase("pt-BR");
-  if (state.materials.some((material) => material.id !== id && material.name.toLocaleLowerCase("pt-BR") === key)) {
-    throw new Error(NAME_TAKEN);
+  const key = nameKey(name);
+  if (state.materials.some((material) => material.id !== id && nameKey(material.name) === key)) {
+    throw new FieldError(NAME_TAKEN, "name");
   }
-  const amount = readNumber(input.quantity);
-  if (amount !== null && amount < 0.0001) throw new Error(QUANTITY_TOO_SMALL);
-  const total = readNumber(input.total);
-  if (total !== null && total < 0) throw new Error(TOTAL_NEGATIVE);
+  const amount = readField(input.quantity, "“Quantidade comprada”", { field: "quantity", example: "1,5" });
+  if (amount !== null && amount < 0.0001) throw new FieldError(QUANTITY_TOO_SMALL, "quantity");
+  const total = readField(input.total, "“Valor total da compra (R$)”", { field: "total" });
+  if (total !== null && total < 0) throw new FieldError(TOTAL_NEGATIVE, "total");
   const unit = input.unit ? input.unit : null;
   /** @type {Record<string, any>} */
   const record = { id, name, quantity: amount, unit };
   if (unit) record.useUnit = rules.units[unit].base;
   else if (previous?.useUnit) record.useUnit = previous.useUnit;
   record.total = total;
-  if (!record.unit && !record.useUnit) throw new Error(NO_UNIT);
+  if (!record.unit && !record.useUnit) throw new FieldError(NO_UNIT, "unit");
   return record;
 }
 

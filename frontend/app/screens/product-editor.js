@@ -5,7 +5,9 @@
 import { cash, field, html, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
+import { FieldError, checkAmount, checkCount, readField } from "../field-checks.js";
 import { NAME_LIMIT, UNIT_LIMIT } from "../../domain/limits.js";
+import { nameKey } from "../../domain/names.js";
 import { sortedMaterials } from "./materials.js";
 
 export const NAME_EMPTY = "Informe o nome do produto.";
@@ -20,6 +22,10 @@ export const PRICE_REQUIRED = "Informe o preço anunciado, de pelo menos R$ 0,01
 export const COUNT_RANGE = "Informe estoque e prateleira como números inteiros de 0 a 1.000.000.";
 export const COST_NEGATIVE = "O custo por unidade não pode ser negativo.";
 export const LINE_QUANTITY = "Informe quantidades de componentes e custos de pelo menos 0,0001.";
+export const TOTAL_MISSING =
+  "Preencha “Valor total pago na compra (R$)”: com a quantidade comprada, informe também quanto pagou por ela.";
+export const QUANTITY_MISSING =
+  "Preencha “Quantidade comprada (unidades)”: com o valor total pago, informe também quantas unidades comprou.";
 export const NOT_FOUND = "Produto não encontrado.";
 
 const fourDecimals = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4, useGrouping: false });
@@ -91,13 +97,13 @@ function productFields(ctx, product) {
       inputmode: "decimal",
       autocomplete: "off",
     },
-  )}${field("Preço anunciado (R$)", "price", product.price ? quantity(product.price) : "", "text", { required: true, inputmode: "decimal", autocomplete: "off" })}${field(
+  )}${field("Preço anunciado (R$)", "price", product.price ? quantity(product.price) : "", "text", { inputmode: "decimal", autocomplete: "off" })}${field(
     "Disponível em estoque",
     "stock",
     String(product.stock),
     "text",
-    { required: true, inputmode: "numeric", autocomplete: "off" },
-  )}${field("Disponível na prateleira", "shelf", String(product.shelf), "text", { required: true, inputmode: "numeric", autocomplete: "off" })}<p id="purchase-tip" class="form-tip full">Informe quantidade e total pago para calcular o custo por unidade. Ex.: 12 unidades por R$ 44. Esses campos não alteram o estoque nem lançam saídas no caixa. Para informar o custo unitário diretamente, deixe ambos em branco.</p><div id="recipe-fields" class="full"><div class="form-section"><strong>Componentes por produto</strong><button type="button" class="text-button" id="add-ingredient" data-action="add-ingredient">Adicionar componente</button></div><div id="ingredient-rows" class="cost-lines">${product.recipe.map(
+    { inputmode: "numeric", autocomplete: "off" },
+  )}${field("Disponível na prateleira", "shelf", String(product.shelf), "text", { inputmode: "numeric", autocomplete: "off" })}<p id="purchase-tip" class="form-tip full">Informe quantidade e total pago para calcular o custo por unidade. Ex.: 12 unidades por R$ 44. Esses campos não alteram o estoque nem lançam saídas no caixa. Para informar o custo unitário diretamente, deixe ambos em branco.</p><div id="recipe-fields" class="full"><div class="form-section"><strong>Componentes por produto</strong><button type="button" class="text-button" id="add-ingredient" data-action="add-ingredient">Adicionar componente</button></div><div id="ingredient-rows" class="cost-lines">${product.recipe.map(
     (line) => lineMarkup(rules, state.materials, "recipe", line),
   )}</div><p class="form-tip">Informe as quantidades de uso em g, ml, unidades ou horas. O custo permanece pendente enquanto faltar a quantidade ou o preço de algum material.</p></div><div id="additional-cost-fields" class="full"><div class="form-section"><strong>Custos adicionais por unidade vendida</strong><button type="button" class="text-button" id="add-additional-cost" data-action="add-additional-cost">Adicionar custo</button></div><p class="form-tip">Selecione itens de Materiais, como etiqueta, sacola ou embalagem, e informe a quantidade usada para cada unidade vendida. Esses custos somam ao custo de compra. Sacola compartilhada por um pedido não deve ser cobrada inteira em cada peça. Não há baixa automática dos materiais nem lançamento no caixa.</p><div id="additional-cost-rows" class="cost-lines">${(
     product.additionalCosts ?? []
@@ -110,14 +116,10 @@ function productFields(ctx, product) {
 function readLines(form, kind, strict) {
   return [...form.querySelectorAll(`.cost-line[data-list="${kind}"]`)].map((row) => {
     const box = /** @type {HTMLSelectElement} */ (row.querySelector(".picker-box"));
-    const typed = /** @type {HTMLInputElement} */ (row.querySelector(".line-quantity")).value;
-    let amount = null;
-    try {
-      amount = readNumber(typed);
-    } catch (failure) {
-      if (strict) throw failure;
-    }
-    if (strict && amount !== null && amount < 0.0001) throw new Error(LINE_QUANTITY);
+    const typed = /** @type {HTMLInputElement} */ (row.querySelector(".line-quantity"));
+    const label = `“${typed.getAttribute("aria-label")}”`;
+    const amount = strict ? readField(typed.value, label, { field: typed, example: "12,5" }) : lenient(typed.value);
+    if (strict && amount !== null && amount < 0.0001) throw new FieldError(LINE_QUANTITY, typed);
     /** @type {Record<string, any>} */
     const line = { materialId: box.value, quantity: amount };
     const measure = row.getAttribute("data-previous-measure");
@@ -215,9 +217,13 @@ export function refreshPreview(ctx, form, base) {
   );
 }
 
-function wholeCount(text) {
-  const count = readNumber(text);
-  if (count === null || !Number.isInteger(count) || count < 0 || count > UNIT_LIMIT) throw new Error(COUNT_RANGE);
+function wholeCount(text, field) {
+  const count = readField(text, `“${field === "stock" ? "Disponível em estoque" : "Disponível na prateleira"}”`, {
+    field,
+    example: "12",
+  });
+  if (count === null || !Number.isInteger(count) || count < 0 || count > UNIT_LIMIT)
+    throw new FieldError(COUNT_RANGE, field);
   return count;
 }
 
@@ -230,36 +236,51 @@ function wholeCount(text) {
  */
 export function productState(rules, state, previous, form) {
   const name = value(form, "name").trim();
-  if (name === "") throw new Error(NAME_EMPTY);
+  if (name === "") throw new FieldError(NAME_EMPTY, "name");
   const id = previous?.id ?? rules.id("product");
-  const key = name.toLocaleLowerCase("pt-BR");
-  if (state.products.some((product) => product.id !== id && product.name.trim().toLocaleLowerCase("pt-BR") === key)) {
-    throw new Error(NAME_TAKEN);
+  const key = nameKey(name);
+  if (state.products.some((product) => product.id !== id && nameKey(product.name) === key)) {
+    throw new FieldError(NAME_TAKEN, "name");
   }
   const type = value(form, "type") === "recipe" ? "recipe" : "direct";
   const components = type === "recipe" ? readLines(form, "recipe", true) : [];
   const extras = type === "direct" ? readLines(form, "extra", true) : [];
-  if (extras.some((line) => !line.materialId)) throw new Error(EXTRA_WITHOUT_MATERIAL);
-  if (components.some((line) => !line.materialId)) throw new Error(COMPONENT_WITHOUT_MATERIAL);
-  const price = readNumber(value(form, "price"));
-  if (price === null || price < 0.01) throw new Error(PRICE_REQUIRED);
+  const unpicked = (kind) =>
+    [...form.querySelectorAll(`.cost-line[data-list="${kind}"] .picker-box`)].find(
+      (box) => !(/** @type {HTMLSelectElement} */ (box).value),
+    ) ?? "";
+  if (extras.some((line) => !line.materialId)) throw new FieldError(EXTRA_WITHOUT_MATERIAL, unpicked("extra"));
+  if (components.some((line) => !line.materialId)) throw new FieldError(COMPONENT_WITHOUT_MATERIAL, unpicked("recipe"));
+  const price = readField(value(form, "price"), "“Preço anunciado (R$)”", { field: "price" });
+  if (price === null || price < 0.01) throw new FieldError(PRICE_REQUIRED, "price");
   /** @type {Record<string, any>} */
   const record = { id, name, type, cost: null };
   if (type === "direct") {
-    const purchaseQuantity = readNumber(value(form, "purchaseQuantity"));
-    const purchaseTotal = readNumber(value(form, "purchaseTotal"));
-    if (purchaseQuantity !== null || purchaseTotal !== null) {
+    const typedQuantity = value(form, "purchaseQuantity").trim();
+    const typedTotal = value(form, "purchaseTotal").trim();
+    // The two purchase fields go together: one without the other is named, not left to the rule.
+    if (typedQuantity !== "" && typedTotal === "") throw new FieldError(TOTAL_MISSING, "purchaseTotal");
+    if (typedQuantity === "" && typedTotal !== "") throw new FieldError(QUANTITY_MISSING, "purchaseQuantity");
+    const purchaseQuantity =
+      typedQuantity === ""
+        ? null
+        : checkCount(typedQuantity, "“Quantidade comprada (unidades)”", { field: "purchaseQuantity" });
+    const purchaseTotal =
+      typedTotal === ""
+        ? null
+        : checkAmount(typedTotal, "“Valor total pago na compra (R$)”", { field: "purchaseTotal" });
+    if (purchaseQuantity !== null) {
       record.cost = rules.purchaseUnitCost(purchaseQuantity, purchaseTotal);
     } else {
-      record.cost = readNumber(value(form, "cost"));
-      if (record.cost !== null && record.cost < 0) throw new Error(COST_NEGATIVE);
+      record.cost = readField(value(form, "cost"), "“Custo da compra por unidade (R$)”", { field: "cost" });
+      if (record.cost !== null && record.cost < 0) throw new FieldError(COST_NEGATIVE, "cost");
     }
     record.purchaseQuantity = purchaseQuantity;
     record.purchaseTotal = purchaseTotal;
   }
   record.price = price;
-  record.stock = wholeCount(value(form, "stock"));
-  record.shelf = wholeCount(value(form, "shelf"));
+  record.stock = wholeCount(value(form, "stock"), "stock");
+  record.shelf = wholeCount(value(form, "shelf"), "shelf");
   record.recipe = components;
   if (type === "direct") record.additionalCosts = extras;
   const next = structuredClone(state);

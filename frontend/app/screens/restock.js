@@ -5,7 +5,8 @@
 import { cash, html, icon } from "../builders.js";
 import { commitAndReview } from "./price-review.js";
 import { draw, drawAfter } from "../draw.js";
-import { count, foldName, quantity, readNumber } from "../formats.js";
+import { count, foldName, quantity, readNumberOrNull } from "../formats.js";
+import { checkAmount, checkCount, checkDate } from "../field-checks.js";
 import { MAX, PURCHASE_ROW_LIMIT } from "../../domain/limits.js";
 
 export const NEW_PRODUCT = "__new__";
@@ -23,13 +24,7 @@ export function restockCatalogue(rules, state) {
     .sort((a, b) => byName.compare(a.name, b.name));
 }
 
-function lenient(text) {
-  try {
-    return readNumber(text);
-  } catch {
-    return null;
-  }
-}
+const lenient = readNumberOrNull;
 
 /**
  * The summary of the rows that have a product: count, units and total (in whole centavos, then
@@ -53,24 +48,25 @@ export function restockSummary(rows) {
 }
 
 /**
- * The batch items of the rows, or the refusal of the first row without a product.
- * @param {{product: string, name: string, quantity: string, total: string, price: string}[]} rows
+ * The batch items of the rows, or the refusal of the first row without a product, or of the
+ * first number typed wrongly, named by its row ("a quantidade do item 2"). `n` is the row's
+ * number in its fields' ids (rows removed leave gaps), the position when absent.
+ * @param {{product: string, name: string, quantity: string, total: string, price: string, n?: string}[]} rows
  */
 export function restockItems(rows) {
   return rows.map((row, position) => {
     if (!row.product) throw new Error(ROW_WITHOUT_PRODUCT);
-    const read = (text) => {
-      try {
-        return readNumber(text);
-      } catch (failure) {
-        throw new Error(`Item ${position + 1}: ${/** @type {Error} */ (failure).message}`, { cause: failure });
-      }
-    };
+    const which = `do item ${position + 1}`;
+    const n = row.n ?? String(position + 1);
     /** @type {Record<string, any>} */
     const item = row.product === NEW_PRODUCT ? { name: row.name } : { productId: row.product };
-    item.quantity = read(row.quantity);
-    item.total = read(row.total);
-    item.price = read(row.price);
+    item.quantity = checkCount(row.quantity, `a quantidade ${which}`, { field: `restock-qty-${n}` });
+    item.total = checkAmount(row.total, `o valor da compra ${which}`, { field: `restock-paid-${n}` });
+    item.price = checkAmount(row.price, `o preço de venda ${which}`, {
+      field: `restock-price-${n}`,
+      min: 0.01,
+      optional: true,
+    });
     return item;
   });
 }
@@ -106,6 +102,7 @@ function fieldText(row, name) {
 
 function readRows(form) {
   return rowsOf(form).map((row) => ({
+    n: row.dataset.row ?? "",
     product: row.dataset.product ?? "",
     name: fieldText(row, "name"),
     quantity: fieldText(row, "quantity"),
@@ -199,11 +196,18 @@ function togglePayment(ctx, box) {
   }
 }
 
-function readPayment(form) {
+function readPayment(form, today) {
   const box = /** @type {HTMLInputElement} */ (form.querySelector("#restock-payment-amount"));
   if (!(/** @type {HTMLInputElement} */ (form.querySelector("#restock-paid-now")).checked)) return null;
   const value = (id) => /** @type {HTMLInputElement} */ (form.querySelector(`#${id}`)).value;
-  return { amount: readNumber(box.value), date: value("restock-payment-date"), note: value("restock-payment-note") };
+  return {
+    amount: checkAmount(box.value, "“Valor pago (R$)”", { field: "restock-payment-amount", min: 0.01 }),
+    date: checkDate(value("restock-payment-date"), "“Data do pagamento”", {
+      field: "restock-payment-date",
+      latest: today,
+    }),
+    note: value("restock-payment-note"),
+  };
 }
 
 /** Opens "Registrar reposição" in the dialog's wide form. */
@@ -222,7 +226,7 @@ export function restockEditor(ctx) {
     submit: (form) => {
       if (saved) return undefined;
       const items = restockItems(readRows(form));
-      const payment = readPayment(form);
+      const payment = readPayment(form, ctx.rules.today());
       paid = payment !== null;
       const next = ctx.rules.restockProducts(ctx.state, items, payment);
       saved = true;

@@ -7,6 +7,9 @@ import { cash, esc, percent } from "../builders.js";
 import { accountingOf, monthLabel } from "./accountant-settings.js";
 import { openDialog } from "./selling-dialog.js";
 import { messageOf } from "../failure.js";
+import { checkAmount } from "../field-checks.js";
+import { showRefusal } from "../field-refusal.js";
+import { typedAmount } from "../formats.js";
 
 export const INVOICED_SAVED = "Valores com nota fiscal salvos.";
 export const FILE_SAVED = "Relatório salvo.";
@@ -97,13 +100,13 @@ function invoicedForm(record, report) {
     .map(
       ([line, label]) =>
         `<div class="field"><label for="f-invoiced-${line}">${esc(label)} (R$)</label>` +
-        `<input id="f-invoiced-${line}" name="${line}" type="number" min="0" step="0.01" value="${esc(typed[line])}">` +
+        `<input id="f-invoiced-${line}" name="${line}" type="text" inputmode="decimal" autocomplete="off" value="${esc(typedAmount(typed[line]))}">` +
         (report.lines[line].overInvoiced ? `<small class="negative">${esc(OVER_INVOICED)}</small>` : "") +
         `</div>`,
     )
     .join("");
   return (
-    `<form id="invoiced-form" class="invoiced-form" data-month="${esc(report.month)}">` +
+    `<form id="invoiced-form" class="invoiced-form" data-month="${esc(report.month)}" novalidate>` +
     `<p class="kicker">VENDIDO COM NOTA FISCAL NO MÊS</p><div class="invoiced-fields">${fields}</div>` +
     `<p id="invoiced-error" class="form-error" role="alert"></p>` +
     `<button type="submit" class="button">Salvar valores com nota fiscal</button></form>`
@@ -146,7 +149,8 @@ function bindInvoicedForm(ctx, record, month) {
   const form = ctx.document.getElementById("invoiced-form");
   form.addEventListener("submit", (event) => {
     event.preventDefault();
-    const amount = (line) => Number(form.elements.namedItem(line).value || 0);
+    const amount = (line) =>
+      checkAmount(form.elements.namedItem(line).value, `“${LINE_LABELS[line]} (R$)”`, { field: line, optional: true }) ?? 0;
     try {
       const next = ctx.rules.setInvoiced(record, month, {
         goods: amount("goods"),
@@ -155,7 +159,7 @@ function bindInvoicedForm(ctx, record, month) {
       });
       ctx.businessStore.saveAccounting(next);
     } catch (failure) {
-      ctx.document.getElementById("invoiced-error").textContent = messageOf(failure);
+      showRefusal(form, ctx.document.getElementById("invoiced-error"), failure, messageOf(failure));
       return;
     }
     revenueReport(ctx, month);

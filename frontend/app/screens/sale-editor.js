@@ -5,6 +5,10 @@
 
 import { cash, esc, field, formFoot, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
+import { checkAmount, checkCount, checkDate } from "../field-checks.js";
+import { showRefusal } from "../field-refusal.js";
+import { messageOf } from "../failure.js";
+import { readNumberOrNull, typedAmount } from "../formats.js";
 import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
@@ -12,7 +16,13 @@ import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
 const MAX_EXTRAS = 100;
+const FEE_LABEL = "“Taxa de entrega (R$)”";
 const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
+
+/** A typed number for the preview: what the one reader makes of it, or NaN while it reads as none. */
+function typedValue(text) {
+  return readNumberOrNull(text) ?? Number.NaN;
+}
 
 // ------------------------------------------------------------------ rows
 
@@ -63,25 +73,25 @@ function rowHTML(row, index) {
     .map(([value, text]) => `<option value="${value}"${value === row.origin ? " selected" : ""}>${text}</option>`)
     .join("");
   const ticked = row.earlier ? " checked" : "";
-  const off = row.earlier ? " required" : " disabled";
+  const off = row.earlier ? "" : " disabled";
   return (
     `<div class="sale-product-row${row.earlier ? " selected" : ""}" data-row="${index}" data-product-id="${esc(row.productId)}" data-search="${esc(row.search)}">` +
     `<label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}>` +
     `<span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label>` +
-    `<input type="number" class="sale-quantity" aria-label="Quantidade de ${label}" min="1" max="1000000" step="1" value="${esc(row.quantity)}"${off}>` +
+    `<input type="text" inputmode="numeric" autocomplete="off" class="sale-quantity" aria-label="Quantidade de ${label}" value="${esc(row.quantity)}"${off}>` +
     `<select class="sale-origin" aria-label="Origem de ${label}"${row.earlier ? "" : " disabled"}>${origins}</select>` +
     `</div>`
   );
 }
 
 function extraRowHTML(n, line = { description: "", amount: 0 }) {
-  const amount = line.amount ? esc(line.amount) : "";
+  const amount = line.amount ? esc(typedAmount(line.amount)) : "";
   return (
     `<div class="sale-extra-row" data-extra="${n}">` +
     `<div class="field"><label for="extra-description-${n}">Adicional ${n} (opcional)</label>` +
     `<input id="extra-description-${n}" class="extra-description" type="text" maxlength="300" placeholder="Ex.: bacon" value="${esc(line.description)}"></div>` +
     `<div class="field"><label for="extra-amount-${n}">Valor (R$)</label>` +
-    `<input id="extra-amount-${n}" class="extra-amount" type="number" min="0" max="1000000000" step="0.01" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div>` +
+    `<input id="extra-amount-${n}" class="extra-amount" type="text" inputmode="decimal" autocomplete="off" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div>` +
     `<button type="button" class="icon-button danger extra-remove" aria-label="Remover adicional ${n}" title="Remover adicional">${icon("trash")}</button>` +
     `</div>`
   );
@@ -133,7 +143,7 @@ function formHTML(ctx, sale, start) {
   const extraRows = (extras.length ? extras : [undefined]).map((line, i) => extraRowHTML(i + 1, line)).join("");
   const payment = sale?.paymentMethod ?? "";
   return (
-    `<form id="sale-form" class="form-grid sale-form">` +
+    `<form id="sale-form" class="form-grid sale-form" novalidate>` +
     `<label class="check-line full"><input type="checkbox" id="sale-manual" name="manualSale"${start.manual ? " checked" : ""}> Venda sem produto cadastrado</label>` +
     `<div id="manual-sale-fields" class="full"${start.manual ? "" : " hidden"}>` +
     `<div class="field"><label for="sale-description">Descrição da venda</label>` +
@@ -164,15 +174,15 @@ function formHTML(ctx, sale, start) {
     field(
       "Total cobrado pelo pedido (R$)",
       "total",
-      start.manual && sale ? sale.total : "",
-      "number",
-      'required min="0.01" max="1000000000" step="0.01"',
+      start.manual && sale ? typedAmount(sale.total) : "",
+      "text",
+      'inputmode="decimal" autocomplete="off"',
     ) +
-    field("Data da venda", "date", sale?.date ?? rules.today(), "date", `required max="${esc(rules.today())}"`) +
+    field("Data da venda", "date", sale?.date ?? rules.today(), "date") +
     `<div class="full sale-delivery">` +
     `<label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery ? " checked" : ""}> Delivery</label>` +
     `<div class="field"><label for="sale-delivery-fee">Taxa (R$)</label>` +
-    `<input id="sale-delivery-fee" name="deliveryFee" type="number" required min="0" max="1000000000" step="0.01" aria-label="Taxa de entrega (R$)" value="${esc(start.fee)}"></div>` +
+    `<input id="sale-delivery-fee" name="deliveryFee" type="text" inputmode="decimal" autocomplete="off" aria-label="Taxa de entrega (R$)" value="${esc(typedAmount(start.fee))}"></div>` +
     `<button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button>` +
     `<small id="delivery-fee-note" class="hint">Padrão para novos pedidos: ${cash(rules.defaultDeliveryFee(state))}.</small></div>` +
     `<button type="button" class="text-button full" id="reset-sale-total"${start.manual ? " hidden" : ""}>Usar total dos produtos</button>` +
@@ -250,7 +260,7 @@ function wireEditor(ctx, sale, rows, book) {
     let incomplete = false;
     const chosen = items();
     for (const item of chosen) {
-      const quantity = Number(item.quantity) || 0;
+      const quantity = typedValue(item.quantity) || 0;
       const snapshot = rules.saleItemSnapshot(state, item.productId, item.origin, sale);
       products += snapshot.unitPrice * quantity;
       units += quantity;
@@ -267,9 +277,9 @@ function wireEditor(ctx, sale, rows, book) {
     $("sale-extra-add").disabled = form.querySelectorAll(".sale-extra-row").length >= MAX_EXTRAS;
     const fee = currentFee();
     if (!book.manualTotal && !isManual()) {
-      totalInput.value = String(totalField(products + book.priceAdjustment + fee + extras.sum));
+      totalInput.value = typedAmount(totalField(products + book.priceAdjustment + fee + extras.sum));
     }
-    const total = Number(totalInput.value);
+    const total = typedValue(totalInput.value);
     const rate = sale ? sale.rate : rules.rates(state);
     const margin = incomplete || !(total > 0) ? null : 1 - rate / 100 - cost / total;
     $("selected-count").textContent = chosen.length ? `${chosen.length} selecionado(s)` : "Nenhum selecionado";
@@ -307,7 +317,6 @@ function wireEditor(ctx, sale, rows, book) {
     const on = row.querySelector(".sale-tick").checked && !isManual();
     const quantity = row.querySelector(".sale-quantity");
     quantity.disabled = !on;
-    quantity.required = on;
     row.querySelector(".sale-origin").disabled = !on;
     row.classList.toggle("selected", row.querySelector(".sale-tick").checked);
   }
@@ -338,7 +347,7 @@ function wireEditor(ctx, sale, rows, book) {
       before: book[last],
       after: value,
     });
-    if (moved !== undefined) totalInput.value = String(moved);
+    if (moved !== undefined) totalInput.value = typedAmount(moved);
     book[last] = value;
     preview();
   }
@@ -385,13 +394,13 @@ function wireEditor(ctx, sale, rows, book) {
   }
 
   function saveDefaultFee() {
-    if (!feeInput.reportValidity()) return;
     try {
-      ctx.commit(rules.setDefaultDeliveryFee(ctx.state, Number(feeInput.value)), "Taxa padrão de entrega salva.");
+      const fee = checkAmount(feeInput.value, FEE_LABEL, { field: feeInput });
+      ctx.commit(rules.setDefaultDeliveryFee(ctx.state, fee), "Taxa padrão de entrega salva.");
       $("delivery-fee-note").textContent =
         `Padrão salvo: ${cash(rules.defaultDeliveryFee(ctx.state))}. As vendas anteriores não foram alteradas.`;
     } catch (failure) {
-      errorLine.textContent = /** @type {any} */ (failure)?.message ?? String(failure);
+      showRefusal(form, errorLine, failure, messageOf(failure));
     }
   }
 
@@ -446,22 +455,51 @@ function wireEditor(ctx, sale, rows, book) {
     else if (target.id === "save-delivery-default") saveDefaultFee();
   });
 
+  // Every number and date of the order, checked in screen order; a refusal names its field.
+  function checkedNumbers() {
+    const rows = isManual()
+      ? []
+      : ticked().map((row) => {
+          const box = row.querySelector(".sale-quantity");
+          return {
+            productId: row.dataset.productId,
+            quantity: checkCount(box.value, `“${box.getAttribute("aria-label")}”`, { field: box }),
+            origin: row.querySelector(".sale-origin").value,
+          };
+        });
+    const extras = [...form.querySelectorAll(".sale-extra-row")].map((/** @type {any} */ row) => {
+      const box = row.querySelector(".extra-amount");
+      const label = `“${box.getAttribute("aria-label")} (R$)”`;
+      return {
+        description: row.querySelector(".extra-description").value,
+        amount: checkAmount(box.value, label, { field: box, optional: true }) ?? 0,
+      };
+    });
+    const delivery = $("sale-delivery").checked;
+    // Without delivery no fee is charged, whatever the fee field holds.
+    const fee = delivery ? checkAmount(feeInput.value, FEE_LABEL, { field: feeInput }) : 0;
+    const total = checkAmount(totalInput.value, "“Total cobrado pelo pedido (R$)”", { field: totalInput, min: 0.01 });
+    const date = checkDate($("f-date").value, "“Data da venda”", { field: "date", latest: rules.today() });
+    return { rows, extras, fee, total, date };
+  }
+
   ctx.onSubmit(() => {
     if (confirmed) return;
     if (!isManual() && ticked().length === 0) throw new Error(NOTHING_TICKED);
+    const checked = checkedNumbers();
     const input = orderInput({
       manual: isManual(),
       description: $("sale-description").value,
-      rows: items(),
-      total: totalInput.value,
-      date: $("f-date").value,
+      rows: checked.rows,
+      total: checked.total,
+      date: checked.date,
       customerName: $("f-customerName").value,
       paymentMethod: $("f-paymentMethod").value,
       isCredit: $("sale-credit").checked,
       customerId: $("sale-customer-id").value,
       delivery: $("sale-delivery").checked,
-      deliveryFee: feeInput.value,
-      extras: extraRows(),
+      deliveryFee: checked.fee,
+      extras: checked.extras,
     });
     const next = sale ? rules.editSale(ctx.state, sale.id, input) : rules.bookOrder(ctx.state, input);
     ctx.commit(next, sale ? "Venda atualizada." : "Venda registrada.");

@@ -3,6 +3,8 @@
 // added to the total, and the input record handed to the rules. Pure functions over plain
 // values, so every case is a line of a table test.
 
+import { readNumberOrNull } from "../formats.js";
+
 /** Reais rounded to centavos, as the rules' `money` does. */
 function money(value) {
   return Math.round((Number(value) + Number.EPSILON) * 100) / 100;
@@ -14,22 +16,16 @@ function centavos(value) {
 }
 
 /**
- * An amount as the user typed it, in reais, or NaN when it cannot be read as one amount.
- * Accepts "12", "12,5", "12.50", "1.234,56" and "1234.56"; refuses "1,234.56", "1.2.3,4",
- * anything with letters, and "1.234", which reads as a thousand to one person and as one real
- * to another: no text is silently read as another number. Empty gives 0.
+ * An amount as the user typed it, in reais, read by the page's one reader (formats.js): "12",
+ * "12,5", "1.234,56" and "1.234" (a thousand) are read as a Brazilian means them; NaN when the
+ * text is not one amount ("1,234.56", "1.2.3,4", letters) or is below zero. Empty gives 0.
  * @param {string | number | null | undefined} text
  */
 export function parseAmount(text) {
   if (typeof text === "number") return Number.isFinite(text) ? text : NaN;
-  const raw = String(text ?? "").trim();
-  if (raw === "") return 0;
-  if (/^\d+\.\d{3}$/.test(raw)) return NaN;
-  if (/^\d+(\.\d+)?$/.test(raw)) return Number(raw);
-  if (/^\d{1,3}(\.\d{3})+(,\d+)?$/.test(raw) || /^\d+(,\d+)?$/.test(raw)) {
-    return Number(raw.replace(/\./g, "").replace(",", "."));
-  }
-  return NaN;
+  if (String(text ?? "").trim() === "") return 0;
+  const value = readNumberOrNull(text);
+  return value === null || value < 0 ? NaN : value;
 }
 
 /** A number for an amount field: the amount, or "" when it is not above 0. */
@@ -131,7 +127,7 @@ export function orderInput(form) {
     description: form.description,
     items: form.manual
       ? []
-      : form.rows.map((row) => ({ productId: row.productId, quantity: Number(row.quantity), origin: row.origin })),
+      : form.rows.map((row) => ({ productId: row.productId, quantity: parseAmount(row.quantity), origin: row.origin })),
     total: parseAmount(form.total),
     date: form.date,
     customerName: form.customerName,

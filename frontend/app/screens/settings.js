@@ -4,6 +4,7 @@
 import { cash, esc, heading, icon, name, percent, percentPoints, raw } from "../builders.js";
 import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
+import { typedAmount, typedNumber } from "../formats.js";
 import { messages } from "../../domain/settings.js";
 import { limitsPanel } from "./limits.js";
 import { archivePanel } from "./archive.js";
@@ -32,8 +33,8 @@ export function checkedSettings(input) {
   const goal = checkPercent(input.goal, quoted("goal"), { field: "goal" });
   if (input.expenses.length > EXPENSE_LIMIT) throw new FieldError(TOO_MANY_EXPENSES);
   const expenses = input.expenses.map((expense, index) => ({
-    name: checkName(expense.name, `o nome da despesa ${index + 1}`, { field: "expense-name" }),
-    value: checkAmount(expense.value, `o valor mensal da despesa ${index + 1}`, { field: "expense-value" }),
+    name: checkName(expense.name, `o nome da despesa ${index + 1}`, { field: "expense-name", index }),
+    value: checkAmount(expense.value, `o valor mensal da despesa ${index + 1}`, { field: "expense-value", index }),
   }));
   return { business, revenue, fees, goal, expenses };
 }
@@ -108,13 +109,13 @@ export function render(ctx) {
 /** @param {{name: string, value: number} | null} [expense] */
 export function expenseRow(expense = null) {
   const nameValue = expense ? esc(expense.name) : "";
-  const amountValue = expense ? esc(expense.value) : "";
+  const amountValue = expense ? esc(typedAmount(expense.value)) : "";
   return (
     `<div class="expense-row">` +
     `<label class="field"><span class="expense-label">Despesa</span>` +
     `<input type="text" name="expense-name" required maxlength="100" placeholder="Ex.: Aluguel" value="${nameValue}"></label>` +
     `<label class="field"><span class="expense-label">Valor mensal (R$)</span>` +
-    `<input type="number" name="expense-value" min="0" step="0.01" required placeholder="0,00" value="${amountValue}"></label>` +
+    `<input type="text" inputmode="decimal" autocomplete="off" name="expense-value" placeholder="0,00" value="${amountValue}"></label>` +
     `<button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
     `</div>`
   );
@@ -122,13 +123,12 @@ export function expenseRow(expense = null) {
 
 function settingsFields(ctx) {
   const settings = ctx.state.settings;
-  const money = 'required min="0" step="0.01"';
-  const share = 'required min="0" max="99.99" step="0.01"';
+  const typed = 'inputmode="decimal" autocomplete="off"';
   return (
     ctx.field(LABELS.business, "business", settings.business, "text", 'required maxlength="100"') +
-    ctx.field(LABELS.revenue, "revenue", settings.revenue, "number", money) +
-    ctx.field(LABELS.fees, "fees", settings.fees, "number", share) +
-    ctx.field(LABELS.goal, "goal", settings.goal, "number", share) +
+    ctx.field(LABELS.revenue, "revenue", typedAmount(settings.revenue), "text", typed) +
+    ctx.field(LABELS.fees, "fees", typedNumber(settings.fees), "text", typed) +
+    ctx.field(LABELS.goal, "goal", typedNumber(settings.goal), "text", typed) +
     `<div class="form-section"><strong>Despesas mensais</strong>` +
     `<button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div>` +
     `<div id="expense-rows" class="expense-rows full">${settings.expenses.map((expense) => expenseRow(expense)).join("")}</div>` +
