@@ -394,5 +394,16 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   page = areaFor(window.location.hash).key;
   render();
   announceRestart();
+  // The state read from storage is sealed once it is drawn: from then on every rule shares
+  // what it does not change with it, and a rule that forgets to copy fails on the first commit.
+  if (typeof businessStore.seal === "function") {
+    window.setTimeout(() => {
+      try {
+        businessStore.seal(state);
+      } catch {
+        // A state the store accepted is valid; one that is not stays unsealed and is checked whole.
+      }
+    }, 0);
+  }
   return ctx;
 }

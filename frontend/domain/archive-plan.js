@@ -15,7 +15,7 @@ import { systemClock } from './clock.js';
 import { LIST_LIMIT } from './limits.js';
 import { validDate } from './money-and-dates.js';
 import { dueCentavos, isCreditSaleOf, paidCentavosOf } from './receivables.js';
-import { deepCopy, fail, finish } from './state.js';
+import { draft, fail, finish } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./archive-manifest.js').ArchiveEntry} ArchiveEntry */
@@ -177,7 +177,7 @@ export function planArchive(state, cutoff, loadText, clock = systemClock) {
   if (manifest && cutoff < manifest.cutoff) fail(messages.cutoffBefore);
 
   const closing = closingDates(state);
-  const next = deepCopy(state);
+  const next = draft(state);
   /** @type {Map<number, Record<ArchivedList, any[]>>} */
   const moved = new Map();
   for (const list of ARCHIVED_LISTS) {

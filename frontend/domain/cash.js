@@ -6,7 +6,7 @@
 import { PAID_METHOD_SET } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validDate, money, toCentavos, fromCentavos, isPaymentCode } from './money-and-dates.js';
-import { finish, deepCopy, fail } from './state.js';
+import { finish, draft, fail, ownList } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').CashEntry} CashEntry */
@@ -71,7 +71,7 @@ export function saveCash(state, input, id, clock = systemClock) {
   const code = paymentMethod !== undefined ? paymentMethod : replacing ? (state.cash[index].paymentMethod ?? '') : '';
   if (!isPaymentCode(code)) fail(messages.paymentCode);
 
-  const next = deepCopy(state);
+  const next = draft(state);
   /** @type {CashEntry} */
   const entry = {
     id: replacing ? /** @type {string} */ (id) : clock.id('cash'),
@@ -81,8 +81,8 @@ export function saveCash(state, input, id, clock = systemClock) {
     note: note.trim(),
     paymentMethod: /** @type {CashEntry['paymentMethod']} */ (code),
   };
-  if (replacing) next.cash[index] = entry;
-  else next.cash.push(entry);
+  if (replacing) ownList(next, 'cash')[index] = entry;
+  else ownList(next, 'cash').push(entry);
   return finish(next, state);
 }
 
@@ -93,10 +93,9 @@ export function saveCash(state, input, id, clock = systemClock) {
 export function deleteCash(state, id) {
   const index = state.cash.findIndex((entry) => entry.id === id);
   if (index < 0) fail(messages.entryNotFound);
-  const next = deepCopy(state);
-  const [entry] = next.cash.splice(index, 1);
-  next.cashTrash ??= [];
-  next.cashTrash.push(entry);
+  const next = draft(state);
+  const [entry] = ownList(next, 'cash').splice(index, 1);
+  ownList(next, 'cashTrash').push(entry);
   return finish(next, state);
 }
 
@@ -109,8 +108,8 @@ export function restoreLastCash(state) {
   if (trash.length === 0) fail(messages.nothingToRestore);
   const last = trash[trash.length - 1];
   if (state.cash.some((entry) => entry.id === last.id)) fail(messages.alreadyInCash);
-  const next = deepCopy(state);
-  next.cash.push(/** @type {CashEntry} */ (next.cashTrash?.pop()));
+  const next = draft(state);
+  ownList(next, 'cash').push(/** @type {CashEntry} */ (ownList(next, 'cashTrash').pop()));
   return finish(next, state);
 }
 

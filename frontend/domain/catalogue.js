@@ -4,7 +4,7 @@
 
 import { materialBase } from './costing.js';
 import { normalizeName } from './money-and-dates.js';
-import { appendTo, deepCopy, fail, finish, isRecord, messages as stateMessages } from './state.js';
+import { appendTo, deepCopy, draft, fail, finish, isRecord, ownList, ownRecord, messages as stateMessages } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Material} Material */
@@ -48,13 +48,28 @@ export function materialUsage(state, materialId) {
  * @param {readonly CostLine[]} lines
  * @param {string} materialId
  * @param {string} oldBase
+ * @returns {CostLine[]}
  */
 function suspendLines(lines, materialId, oldBase) {
-  for (const line of lines) {
-    if (line.materialId !== materialId || line.quantity === null) continue;
-    line.previousMeasure = /** @type {CostLine['previousMeasure']} */ ({ quantity: line.quantity, unit: oldBase });
-    line.quantity = null;
-  }
+  return lines.map((line) =>
+    line.materialId !== materialId || line.quantity === null
+      ? line
+      : {
+          ...line,
+          previousMeasure: /** @type {CostLine['previousMeasure']} */ ({ quantity: line.quantity, unit: oldBase }),
+          quantity: null,
+        },
+  );
+}
+
+/**
+ * @param {Product} product
+ * @param {string} materialId
+ */
+function measuresMaterial(product, materialId) {
+  /** @param {CostLine} line */
+  const measured = (line) => line.materialId === materialId && line.quantity !== null;
+  return product.recipe.some(measured) || (product.additionalCosts ?? []).some(measured);
 }
 
 /**
@@ -65,21 +80,25 @@ function suspendLines(lines, materialId, oldBase) {
  */
 export function changeMaterial(state, item) {
   if (!isRecord(item)) fail(stateMessages.data);
-  const next = deepCopy(state);
+  const next = draft(state);
   const material = deepCopy(item);
   const position = next.materials.findIndex((candidate) => candidate.id === material.id);
   const base = materialBase(material);
   if (position >= 0) {
     const oldBase = materialBase(next.materials[position]);
     if (oldBase !== base) {
-      for (const product of next.products) {
-        suspendLines(product.recipe, material.id, oldBase);
-        suspendLines(product.additionalCosts ?? [], material.id, oldBase);
-      }
+      next.products.forEach((product, index) => {
+        if (!measuresMaterial(product, material.id)) return;
+        const copy = ownRecord(ownList(next, 'products'), index);
+        copy.recipe = suspendLines(copy.recipe, material.id, oldBase);
+        if (copy.additionalCosts !== undefined) {
+          copy.additionalCosts = suspendLines(copy.additionalCosts, material.id, oldBase);
+        }
+      });
     }
-    next.materials[position] = material;
+    ownList(next, 'materials')[position] = material;
   } else {
-    next.materials.push(material);
+    ownList(next, 'materials').push(material);
   }
   return finish(next, state);
 }
@@ -94,8 +113,8 @@ export function deleteMaterial(state, materialId) {
   const position = state.materials.findIndex((material) => material.id === materialId);
   if (position < 0) fail(messages.materialNotFound);
   if (materialUsage(state, materialId).length > 0) fail(messages.materialInUse);
-  const next = deepCopy(state);
-  const [material] = next.materials.splice(position, 1);
+  const next = draft(state);
+  const [material] = ownList(next, 'materials').splice(position, 1);
   appendTo(next, 'materialTrash', material);
   return finish(next, state);
 }
@@ -115,8 +134,8 @@ export function restoreLastMaterial(state) {
       material.id === last?.id || (name !== null && typeof material.name === 'string' && normalizeName(material.name) === name),
   );
   if (taken) fail(messages.materialNameTaken);
-  const next = deepCopy(state);
-  next.materials.push(/** @type {Material} */ (/** @type {Material[]} */ (next.materialTrash).pop()));
+  const next = draft(state);
+  ownList(next, 'materials').push(/** @type {Material} */ (ownList(next, 'materialTrash').pop()));
   return finish(next, state);
 }
 
@@ -126,8 +145,9 @@ export function restoreLastMaterial(state) {
  * @param {Product} product a product of `state` that is not archived
  */
 function archive(state, product) {
-  const next = deepCopy(state);
-  const copy = /** @type {Product} */ (next.products.find((candidate) => candidate.id === product.id));
+  const next = draft(state);
+  const position = next.products.findIndex((candidate) => candidate.id === product.id);
+  const copy = ownRecord(ownList(next, 'products'), position);
   copy.archived = true;
   appendTo(next, 'productTrash', copy.id);
   if (copy.type === 'recipe') appendTo(next, 'recipeTrash', copy.id);
@@ -174,9 +194,9 @@ export function deleteRecipe(state, productId) {
  * @param {unknown} productId
  */
 function restoreProduct(next, productId) {
-  const product = next.products.find((candidate) => candidate.id === productId);
-  if (product === undefined || product.archived !== true) fail(messages.noProductToRestore);
-  product.archived = false;
+  const position = next.products.findIndex((candidate) => candidate.id === productId);
+  if (position < 0 || next.products[position].archived !== true) fail(messages.noProductToRestore);
+  ownRecord(ownList(next, 'products'), position).archived = false;
   next.productTrash = (next.productTrash ?? []).filter((id) => id !== productId);
   next.recipeTrash = (next.recipeTrash ?? []).filter((id) => id !== productId);
 }
@@ -198,7 +218,7 @@ export function restoreLastProduct(state) {
   const { productTrash } = state;
   const productId = Array.isArray(productTrash) && productTrash.length > 0 ? lastOf(productTrash) : lastOf(state.recipeTrash);
   if (productId === undefined) fail(messages.noProductToRestore);
-  const next = deepCopy(state);
+  const next = draft(state);
   restoreProduct(next, productId);
   return finish(next, state);
 }
@@ -212,7 +232,7 @@ export function restoreLastRecipe(state) {
   const productId = lastOf(state.recipeTrash);
   const product = productId === undefined ? undefined : findProduct(state, /** @type {string} */ (productId));
   if (product === undefined || product.archived !== true) fail(messages.noRecipeToRestore);
-  const next = deepCopy(state);
+  const next = draft(state);
   restoreProduct(next, productId);
   return finish(next, state);
 }

@@ -5,7 +5,7 @@
 import { PAID_METHOD_SET } from './limits.js';
 import { systemClock } from './clock.js';
 import { validDate, toCentavos, fromCentavos } from './money-and-dates.js';
-import { finish, deepCopy, fail, ValidationError } from './state.js';
+import { finish, draft, fail, ownList, ownRecord, ValidationError } from './state.js';
 import {
   centavoAmount,
   isCreditSaleOf,
@@ -161,7 +161,7 @@ export function applyCredit(before, next, input, oldSale, beforeChecks = () => {
     delete marked.isCredit;
     Object.assign(marked, { customerId, customerName: customer.name });
   }
-  next.sales[index] = marked;
+  ownList(next, 'sales')[index] = marked;
   return finish(next, before);
 }
 
@@ -212,13 +212,13 @@ export function saveCustomer(state, input, id, clock = systemClock) {
   const index = given(id) ? customers.findIndex((customer) => customer.id === id) : -1;
   if (given(id) && index < 0) fail(messages.customerNotFound);
 
-  const next = deepCopy(state);
-  next.customers ??= [];
+  const next = draft(state);
+  const list = ownList(next, 'customers');
   const record = { id: index < 0 ? clock.id('customer') : /** @type {string} */ (id), name, phone, note };
   if (index < 0) {
-    next.customers.push(record);
+    list.push(record);
   } else {
-    next.customers[index] = customers[index].archived === true ? { ...record, archived: true } : record;
+    list[index] = customers[index].archived === true ? { ...record, archived: true } : record;
   }
   return finish(next, state);
 }
@@ -232,8 +232,8 @@ export function deleteCustomer(state, id) {
   if (index < 0 || customersOf(state)[index].archived === true) fail(messages.customerGone);
   if (balanceCentavos(state, id) > 0) fail(messages.customerOwes);
 
-  const next = deepCopy(state);
-  customersOf(next)[index].archived = true;
+  const next = draft(state);
+  ownRecord(ownList(next, 'customers'), index).archived = true;
   next.customerTrash = [...(next.customerTrash ?? []).filter((trashed) => trashed !== id), id];
   return finish(next, state);
 }
@@ -248,8 +248,8 @@ export function restoreCustomer(state, id) {
   const index = customersOf(state).findIndex((customer) => customer.id === wanted);
   if (wanted === undefined || index < 0 || customersOf(state)[index].archived !== true) fail(messages.nothingToRestore);
 
-  const next = deepCopy(state);
-  customersOf(next)[index].archived = false;
+  const next = draft(state);
+  ownRecord(ownList(next, 'customers'), index).archived = false;
   next.customerTrash = trash.filter((trashed) => trashed !== wanted);
   return finish(next, state);
 }
@@ -280,9 +280,8 @@ export function receiveCredit(state, input, clock = systemClock) {
   const allocations = allocate(sales, paid, date, amountCentavos);
   if (!allocations) fail(messages.paymentTooEarly);
 
-  const next = deepCopy(state);
-  next.creditPayments ??= [];
-  next.creditPayments.push({
+  const next = draft(state);
+  ownList(next, 'creditPayments').push({
     id: clock.id('receipt'),
     customerId,
     date,
@@ -324,9 +323,10 @@ function allocate(sales, paid, date, amountCentavos) {
  * @param {BusinessState} state @param {string} id @param {boolean} [restore]
  */
 export function voidCreditPayment(state, id, restore = false) {
-  const next = deepCopy(state);
-  const payment = (next.creditPayments ?? []).find((candidate) => candidate.id === id);
-  if (!payment) fail(messages.paymentNotFound);
+  const next = draft(state);
+  const position = (next.creditPayments ?? []).findIndex((candidate) => candidate.id === id);
+  if (position < 0) fail(messages.paymentNotFound);
+  const payment = ownRecord(ownList(next, 'creditPayments'), position);
   if (restore === true && payment.voided !== true) fail(messages.paymentActive);
   if (restore !== true && payment.voided === true) fail(messages.paymentVoided);
   payment.voided = restore !== true;

@@ -3,7 +3,7 @@
 // closing step and the state keeps its version.
 
 import { MAX } from './money-and-dates.js';
-import { deepCopy, fail, sealState } from './state.js';
+import { draft, fail, ownList, ownRecord, sealResult } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 
@@ -28,7 +28,7 @@ export function adjustInventory(state, productId, location, delta) {
   if (position < 0) fail(messages.productNotFound);
   const count = state.products[position][location] + delta;
   if (!Number.isInteger(count) || count < 0 || count > MAX) fail(messages.outOfRange);
-  const next = deepCopy(state);
-  next.products[position][location] = count;
-  return sealState(next);
+  const next = draft(state);
+  ownRecord(ownList(next, 'products'), position)[location] = count;
+  return sealResult(next, state);
 }

@@ -6,7 +6,7 @@ import { PURCHASE_ROW_LIMIT, UNIT_LIMIT, hasAtMostTwoDecimals } from './limits.j
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, toCentavos, fromCentavos } from './money-and-dates.js';
 import { purchaseUnitCost } from './costing.js';
-import { deepCopy, fail, refuseFullLists, sealState, validateState, isRecord } from './state.js';
+import { draft, fail, refuseFullLists, sealResult, isRecord, ownList, ownRecord } from './state.js';
 import { saveCash } from './cash.js';
 import { isBlankName, nameKey } from './names.js';
 
@@ -73,10 +73,13 @@ function foldedName(name) {
  */
 export function restockProducts(state, items, payment = null, clock = systemClock) {
   if (!Array.isArray(items) || items.length < 1 || items.length > PURCHASE_ROW_LIMIT) fail(messages.lines);
-  const next = deepCopy(state);
-  /** @type {Map<string, Product>} */
+  const next = draft(state);
+  // Products by id, taken as the copy's own when a line changes them.
+  /** @type {Map<string, number>} */
   const active = new Map();
-  for (const product of next.products) if (product.archived !== true) active.set(product.id, product);
+  next.products.forEach((product, index) => {
+    if (product.archived !== true) active.set(product.id, index);
+  });
   const names = new Set(next.products.map((product) => foldedName(product.name)));
   const seen = new Set();
 
@@ -91,10 +94,10 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
     if (productId !== undefined && productId !== null && productId !== '') {
       if (seen.has(productId)) refuse(messages.repeated);
       const found = active.get(productId);
-      if (!found) return refuse(messages.unavailable);
-      if (found.type !== 'direct') refuse(messages.notForResale);
+      if (found === undefined) return refuse(messages.unavailable);
+      if (next.products[found].type !== 'direct') refuse(messages.notForResale);
       seen.add(productId);
-      product = found;
+      product = /** @type {Product} */ (ownRecord(ownList(next, 'products'), found));
     } else {
       product = newProduct(next, line, names, clock, refuse);
     }
@@ -110,8 +113,8 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
     product.cost = purchaseUnitCost(quantity, total);
   });
   refuseFullLists(next, state);
-  if (payment === null || payment === undefined) return sealState(next);
-  validateState(next);
+  const checked = sealResult(next, state);
+  if (payment === null || payment === undefined) return checked;
 
   const purchaseTotal = money(fromCentavos(items.reduce((sum, line) => sum + toCentavos(/** @type {number} */ (line.total)), 0)));
   const amount = isRecord(payment) ? payment.amount : undefined;
@@ -123,7 +126,7 @@ export function restockProducts(state, items, payment = null, clock = systemCloc
   }
   const identification = typeof note === 'string' ? note.trim() : '';
   const cashNote = identification ? `${CASH_NOTE} · ${identification}` : CASH_NOTE;
-  return saveCash(next, { date, income: 0, outflow: amount, note: cashNote }, undefined, clock);
+  return saveCash(checked, { date, income: 0, outflow: amount, note: cashNote }, undefined, clock);
 }
 
 /**
@@ -153,7 +156,7 @@ function newProduct(next, line, names, clock, refuse) {
     recipe: [],
     additionalCosts: [],
   };
-  next.products.push(product);
+  ownList(next, 'products').push(product);
   names.add(folded);
   return product;
 }

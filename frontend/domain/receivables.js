@@ -296,14 +296,19 @@ export function receivablesValid(state, limit = LIST_LIMIT) {
  */
 export function reopenDebtors(next) {
   if (!isRecord(next) || !Array.isArray(next.customers)) return;
-  const balances = balanceCentavosByCustomer(next);
-  next.customers = next.customers.map((customer) =>
-    isRecord(customer) && customer.archived === true && (balances.get(customer.id) ?? 0) > 0
-      ? { ...customer, archived: false }
-      : customer,
-  );
+  // Lists that stay as they are stay the same objects: the state they came from shares them.
+  const isArchived = (/** @type {any} */ c) => isRecord(c) && c.archived === true;
+  if (next.customers.some(isArchived)) {
+    const balances = balanceCentavosByCustomer(next);
+    const reopens = (/** @type {any} */ c) => isArchived(c) && (balances.get(c.id) ?? 0) > 0;
+    if (next.customers.some(reopens)) {
+      next.customers = next.customers.map((customer) => (reopens(customer) ? { ...customer, archived: false } : customer));
+    }
+  }
   if (Array.isArray(next.customerTrash)) {
-    const archived = new Set(next.customers.filter((c) => isRecord(c) && c.archived === true).map((c) => c.id));
-    next.customerTrash = next.customerTrash.filter((id) => archived.has(id));
+    const archived = new Set(next.customers.filter(isArchived).map((c) => c.id));
+    if (!next.customerTrash.every((id) => archived.has(id))) {
+      next.customerTrash = next.customerTrash.filter((id) => archived.has(id));
+    }
   }
 }

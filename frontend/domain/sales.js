@@ -6,7 +6,7 @@ import { UNIT_LIMIT } from './limits.js';
 import { systemClock } from './clock.js';
 import { MAX, validNumber, validInteger, validDate, money, isPaymentCode } from './money-and-dates.js';
 import { costOf, rates } from './costing.js';
-import { finish, deepCopy, fail, orderExtras, refuseFullLists, validateState, ValidationError, messages as stateMessages } from './state.js';
+import { finish, draft, fail, orderExtras, ownField, ownList, ownRecord, refuseFullLists, validateResult, ValidationError, messages as stateMessages } from './state.js';
 import { applyCredit, guardDeleteSale, guardPaymentMethod } from './credit.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
@@ -241,17 +241,30 @@ function mergeItems(requests, frozen) {
 }
 
 /**
+ * The products of a working copy by id, each taken as the copy's own when first asked for:
+ * a sale changes the counts of a few products and shares all the others.
+ * @param {BusinessState} next
+ * @returns {(id: unknown) => Product | undefined}
+ */
+function ownedProducts(next) {
+  const positions = new Map(next.products.map((product, index) => [product.id, index]));
+  return (id) => {
+    const index = positions.get(/** @type {string} */ (id));
+    return index === undefined ? undefined : /** @type {Product} */ (ownRecord(ownList(next, 'products'), index));
+  };
+}
+
+/**
  * Moves units of stock and shelf items: -1 takes them, +1 gives them back.
- * @param {Map<string, Product>} products the working copy's products
+ * @param {(id: unknown) => Product | undefined} products the working copy's products
  * @param {SaleItem[]} items
  * @param {1 | -1} direction
  */
 function moveUnits(products, items, direction) {
   for (const item of items) {
-    const product = products.get(item.productId);
-    if (product && (item.origin === 'stock' || item.origin === 'shelf')) {
-      product[item.origin] += direction * item.quantity;
-    }
+    if (item.origin !== 'stock' && item.origin !== 'shelf') continue;
+    const product = products(item.productId);
+    if (product) product[item.origin] += direction * item.quantity;
   }
 }
 
@@ -272,7 +285,7 @@ function feeFor(delivery, fee) {
 function refuseBrokenCore(next, previous) {
   refuseFullLists(next, previous);
   try {
-    validateState({ ...next, version: Math.max(next.version, 3) });
+    validateResult({ ...next, version: Math.max(next.version, 3) }, previous);
   } catch (error) {
     if (error instanceof ValidationError && error.message === stateMessages.data) throw error;
   }
@@ -327,8 +340,8 @@ export function bookOrder(state, input, clock = systemClock) {
   checkCustomerName(input.customerName);
   const extras = orderExtras(input.extras);
 
-  const next = deepCopy(state);
-  moveUnits(productsById(next), items, -1);
+  const next = draft(state);
+  moveUnits(ownedProducts(next), items, -1);
 
   const manual = input.manual === true;
   const delivery = input.delivery ?? false;
@@ -350,7 +363,7 @@ export function bookOrder(state, input, clock = systemClock) {
     delivery,
     deliveryFee: feeFor(delivery, input.deliveryFee ?? defaultDeliveryFee(state)),
   });
-  next.sales.push(sale);
+  ownList(next, 'sales').push(sale);
   return closeWithCredit(state, next, input, undefined);
 }
 
@@ -397,12 +410,12 @@ export function editSale(state, id, input, clock = systemClock) {
     return snapshot;
   });
 
-  const next = deepCopy(state);
-  const nextProducts = productsById(next);
+  const next = draft(state);
+  const nextProducts = ownedProducts(next);
   moveUnits(nextProducts, oldItems, 1);
   for (const item of items) {
     if (item.origin === 'production') continue;
-    const product = /** @type {Product} */ (nextProducts.get(item.productId));
+    const product = /** @type {Product} */ (nextProducts(item.productId));
     const onHand = product[item.origin];
     if (item.quantity > onHand) fail(messages.shortEdit(product.name, onHand, placeText(item.origin)));
     product[item.origin] = onHand - item.quantity;
@@ -434,7 +447,7 @@ export function editSale(state, id, input, clock = systemClock) {
     delete sale.unitPrice;
     delete sale.unitCost;
   }
-  next.sales[index] = sale;
+  ownList(next, 'sales')[index] = sale;
   return closeWithCredit(state, next, input, oldSale);
 }
 
@@ -446,11 +459,10 @@ export function deleteSale(state, id) {
   guardDeleteSale(state, id);
   const index = state.sales.findIndex((sale) => sale.id === id);
   if (index < 0) fail(messages.saleNotFound);
-  const next = deepCopy(state);
-  const [sale] = next.sales.splice(index, 1);
-  moveUnits(productsById(next), saleItems(sale), 1);
-  next.saleTrash ??= [];
-  next.saleTrash.push(sale);
+  const next = draft(state);
+  const [sale] = ownList(next, 'sales').splice(index, 1);
+  moveUnits(ownedProducts(next), saleItems(sale), 1);
+  ownList(next, 'saleTrash').push(sale);
   return finish(next, state);
 }
 
@@ -464,8 +476,8 @@ export function restoreLastSale(state) {
   if (!sale) return fail(messages.nothingToRestore);
   if (state.sales.some((candidate) => candidate.id === sale.id)) fail(messages.alreadyBooked);
 
-  const next = deepCopy(state);
-  const products = productsById(next);
+  const next = draft(state);
+  const products = ownedProducts(next);
   /** @type {Map<string, {name: string, productId: string, origin: 'stock' | 'shelf', quantity: number}>} */
   const groups = new Map();
   for (const item of saleItems(sale)) {
@@ -476,11 +488,11 @@ export function restoreLastSale(state) {
     else groups.set(key, { name: item.name, productId: item.productId, origin: item.origin, quantity: item.quantity });
   }
   for (const group of groups.values()) {
-    const product = products.get(group.productId);
+    const product = products(group.productId);
     if (!product || product[group.origin] < group.quantity) fail(messages.restoreShort(group.name));
     product[group.origin] -= group.quantity;
   }
-  next.sales.push(/** @type {Sale} */ (next.saleTrash?.pop()));
+  ownList(next, 'sales').push(/** @type {Sale} */ (ownList(next, 'saleTrash').pop()));
   return finish(next, state);
 }
 
@@ -493,8 +505,8 @@ export function setPaymentMethod(state, id, code) {
   if (!isPaymentCode(code)) fail(messages.paymentCode);
   const index = state.sales.findIndex((sale) => sale.id === id);
   if (index < 0) fail(messages.saleNotFound);
-  const next = deepCopy(state);
-  next.sales[index].paymentMethod = /** @type {any} */ (code);
+  const next = draft(state);
+  ownRecord(ownList(next, 'sales'), index).paymentMethod = /** @type {any} */ (code);
   return finish(next, state);
 }
 
@@ -518,9 +530,9 @@ export function bookSale(state, input, clock = systemClock) {
   }
   checkPricing(state);
 
-  const next = deepCopy(state);
-  if (origin !== 'production') /** @type {Product} */ (productsById(next).get(product.id))[origin] -= quantity;
-  next.sales.push({
+  const next = draft(state);
+  if (origin !== 'production') /** @type {Product} */ (ownedProducts(next)(product.id))[origin] -= quantity;
+  ownList(next, 'sales').push({
     id: clock.id('sale'),
     productId: product.id,
     name: product.name,
@@ -542,7 +554,7 @@ export function bookSale(state, input, clock = systemClock) {
  */
 export function setDefaultDeliveryFee(state, fee) {
   if (!validNumber(fee, 0, MAX)) return fail(messages.deliveryFee);
-  const next = deepCopy(state);
-  next.settings.deliveryFee = money(fee);
+  const next = draft(state);
+  ownField(next, 'settings').deliveryFee = money(fee);
   return finish(next, state);
 }

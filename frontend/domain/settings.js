@@ -3,7 +3,7 @@
 // needs them, so no screen can save settings that leave every price undefined.
 
 import { rates } from './costing.js';
-import { deepCopy, fail, finish, isRecord, messages as stateMessages } from './state.js';
+import { draft, fail, finish, isRecord, messages as stateMessages } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 
@@ -21,7 +21,7 @@ export const messages = Object.freeze({
  */
 export function saveSettings(state, input) {
   if (!isRecord(input) || !Array.isArray(input.expenses)) fail(stateMessages.data);
-  const next = deepCopy(state);
+  const next = draft(state);
   next.settings = {
     ...next.settings,
     business: String(input.business).trim(),

@@ -20,6 +20,7 @@ import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 import { overfullList } from './list-limits.js';
 import { ARCHIVED_VERSION, NEWER_VERSION, validManifest } from './archive-manifest.js';
+import { checkRecords, listVerdict, ownFieldsValid, remember } from './record-checks.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
@@ -194,6 +195,11 @@ function validExpense(expense) {
 
 /** @param {unknown} settings */
 function validSettings(settings) {
+  return ownFieldsValid('settings', settings, validSettingsFields);
+}
+
+/** @param {unknown} settings */
+function validSettingsFields(settings) {
   if (!isRecord(settings)) return false;
   const { business, businessLogo, fees, goal, revenue, expenses, deliveryFee } = settings;
   if (!isNameText(business, 100)) return false;
@@ -205,6 +211,11 @@ function validSettings(settings) {
 
 /** @param {unknown} material */
 function validMaterial(material) {
+  return ownFieldsValid('material', material, validMaterialFields);
+}
+
+/** @param {unknown} material */
+function validMaterialFields(material) {
   if (!isRecord(material)) return false;
   const { id, name, quantity, unit, useUnit, total } = material;
   if (!isNameText(id, 100) || !isNameText(name, 100)) return false;
@@ -215,12 +226,9 @@ function validMaterial(material) {
   return useUnit === undefined || units[unit].base === useUnit;
 }
 
-/**
- * @param {unknown} line
- * @param {Map<string, unknown>} materialsById
- */
-function validCostLine(line, materialsById) {
-  if (!isRecord(line) || !materialsById.has(line.materialId)) return false;
+/** @param {unknown} line */
+function validCostLine(line) {
+  if (!isRecord(line)) return false;
   const { quantity, previousMeasure } = line;
   if (quantity !== null && !validNumber(quantity, 0.000001)) return false;
   if (previousMeasure === undefined) return true;
@@ -229,13 +237,21 @@ function validCostLine(line, materialsById) {
   );
 }
 
+/** @param {unknown} lines */
+function validCostLines(lines) {
+  if (!isList(lines, LINE_LIMIT)) return false;
+  for (const line of lines) if (!validCostLine(line)) return false;
+  return true;
+}
+
 /**
- * @param {unknown} lines
+ * Every line of a product's own valid cost lists names a material of the state.
+ * @param {Record<string, any>} product
  * @param {Map<string, unknown>} materialsById
  */
-function validCostLines(lines, materialsById) {
-  if (!isList(lines, LINE_LIMIT)) return false;
-  for (const line of lines) if (!validCostLine(line, materialsById)) return false;
+function costLinesKnown(product, materialsById) {
+  for (const line of product.recipe) if (!materialsById.has(line.materialId)) return false;
+  for (const line of product.additionalCosts ?? []) if (!materialsById.has(line.materialId)) return false;
   return true;
 }
 
@@ -255,6 +271,14 @@ function validPurchase(product) {
  * @param {Map<string, unknown>} materialsById
  */
 function validProduct(product, materialsById) {
+  return (
+    ownFieldsValid('product', product, validProductFields) &&
+    costLinesKnown(/** @type {Record<string, any>} */ (product), materialsById)
+  );
+}
+
+/** @param {unknown} product */
+function validProductFields(product) {
   if (!isRecord(product)) return false;
   const { id, name, type, price, cost, stock, shelf, recipe, additionalCosts, archived } = product;
   if (!isNameText(id, 100) || !isNameText(name, 100) || !PRODUCT_TYPES.has(type)) return false;
@@ -262,19 +286,18 @@ function validProduct(product, materialsById) {
   if (!validInteger(stock, 0, MAX) || !validInteger(shelf, 0, MAX)) return false;
   if (archived !== undefined && typeof archived !== 'boolean') return false;
   if (!validPurchase(product)) return false;
-  if (!validCostLines(recipe, materialsById)) return false;
-  return additionalCosts === undefined || validCostLines(additionalCosts, materialsById);
+  if (!validCostLines(recipe)) return false;
+  return additionalCosts === undefined || validCostLines(additionalCosts);
 }
 
 /**
- * The fields of one product sold, in a Sale item or in a single-item sale.
+ * The fields of one product sold, in a Sale item or in a single-item sale; whether its product
+ * exists is the business of saleProductsKnown.
  * @param {Record<string, any>} item
- * @param {Map<string, unknown>} productsById
  */
-function validItemFields(item, productsById) {
-  const { productId, name, quantity, origin, unitPrice, unitCost } = item;
+function validItemFields(item) {
+  const { name, quantity, origin, unitPrice, unitCost } = item;
   return (
-    productsById.has(productId) &&
     isNameText(name, 100) &&
     validInteger(quantity, 1, QUANTITY_LIMIT) &&
     ORIGINS.has(origin) &&
@@ -283,11 +306,8 @@ function validItemFields(item, productsById) {
   );
 }
 
-/**
- * @param {Record<string, any>} sale
- * @param {Map<string, unknown>} productsById
- */
-function validSaleForm(sale, productsById) {
+/** @param {Record<string, any>} sale */
+function validSaleForm(sale) {
   const { manual, items, quantity } = sale;
   if (manual !== undefined && typeof manual !== 'boolean') return false;
   if (manual === true) {
@@ -300,14 +320,26 @@ function validSaleForm(sale, productsById) {
     );
   }
   if (sale.description !== undefined && typeof sale.description !== 'string') return false;
-  if (items === undefined) return validItemFields(sale, productsById);
+  if (items === undefined) return validItemFields(sale);
   if (!isList(items, LINE_LIMIT) || items.length === 0) return false;
   let units = 0;
   for (const item of items) {
-    if (!isRecord(item) || !validItemFields(item, productsById)) return false;
+    if (!isRecord(item) || !validItemFields(item)) return false;
     units += item.quantity;
   }
   return quantity === units && units <= QUANTITY_LIMIT;
+}
+
+/**
+ * Every product an own-valid sale names is a product of the state.
+ * @param {Record<string, any>} sale
+ * @param {Map<string, unknown>} productsById
+ */
+function saleProductsKnown(sale, productsById) {
+  if (sale.manual === true) return true;
+  if (sale.items === undefined) return productsById.has(sale.productId);
+  for (const item of sale.items) if (!productsById.has(item.productId)) return false;
+  return true;
 }
 
 /**
@@ -315,6 +347,14 @@ function validSaleForm(sale, productsById) {
  * @param {Map<string, unknown>} productsById
  */
 function validSale(sale, productsById) {
+  return (
+    ownFieldsValid('sale', sale, validSaleFields) &&
+    saleProductsKnown(/** @type {Record<string, any>} */ (sale), productsById)
+  );
+}
+
+/** @param {unknown} sale */
+function validSaleFields(sale) {
   if (!isRecord(sale)) return false;
   const { id, date, total, rate, goal, extras, paymentMethod, customerName, delivery } = sale;
   if (!isNameText(id, 100) || !validDate(date)) return false;
@@ -326,11 +366,16 @@ function validSale(sale, productsById) {
     if (!delivery && sale.deliveryFee !== 0) return false;
   }
   if (extras !== undefined && normaliseExtras(extras) === null) return false;
-  return validSaleForm(sale, productsById);
+  return validSaleForm(sale);
 }
 
 /** @param {unknown} entry */
 function validCashEntry(entry) {
+  return ownFieldsValid('cash', entry, validCashFields);
+}
+
+/** @param {unknown} entry */
+function validCashFields(entry) {
   if (!isRecord(entry)) return false;
   const { id, date, income, outflow, note, paymentMethod } = entry;
   return (
@@ -401,26 +446,74 @@ function productNamesDistinct(state) {
  */
 function coreValid(state, limit) {
   if (!validSettings(state.settings)) return false;
-  const materialsById = recordsById(state.materials, validMaterial, limit);
+  const materialsById = listVerdict(verdicts.materials, state.materials, limit, () =>
+    recordsById(state.materials, validMaterial, limit),
+  );
   if (materialsById === null) return false;
-  const productsById = recordsById(state.products, (product) => validProduct(product, materialsById), limit);
-  if (productsById === null || !productNamesDistinct(state)) return false;
+  const productsById = listVerdict(verdicts.products, state.products, idsOf(materialsById), () => {
+    const byId = recordsById(state.products, (product) => validProduct(product, materialsById), limit);
+    return byId !== null && productNamesDistinct(state) ? byId : null;
+  });
+  if (productsById === null) return false;
+  const productIds = idsOf(productsById);
   /** @param {unknown} sale */
   const saleValid = (sale) => validSale(sale, productsById);
-  if (recordsById(state.sales, saleValid, limit) === null) return false;
-  const cashById = recordsById(state.cash, validCashEntry, limit);
+  const salesValid = (/** @type {unknown} */ list) => recordsById(list, saleValid, limit) !== null;
+  if (!listVerdict(verdicts.sales, state.sales, productIds, () => salesValid(state.sales))) return false;
+  const cashById = listVerdict(verdicts.cash, state.cash, limit, () => recordsById(state.cash, validCashEntry, limit));
   if (cashById === null) return false;
-  if (state.materialTrash !== undefined && recordsById(state.materialTrash, validMaterial, limit) === null) {
+  if (
+    state.materialTrash !== undefined &&
+    !listVerdict(verdicts.materialTrash, state.materialTrash, limit, () => recordsById(state.materialTrash, validMaterial, limit) !== null)
+  ) {
     return false;
   }
-  if (!validProductTrash(state.productTrash, productsById, false, limit)) return false;
-  if (!validProductTrash(state.recipeTrash, productsById, true, limit)) return false;
-  if (state.saleTrash !== undefined && recordsById(state.saleTrash, saleValid, limit) === null) return false;
+  // The trash lists read each product's flags, not only its id: they depend on the very list.
+  const trashValid = (/** @type {'productTrash' | 'recipeTrash'} */ field) =>
+    listVerdict(verdicts[field], state[field], state.products, () =>
+      validProductTrash(state[field], productsById, field === 'recipeTrash', limit),
+    );
+  if (!trashValid('productTrash') || !trashValid('recipeTrash')) return false;
+  if (state.saleTrash !== undefined && !listVerdict(verdicts.saleTrash, state.saleTrash, productIds, () => salesValid(state.saleTrash))) {
+    return false;
+  }
   if (state.cashTrash === undefined) return true;
-  const trashById = recordsById(state.cashTrash, validCashEntry, limit);
-  if (trashById === null) return false;
-  for (const id of trashById.keys()) if (cashById.has(id)) return false;
-  return true;
+  return listVerdict(verdicts.cashTrash, state.cashTrash, idsOf(cashById), () => {
+    const trashById = recordsById(state.cashTrash, validCashEntry, limit);
+    if (trashById === null) return false;
+    for (const id of trashById.keys()) if (cashById.has(id)) return false;
+    return true;
+  });
+}
+
+// The verdicts of the checks over one list, kept per list (see listVerdict), by list.
+const verdicts = {
+  materials: new WeakMap(),
+  products: new WeakMap(),
+  sales: new WeakMap(),
+  cash: new WeakMap(),
+  materialTrash: new WeakMap(),
+  productTrash: new WeakMap(),
+  recipeTrash: new WeakMap(),
+  saleTrash: new WeakMap(),
+  cashTrash: new WeakMap(),
+};
+
+/** @type {WeakMap<Map<string, unknown>, string>} */
+const idTexts = new WeakMap();
+
+/**
+ * The ids of a list's records by id, as one text: what a check that reads only whether an id
+ * exists depends on. A list rebuilt with the same ids gives the same text.
+ * @param {Map<string, unknown>} byId
+ */
+function idsOf(byId) {
+  let text = idTexts.get(byId);
+  if (text === undefined) {
+    text = JSON.stringify([...byId.keys()]);
+    idTexts.set(byId, text);
+  }
+  return text;
 }
 
 // ---------------------------------------------------------------- versions
@@ -537,29 +630,123 @@ export function validateJoinedState(state) {
  * @returns {BusinessState}
  */
 function checkState(state, limit) {
+  return checkRecords(false, () => checkWhole(state, limit)).result;
+}
+
+/**
+ * Every rule of a state, in the order that decides which sentence a broken state gets.
+ * @param {unknown} state
+ * @param {number} limit records of each list
+ * @returns {BusinessState}
+ */
+function checkWhole(state, limit) {
   if (!isRecord(state) || !VERSIONS.has(state.version)) fail(messages.version);
   const record = /** @type {Record<string, any>} */ (state);
   if (!holds(() => manifestFitsVersion(record) && coreValid(record, limit))) fail(messages.data);
-  if (!holds(() => versionHoldsData(record) && receivablesValid(record, limit))) fail(messages.receivables);
+  if (!holds(() => versionHoldsData(record) && customerDataValid(record, limit))) fail(messages.receivables);
   return /** @type {BusinessState} */ (state);
+}
+
+const ABSENT = Object.freeze({});
+/** @type {WeakMap<object, any>} */
+const tuples = new WeakMap();
+const receivablesVerdicts = new WeakMap();
+
+/**
+ * One object per combination of lists (by identity), to key a verdict that reads them all;
+ * undefined when one of them is not a list.
+ * @param {unknown[]} lists
+ * @returns {object | undefined}
+ */
+function tupleOf(lists) {
+  let level = tuples;
+  let token;
+  for (const list of lists) {
+    const key = list === undefined ? ABSENT : list;
+    if (!Array.isArray(key) && key !== ABSENT) return undefined;
+    token = level.get(key);
+    if (token === undefined) {
+      token = { next: new WeakMap() };
+      level.set(key, token);
+    }
+    level = token.next;
+  }
+  return token;
+}
+
+/**
+ * The customers-and-credit rules, kept per combination of the lists they read.
+ * @param {Record<string, any>} state
+ * @param {number} limit
+ */
+function customerDataValid(state, limit) {
+  const { customers, customerTrash, sales, saleTrash, creditPayments } = state;
+  const token = tupleOf([customers, customerTrash, sales, saleTrash, creditPayments]);
+  if (token === undefined) return receivablesValid(state, limit);
+  return listVerdict(receivablesVerdicts, token, limit, () => receivablesValid(state, limit));
 }
 
 /**
  * Validates the state, then freezes it and all it holds and remembers it as valid, so that
  * the commit and the save that follow an operation do not validate it again. For a state
- * nobody changes any more: the result of an operation, a state being saved.
+ * nobody changes any more: the result of an operation, a state being saved, a state read
+ * from storage once it is drawn.
  * @param {BusinessState} state
  * @returns {BusinessState}
  */
 export function sealState(state) {
-  validateState(state);
-  if (!sealed.has(state)) {
-    deepFreeze(state);
-    sealed.add(state);
-  }
+  return sealChecked(state, false);
+}
+
+/**
+ * The last step of every rule: validates its result and seals it. When the rule started from
+ * a sealed state, the result shares that state's untouched lists and records, and only the
+ * records it has not seen valid have their own fields checked; every rule that reads more than
+ * one record still runs. From any other state, the rule worked on a whole copy, which is
+ * validated in full.
+ * @param {BusinessState} next
+ * @param {BusinessState} previous
+ * @returns {BusinessState}
+ */
+export function sealResult(next, previous) {
+  return sealChecked(next, sealed.has(previous));
+}
+
+/**
+ * @param {BusinessState} state
+ * @param {boolean} trust whether records remembered as valid are taken as they are
+ */
+function sealChecked(state, trust) {
+  if (sealed.has(state)) return state;
+  const { valid } = checkRecords(trust, () => checkWhole(state, LIST_LIMIT));
+  deepFreeze(state);
+  remember(valid);
+  sealed.add(state);
   return state;
 }
 
+/**
+ * Validates a rule's result before its closing step, without sealing it; from a sealed state
+ * only what the rule changed has its own fields checked (see sealResult).
+ * @param {unknown} state
+ * @param {BusinessState} previous
+ * @returns {BusinessState}
+ */
+export function validateResult(state, previous) {
+  if (sealed.has(/** @type {object} */ (state))) return /** @type {BusinessState} */ (state);
+  return checkRecords(sealed.has(previous), () => checkWhole(state, LIST_LIMIT)).result;
+}
+
+/**
+ * Whether the state is sealed: validated, and frozen with all it holds.
+ * @param {unknown} state
+ */
+export function isSealed(state) {
+  return sealed.has(/** @type {object} */ (state));
+}
+
+// Walks only what is not frozen yet: a rule's result shares the frozen lists and records of
+// the state it started from, and only what the rule made is new.
 /** @param {unknown} value */
 function deepFreeze(value) {
   if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
@@ -580,7 +767,7 @@ export function finish(next, previous) {
   if (next.archive !== undefined) next.version = ARCHIVED_VERSION;
   else if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
   else if (previous.version === 2 || extended(next)) next.version = 2;
-  return sealState(next);
+  return sealResult(next, previous);
 }
 
 /**
@@ -606,8 +793,65 @@ export function refuseFullLists(next, previous) {
 export function appendTo(record, field, value) {
   const list = record[field];
   if (list === undefined) record[field] = [value];
-  else if (Array.isArray(list)) list.push(value);
+  else if (Array.isArray(list)) ownList(record, field).push(value);
   else fail(messages.data);
+}
+
+// ---------------------------------------------------------------- copy on write
+//
+// A rule builds its result as a draft of the state it was given: the draft shares every list
+// and record with that state until the rule takes one as its own to change it. What a sealed
+// state holds is frozen, so anything frozen in a draft is still shared and must be copied
+// before a change, and anything not frozen was made by the rule. A state that is not sealed
+// (built by hand) may share objects with its caller that nothing protects: its draft is a
+// whole copy, as every rule made before.
+
+/**
+ * The state a rule changes: shares everything with a sealed state, copies any other whole.
+ * @param {BusinessState} state
+ * @returns {BusinessState}
+ */
+export function draft(state) {
+  return sealed.has(state) ? { ...state } : deepCopy(state);
+}
+
+/**
+ * The list `record[field]` as the rule's own, copied when it is still shared; an absent list
+ * becomes an empty one. `record` must already be the rule's own.
+ * @param {Record<string, any>} record
+ * @param {string} field
+ * @returns {any[]}
+ */
+export function ownList(record, field) {
+  const list = record[field];
+  if (list === undefined) return (record[field] = []);
+  if (!Array.isArray(list)) fail(messages.data);
+  return Object.isFrozen(list) ? (record[field] = list.slice()) : list;
+}
+
+/**
+ * The record `list[index]` as the rule's own, copied when it is still shared. `list` must
+ * already be the rule's own.
+ * @param {any[]} list
+ * @param {number} index
+ * @returns {Record<string, any>}
+ */
+export function ownRecord(list, index) {
+  const record = list[index];
+  if (!isRecord(record)) fail(messages.data);
+  return Object.isFrozen(record) ? (list[index] = { ...record }) : record;
+}
+
+/**
+ * The field `record[field]`, itself a record, as the rule's own; see ownRecord.
+ * @param {Record<string, any>} record
+ * @param {string} field
+ * @returns {Record<string, any>}
+ */
+export function ownField(record, field) {
+  const value = record[field];
+  if (!isRecord(value)) fail(messages.data);
+  return Object.isFrozen(value) ? (record[field] = { ...value }) : value;
 }
 
 /**
@@ -621,9 +865,10 @@ export function saveBusiness(state, input) {
   if (isBlankName(business) || business.length > 100) fail(messages.businessName);
   const logo = isRecord(input) ? input.businessLogo : undefined;
   if (logo !== undefined && !validBusinessLogo(logo)) fail(messages.businessLogo);
-  const next = deepCopy(state);
-  next.settings.business = business;
-  if (logo !== undefined) next.settings.businessLogo = logo;
+  const next = draft(state);
+  const settings = ownField(next, 'settings');
+  settings.business = business;
+  if (logo !== undefined) settings.businessLogo = logo;
   return finish(next, state);
 }
 

@@ -564,6 +564,14 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     removeQuietly(keys.filter((key) => !kept.has(key)));
   }
 
+  /**
+   * Seals a state read from storage (validated, then frozen with all it holds), so that the
+   * rules share with it what they do not change. The page does it once the state is drawn.
+   */
+  function seal(state) {
+    return sealState(state);
+  }
+
   /** Bytes all stored businesses take on disk, or null when the storage cannot tell. */
   function storedBytes() {
     try {
@@ -586,6 +594,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     restoreAll,
     restoreEach,
     storedBytes,
+    seal,
     readAccounting,
     saveAccounting,
     get currentId() {
