@@ -25,7 +25,11 @@ export const messages = Object.freeze({
   noProducts: 'Nenhum produto ativo foi escolhido para a tabela de preços.',
 });
 
-export const ORDERS = Object.freeze({ list: 'Ordem do cadastro', name: 'Ordem alfabética', price: 'Do menor preço ao maior' });
+export const ORDERS = Object.freeze({
+  list: 'Ordem do cadastro',
+  name: 'Ordem alfabética',
+  price: 'Do menor preço ao maior',
+});
 export const GROUPINGS = Object.freeze({ none: 'Sem grupos', type: 'Produção própria e revenda' });
 const GROUP_TITLES = Object.freeze({ recipe: 'Produção própria', direct: 'Revenda' });
 const NOTE_LIMIT = 300;
@@ -94,14 +98,16 @@ function balanceOn(state, customerId, date, counts) {
   }
   (state.creditPayments ?? []).forEach((payment, index) => {
     if (payment.customerId !== customerId || payment.voided === true) return;
-    if (payment.date < date || (payment.date === date && counts(payment, index))) centavos -= toCentavos(payment.amount);
+    if (payment.date < date || (payment.date === date && counts(payment, index)))
+      centavos -= toCentavos(payment.amount);
   });
   return fromCentavos(Math.max(0, centavos));
 }
 
 /** @param {Sale} sale @returns {ReceiptItem[]} */
 function itemsOf(sale) {
-  if (sale.manual === true) return [{ name: sale.description ?? '', quantity: null, unitPrice: null, amount: sale.total }];
+  if (sale.manual === true)
+    return [{ name: sale.description ?? '', quantity: null, unitPrice: null, amount: sale.total }];
   return saleItems(sale).map((item) => ({
     name: item.name,
     quantity: item.quantity,
@@ -142,7 +148,7 @@ export function saleReceipt(state, saleId, pix = null) {
     deliveryFee,
     adjustment: fromCentavos(toCentavos(sale.total) - lines),
     total: sale.total,
-    payment: credit ? CREDIT : paymentMethods[sale.paymentMethod ?? ''] ?? paymentMethods[''],
+    payment: credit ? CREDIT : (paymentMethods[sale.paymentMethod ?? ''] ?? paymentMethods['']),
     paymentNote: '',
     balance,
     pixCode: pixFor(pix, balance),
@@ -173,7 +179,12 @@ export function paymentReceipt(state, paymentId, pix = null) {
     customer: customerName(state, payment.customerId),
     items: payment.allocations.map((allocation) => {
       const sale = paidSales.get(allocation.saleId);
-      return { name: sale ? `Compra de ${day(sale.date)}` : 'Compra anterior', quantity: null, unitPrice: null, amount: allocation.amount };
+      return {
+        name: sale ? `Compra de ${day(sale.date)}` : 'Compra anterior',
+        quantity: null,
+        unitPrice: null,
+        amount: allocation.amount,
+      };
     }),
     extras: [],
     deliveryFee: null,
@@ -225,7 +236,9 @@ export function priceList(state, { productIds = null, order = 'list', grouping =
       : [{ title: '', items: sorted.map(entry) }];
   return {
     ...identity(state),
-    note: String(note ?? '').trim().slice(0, NOTE_LIMIT),
+    note: String(note ?? '')
+      .trim()
+      .slice(0, NOTE_LIMIT),
     groups,
     listed: priced.length,
     unpriced: chosen.length - priced.length,
@@ -273,18 +286,27 @@ export function receiptRows(receipt) {
   const rows = [];
   for (const item of receipt.items) {
     const label =
-      item.quantity === null ? isolated(item.name) : `${units(item.quantity)} × ${isolated(item.name)} (${reais(item.unitPrice ?? 0)})`;
+      item.quantity === null
+        ? isolated(item.name)
+        : `${units(item.quantity)} × ${isolated(item.name)} (${reais(item.unitPrice ?? 0)})`;
     rows.push({ kind: 'item', label, value: reais(item.amount) });
   }
-  for (const line of receipt.extras) rows.push({ kind: 'sum', label: `Extra: ${isolated(line.description || 'Adicional')}`, value: reais(line.amount) });
-  if (receipt.deliveryFee !== null) rows.push({ kind: 'sum', label: 'Taxa de entrega', value: reais(receipt.deliveryFee) });
+  for (const line of receipt.extras)
+    rows.push({ kind: 'sum', label: `Extra: ${isolated(line.description || 'Adicional')}`, value: reais(line.amount) });
+  if (receipt.deliveryFee !== null)
+    rows.push({ kind: 'sum', label: 'Taxa de entrega', value: reais(receipt.deliveryFee) });
   if (receipt.adjustment < 0) rows.push({ kind: 'sum', label: 'Desconto', value: `−${reais(-receipt.adjustment)}` });
   if (receipt.adjustment > 0) rows.push({ kind: 'sum', label: 'Acréscimo', value: reais(receipt.adjustment) });
-  rows.push({ kind: 'total', label: receipt.kind === 'payment' ? 'Valor recebido' : 'Total', value: reais(receipt.total) });
+  rows.push({
+    kind: 'total',
+    label: receipt.kind === 'payment' ? 'Valor recebido' : 'Total',
+    value: reais(receipt.total),
+  });
   rows.push({ kind: 'info', label: 'Pagamento', value: receipt.payment });
   if (receipt.paymentNote) rows.push({ kind: 'info', label: 'Observação', value: isolated(receipt.paymentNote) });
   if (receipt.balance !== null) {
-    const label = receipt.kind === 'payment' ? 'Saldo em aberto após este pagamento' : `Saldo em aberto em ${day(receipt.date)}`;
+    const label =
+      receipt.kind === 'payment' ? 'Saldo em aberto após este pagamento' : `Saldo em aberto em ${day(receipt.date)}`;
     rows.push({ kind: 'info', label, value: reais(receipt.balance) });
   }
   return rows;
