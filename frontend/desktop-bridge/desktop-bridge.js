@@ -107,6 +107,7 @@ function joinedSave(send) {
 export function createDesktopBridge({ document = () => globalThis.document, partLength = PART_LENGTH } = {}) {
   const backups = joinedSave((content) => sendInParts(content, partLength));
   const spreadsheets = joinedSave((content) => invoke('save_spreadsheet', { content }));
+  const images = joinedSave((content) => withMessage(invoke('save_image', { content })));
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
 
@@ -128,7 +129,7 @@ export function createDesktopBridge({ document = () => globalThis.document, part
   }
 
   function isBusy() {
-    return restoreConfirmation !== null || backups.underWay() || spreadsheets.underWay();
+    return restoreConfirmation !== null || backups.underWay() || spreadsheets.underWay() || images.underWay();
   }
 
   /**
@@ -197,5 +198,7 @@ export function createDesktopBridge({ document = () => globalThis.document, part
     readSnapshot,
     takeSnapshot,
     saveSpreadsheet,
+    /** Saves a PNG image, given as base64, through the native save_image (see `joinedSave`). */
+    saveImage: (/** @type {string} */ content) => images.save(content),
   });
 }

@@ -305,7 +305,7 @@ test('QuintaraDesktop and its members cannot be replaced, removed or extended', 
     remove: 'TypeError',
     add: 'TypeError',
     replaceGlobal: 'TypeError',
-    unchanged: 'saveBackup,isBusy,confirmRestore,listSnapshots,readSnapshot,takeSnapshot,saveSpreadsheet',
+    unchanged: 'saveBackup,isBusy,confirmRestore,listSnapshots,readSnapshot,takeSnapshot,saveSpreadsheet,saveImage',
   });
 });
 

@@ -179,6 +179,7 @@ test("the bridge is frozen: members cannot be replaced, removed or added", () =>
     "readSnapshot",
     "takeSnapshot",
     "saveSpreadsheet",
+    "saveImage",
   ]);
   assert.throws(() => {
     bridge.saveBackup = () => true;
@@ -211,5 +212,18 @@ test("a spreadsheet goes to save_spreadsheet; while its dialog is open the bridg
   assert.deepEqual(calls, [{ command: "save_spreadsheet", args: { content: "\uFEFFa" } }]);
   answer.reject("Planilha CSV inválida.");
   for (const save of [first, second]) await assert.rejects(save, (failure) => failure === "Planilha CSV inválida.");
+  assert.equal(bridge.isBusy(), false);
+});
+
+test("an image goes to save_image; while its dialog is open the bridge is busy, a second press joins it, a refusal is an error", async () => {
+  const answer = deferred();
+  const calls = installShell(() => answer.promise);
+  const bridge = createDesktopBridge();
+  const first = bridge.saveImage("iVBORw0KGgo=");
+  const second = bridge.saveImage("iVBORw0KGgo=");
+  assert.equal(bridge.isBusy(), true);
+  assert.deepEqual(calls, [{ command: "save_image", args: { content: "iVBORw0KGgo=" } }]);
+  answer.reject("A imagem não é um PNG válido.");
+  for (const save of [first, second]) await assert.rejects(save, { message: "A imagem não é um PNG válido." });
   assert.equal(bridge.isBusy(), false);
 });

@@ -52,7 +52,8 @@ function saleCard(rules, state, sale, archived) {
     `<p>Pago: ${cash(paid)} · Falta: <strong>${cash(due)}</strong></p>` +
     (archived
       ? archivedMark(rules)
-      : `<button type="button" class="text-button" data-action="edit-sale" data-id="${esc(sale.id)}">Editar pedido</button>`) +
+      : `<button type="button" class="text-button" data-action="edit-sale" data-id="${esc(sale.id)}">Editar pedido</button>` +
+        `<button type="button" class="text-button" data-action="sale-receipt" data-id="${esc(sale.id)}">Comprovante</button>`) +
     `</article>`
   );
 }
@@ -72,6 +73,9 @@ function paymentCard(rules, payment, archived) {
     `<p>${method}${voided ? " · Estornado" : ""}${note}</p>` +
     `<small class="cell-sub">Distribuído para ${payment.allocations.length} compra(s), da mais antiga para a mais recente.</small>` +
     button +
+    (archived || voided
+      ? ""
+      : `<button type="button" class="text-button" data-action="payment-receipt" data-id="${esc(payment.id)}">Comprovante</button>`) +
     `</article>`
   );
 }

@@ -18,6 +18,7 @@ import * as paymentReminder from "./payment-reminder.js";
 import * as accountantExports from "./accountant-exports.js";
 import * as revenueReport from "./revenue-report.js";
 import * as archive from "./archive.js";
+import * as customerSheets from "./customer-sheets.js";
 
 export const screens = {
   dashboard,
@@ -47,6 +48,7 @@ export const actions = mergeActions(
   accountantExports.actions,
   revenueReport.actions,
   archive.actions,
+  customerSheets.actions,
 );
 
 export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs, archive.inputs);

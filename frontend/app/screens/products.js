@@ -120,7 +120,7 @@ export function render(ctx) {
     "Revenda ou produção: todos os itens em um só lugar.",
     "",
     "",
-    html`${button("Reposição", "restock", true, "box")}${button("Novo produto", "product", true, "plus")}`,
+    html`${button("Tabela de preços", "price-list", false, "file")}${button("Reposição", "restock", true, "box")}${button("Novo produto", "product", true, "plus")}`,
   )}${restore ? html`<p class="restore-line"><button type="button" class="text-button" data-action="restore-product">Restaurar último produto excluído</button></p>` : ""}${stockCards(rules, state)}<section class="panel"><div class="panel-head toolbar"><input type="search" id="product-search" class="search" data-input="product-search" placeholder="Buscar produto..." aria-label="Buscar produto" autocomplete="off" value="${search}"><select id="product-filter" data-change="product-filter" aria-label="Filtrar produtos">${FILTERS.map(
     ([value, label]) => html`<option value="${value}"${value === filter ? html` selected` : ""}>${label}</option>`,
   )}</select></div><div id="products-table">${productRows(rules, state, search, filter)}</div></section>`;

@@ -90,7 +90,10 @@ export function manageCells(reading) {
     actions(sale) {
       if (archived(sale)) return `<td>${archivedMark(rules)}</td>`;
       return (
-        `<td><div class="row-actions">${edit("edit-sale", sale.id, "Editar venda")}` +
+        `<td><div class="row-actions">` +
+        `<button type="button" class="icon-button" data-action="sale-receipt" data-id="${esc(sale.id)}" ` +
+        `aria-label="Comprovante da venda" title="Comprovante da venda">${icon("file")}</button>` +
+        `${edit("edit-sale", sale.id, "Editar venda")}` +
         `<button type="button" class="icon-button danger" data-action="delete-sale" data-id="${esc(sale.id)}" ` +
         `aria-label="Excluir venda" title="Excluir venda">${icon("trash")}</button></div></td>`
       );

@@ -1,0 +1,66 @@
+// Screenshots of a fiado sale's receipt and of the price list at the widths where the layout
+// changes, the receipt as printed, and the image the page draws of each, written to
+// build/screenshots/ for a person to look at. Nothing is compared; the test fails only when the
+// page cannot be drawn or breaks its policy.
+
+import { before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { repoRoot, useBrowser } from "./harness.js";
+import { installation, openWith, showAllPeriod, showArea } from "../fixtures/screens-page.js";
+import { sellingShop } from "../fixtures/selling-page.js";
+import { ACCOUNTING_KEY, accountingRecord } from "../fixtures/accountant-page.js";
+
+const browser = useBrowser();
+const folder = path.join(repoRoot, "build", "screenshots");
+
+before(() => mkdir(folder, { recursive: true }));
+
+// save_image keeps the picture it was given, for the test to write beside the screenshots.
+function keepingShell() {
+  globalThis.__images = [];
+  globalThis.quintaraShell = {
+    invoke(command, args) {
+      if (command !== "save_image") return Promise.reject("Comando desconhecido.");
+      globalThis.__images.push(args.content);
+      return Promise.resolve(true);
+    },
+  };
+}
+
+async function keepImage(page, name) {
+  await page.click("[data-action='sheet-image']");
+  await page.waitForFunction(() => globalThis.__images.length > 0);
+  const [image] = await page.evaluate(() => globalThis.__images.splice(0));
+  await writeFile(path.join(folder, `${name}.png`), Buffer.from(image, "base64"));
+}
+
+for (const width of [1366, 760]) {
+  test(`a receipt and the price list at ${width} pixels`, async () => {
+    const { state, secondCredit } = sellingShop({ withPayment: true });
+    const storage = { ...installation([state]), [ACCOUNTING_KEY]: JSON.stringify(accountingRecord()) };
+    const { page, errors, violations } = await openWith(browser, [], { storage, width, initScript: keepingShell });
+    const shot = (name) => page.screenshot({ path: path.join(folder, `${name}-${width}.png`) });
+    await showArea(page, "sales");
+    await showAllPeriod(page);
+    await page.click(`[data-action='sale-receipt'][data-id='${secondCredit.id}']`);
+    await page.waitForSelector(".customer-sheet .pix-qr");
+    await shot("sale-receipt");
+    if (width === 1366) {
+      await page.emulateMedia({ media: "print" });
+      await page.screenshot({ path: path.join(folder, "sale-receipt-print.png"), fullPage: true });
+      await page.emulateMedia({ media: "screen" });
+      await keepImage(page, "sale-receipt-image");
+    }
+    await page.keyboard.press("Escape");
+    await showArea(page, "products");
+    await page.click("[data-action='price-list']");
+    await page.waitForSelector(".customer-sheet");
+    await page.selectOption("#f-list-grouping", "type");
+    await page.fill("#f-list-note", "Pedidos pelo WhatsApp até as 18h. Entregamos no bairro.");
+    await shot("price-list");
+    if (width === 1366) await keepImage(page, "price-list-image");
+    assert.deepEqual([errors, violations], [[], []]);
+  });
+}
