@@ -56,6 +56,7 @@ export const changeActions = mergeActions(
   productEditor.changeActions,
   restock.changeActions,
   revenueReport.changeActions,
+  archive.changeActions,
 );
 
 export const changes = { ...sales.changes };
