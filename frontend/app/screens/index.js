@@ -49,7 +49,14 @@ export const actions = mergeActions(
   archive.actions,
 );
 
-export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs, archive.inputs);
+export const inputs = mergeActions(
+  materials.inputs,
+  products.inputs,
+  productEditor.inputs,
+  restock.inputs,
+  archive.inputs,
+  revenueReport.inputs,
+);
 
 export const changeActions = mergeActions(
   products.changeActions,
