@@ -18,6 +18,8 @@ export const REVENUE_LINES = Object.freeze(['goods', 'industry', 'services']);
 export const messages = Object.freeze({
   unreadable: 'Os dados fiscais e de Pix deste negócio estão danificados. Salve-os de novo em Custos.',
   cnpj: 'Informe um CNPJ válido, com 14 dígitos, ou deixe o campo vazio.',
+  cnpjCheckDigits:
+    'Os 14 dígitos não formam um CNPJ: os dígitos verificadores (os dois últimos) não conferem. Confira o número no cartão CNPJ.',
   entrepreneur: 'O nome do empresário deve ter até 100 caracteres.',
   manualSalesLine: 'Escolha se as vendas sem produto são revenda de mercadorias ou serviços.',
   creditRule: 'Escolha quando as vendas fiado entram no relatório.',
@@ -77,13 +79,25 @@ function optionalText(value) {
 }
 
 /**
+ * Why a CNPJ is refused, or null: fourteen digits whose check digits do not match are told
+ * apart from a text of another length, which is what the person must fix differently.
+ * @param {unknown} cnpj
+ */
+function cnpjFault(cnpj) {
+  if (cnpj === '' || (typeof cnpj === 'string' && validCnpj(cnpj))) return null;
+  return typeof cnpj === 'string' && /^\d{14}$/.test(cnpj) && !/^(\d)\1{13}$/.test(cnpj)
+    ? messages.cnpjCheckDigits
+    : messages.cnpj;
+}
+
+/**
  * The sentence that names the first fault of a record, or null when it is sound.
  * @param {any} record
  * @returns {string | null}
  */
 function faultOf(record) {
   if (!isRecord(record) || record.kind !== ACCOUNTING_KIND || record.version !== 1) return messages.unreadable;
-  if (record.cnpj !== '' && !validCnpj(record.cnpj)) return messages.cnpj;
+  if (cnpjFault(record.cnpj)) return cnpjFault(record.cnpj);
   if (!optionalText(record.entrepreneur)) return messages.entrepreneur;
   if (record.manualSalesLine !== 'goods' && record.manualSalesLine !== 'services') return messages.manualSalesLine;
   if (record.creditRule !== 'sale' && record.creditRule !== 'payment') return messages.creditRule;
@@ -131,6 +145,9 @@ function trimmed(text) {
  */
 export function saveAccounting(record, input) {
   const cnpj = trimmed(input.cnpj).replace(/[\s./-]/g, '');
+  const wrongCnpj = cnpjFault(cnpj);
+  // Named by field, so the form can show the sentence beside the CNPJ.
+  if (wrongCnpj) throw Object.assign(new Error(wrongCnpj), { field: 'cnpj' });
   const typedKey = trimmed(input.pixKey);
   const key = typedKey === '' ? '' : pixKey(typedKey)?.key;
   if (key === undefined) throw new Error(messages.pixKey);

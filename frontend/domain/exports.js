@@ -62,6 +62,8 @@ export function salesCsv(state, period) {
       methodLabel(sale.paymentMethod),
       sale.isCredit === true ? 'Sim' : 'Não',
       sale.isCredit === true ? customerName(state, sale.customerId) : (sale.customerName ?? ''),
+      sale.extras?.amount ?? 0,
+      sale.delivery === true ? (sale.deliveryFee ?? 0) : 0,
       sale.total,
       saleMargin(sale),
     ]);
@@ -73,6 +75,8 @@ export function salesCsv(state, period) {
       { title: 'Forma de pagamento', kind: 'text' },
       { title: 'Fiado', kind: 'text' },
       { title: 'Cliente', kind: 'text' },
+      { title: 'Adicionais (R$)', kind: 'amount' },
+      { title: 'Taxa de entrega (R$)', kind: 'amount' },
       { title: 'Total (R$)', kind: 'amount' },
       { title: 'Margem (%)', kind: 'percent' },
     ],
@@ -81,8 +85,19 @@ export function salesCsv(state, period) {
 }
 
 /**
+ * Day by day, and within a day what came in before what went out. The records carry their day
+ * but no hour, so the order inside a day is not known; listing the day's income first keeps the
+ * running balance from dipping below zero on a day that closed above it.
+ * @param {{date: string, income: number}} a @param {{date: string, income: number}} b
+ */
+function byDayIncomeFirst(a, b) {
+  return byDate(a, b) || Number(b.income > 0) - Number(a.income > 0);
+}
+
+/**
  * The movements of the cash book one by one, as the day totals count them: sales paid at once
- * on their day, manual entries, and credit payments on the day they were received.
+ * on their day, manual entries, and credit payments on the day they were received; in the order
+ * of `byDayIncomeFirst`, each list in the order it was booked.
  * @param {BusinessState} state @param {Period} period
  */
 export function cashMovements(state, period) {
@@ -115,7 +130,7 @@ export function cashMovements(state, period) {
       outflow: 0,
     });
   }
-  return movements.sort(byDate);
+  return movements.sort(byDayIncomeFirst);
 }
 
 /** @param {BusinessState} state @param {Period} period */

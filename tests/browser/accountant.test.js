@@ -20,12 +20,19 @@ test("the fiscal and Pix data are refused with their reason, then stored in thei
   const state = makeState();
   const { page } = await openWith(browser, [state]);
   await openSettings(page);
-  await page.fill("#f-cnpj", "11.222.333/0001-82");
-  await page.click("#accountant-settings-form button[type='submit']");
-  assert.equal(
-    await page.textContent("#accountant-settings-form .form-error"),
-    "Informe um CNPJ válido, com 14 dígitos, ou deixe o campo vazio.",
-  );
+  // Beside the field: a number of the wrong length, then fourteen digits whose check digits fail.
+  for (const [typed, sentence] of [
+    ["11.222.333/0001", "Informe um CNPJ válido, com 14 dígitos, ou deixe o campo vazio."],
+    [
+      "11.222.333/0001-82",
+      "Os 14 dígitos não formam um CNPJ: os dígitos verificadores (os dois últimos) não conferem. Confira o número no cartão CNPJ.",
+    ],
+  ]) {
+    await page.fill("#f-cnpj", typed);
+    await page.click("#accountant-settings-form button[type='submit']");
+    assert.equal(await page.textContent(".field:has(#f-cnpj) + #cnpj-error"), sentence, typed);
+    assert.equal(await page.evaluate(() => document.activeElement?.id), "f-cnpj");
+  }
   await page.fill("#f-cnpj", "11.222.333/0001-81");
   await page.fill("#f-entrepreneur", "Maria <b>Souza</b>");
   await page.selectOption("#f-creditRule", "payment");
@@ -116,9 +123,10 @@ test("the monthly report shows the form's lines for the chosen month, takes the 
   const { page } = await openWith(browser, [], { storage });
   await page.click(".nav-item[href='#settings']");
   await page.click("[data-action='revenue-report']");
+  // The month typed is drawn at once, the focus staying in the field.
   await page.fill("#report-month", "2024-03");
-  await page.dispatchEvent("#report-month", "change");
   await page.waitForSelector(".rmrb-identity dd:text('03/2024')");
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "report-month");
   const figures = () =>
     page.$$eval(".rmrb-table tr:not(.section) td.num", (cells) => cells.map((cell) => cell.textContent));
   const money = (values) => values.map((value) => `R$\u00a0${value}`);
@@ -141,6 +149,18 @@ test("the monthly report shows the form's lines for the chosen month, takes the 
     await page.textContent(".mei-gauge-sentence"),
     /abaixo de 80% do limite do MEI.*20% \(até R\$\u00a097\.200,00\)/,
   );
+  // Printed, the sheet fills one A4 page.
+  const pdf = (await page.pdf({ format: "A4", preferCSSPageSize: true })).toString("latin1");
+  assert.equal(pdf.match(/\/Type\s*\/Page\b/g)?.length, 1);
+  // With room to spare for another engine's margins and fonts, and no row split by a break.
+  await page.emulateMedia({ media: "print" });
+  await page.setViewportSize({ width: 688, height: 1017 });
+  const printed = await page.evaluate(() => ({
+    height: document.querySelector(".rmrb-sheet").getBoundingClientRect().height,
+    rows: [...document.querySelectorAll(".rmrb-table tr")].map((row) => getComputedStyle(row).breakInside),
+  }));
+  assert.ok(printed.height <= 0.8 * 1017, `${printed.height} px`);
+  assert.deepEqual(new Set(printed.rows), new Set(["avoid"]));
 });
 
 test("a dearer material lists the products it left below the goal, each opening its editor", async () => {

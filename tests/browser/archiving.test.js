@@ -36,6 +36,21 @@ const archiveKeys = (page) =>
     `${ROOT}:archive:primary:`,
   );
 
+// Runs before the page's scripts: the shell's save dialog answers each backup with what the test
+// queued in `__saveAnswers` ("true" saved, "false" cancelled), saved when nothing is queued.
+function shellStandIn() {
+  globalThis.__saveAnswers = [];
+  globalThis.quintaraShell = {
+    invoke(command) {
+      if (command === "save_backup_part" || command === "discard_backup_parts") return Promise.resolve(true);
+      if (command !== "save_backup") return Promise.reject("Comando desconhecido.");
+      return Promise.resolve((globalThis.__saveAnswers.shift() ?? "true") === "true");
+    },
+  };
+}
+
+const archiveEnabled = (page) => page.isEnabled("#archive-form button[type=submit]");
+
 /** The shop already archived before CUTOFF, as storage holds it; `keep` false leaves the record out. */
 function archivedInstallation({ keep = true } = {}) {
   const plan = planArchive(sellingShop({ withPayment: true }).state, CUTOFF, () => null);
@@ -58,18 +73,31 @@ async function salesRows(page) {
 
 test("archiving through the dialog marks the old rows, keeps the figures and live booking", async () => {
   const { state } = sellingShop({ withPayment: true });
-  const { page, errors, violations } = await openWith(browser, [state], { width: 1366 });
+  const { page, errors, violations } = await openWith(browser, [state], { width: 1366, initScript: shellStandIn });
   await showArea(page, "settings");
   await page.click("#main [data-action=archive-open]");
   await page.waitForSelector("#archive-form");
   assert.equal(await page.textContent("#dialog-title"), "Arquivar períodos encerrados");
   await page.fill("#archive-cutoff", "2024-03-02");
-  await page.waitForSelector("#archive-preview :text('Serão arquivados 1 venda anteriores a 02/03/2024')");
+  await page.waitForSelector("#archive-preview :text('Será arquivada 1 venda anterior a 02/03/2024')");
   await page.fill("#archive-cutoff", CUTOFF);
   const preview = await page.textContent("#archive-preview");
   assert.match(preview, /Serão arquivados 2 vendas e 2 lançamentos de caixa anteriores a 01\/01\/2025/);
+  assert.match(preview, /Continuam ativos: 2 vendas e 1 recebimento de fiado\./);
   assert.match(preview, /O fiado em aberto continua ativo: 1 venda fiada anterior a essa data segue/);
   await page.screenshot({ path: path.join(folder, "archive-dialog-1366.png") });
+
+  // The backup is a step of the dialog: "Arquivar" waits for it, Enter in the date archives
+  // nothing, and a save dialog cancelled does not count.
+  assert.equal(await archiveEnabled(page), false);
+  await page.press("#archive-cutoff", "Enter");
+  await page.evaluate(() => globalThis.__saveAnswers.push("false"));
+  await page.click("#archive-form [data-action=archive-backup]");
+  await page.waitForFunction(() => globalThis.__saveAnswers.length === 0);
+  assert.deepEqual([await archiveEnabled(page), await archiveKeys(page)], [false, []]);
+  await page.click("#archive-form [data-action=archive-backup]");
+  await page.waitForSelector("#archive-backup-status:text('Backup salvo. Agora você pode arquivar.')");
+  assert.equal(await archiveEnabled(page), true);
 
   // Another window saves the business first: nothing is archived, and the toast offers to reload.
   await page.evaluate((key) => {
@@ -86,6 +114,13 @@ test("archiving through the dialog marks the old rows, keeps the figures and liv
   await page.click("#main [data-action=archive-open]");
   await page.waitForSelector("#archive-form");
   await page.fill("#archive-cutoff", CUTOFF);
+  // A backup saved in an earlier dialog does not count; ticking the box does.
+  assert.equal(await archiveEnabled(page), false);
+  await page.check("#archive-skip-backup");
+  assert.equal(await archiveEnabled(page), true);
+  await page.uncheck("#archive-skip-backup");
+  assert.equal(await archiveEnabled(page), false);
+  await page.check("#archive-skip-backup");
   await page.click("#archive-form button[type=submit]");
   assert.equal(
     await toastText(page),

@@ -133,7 +133,7 @@ test("product editor: live preview, refusals in the form, recipe and resale save
   await page.fill("#f-name", "Bolo <b>A&B</b>");
   await page.fill("#f-price", "31,54");
   await page.click("#add-ingredient");
-  await page.keyboard.press("Enter");
+  await page.click("#product-form button[type='submit']");
   assert.equal(
     await page.textContent("#form-error"),
     "Selecione o ingrediente de cada linha ou remova as linhas vazias.",
@@ -144,6 +144,59 @@ test("product editor: live preview, refusals in the form, recipe and resale save
   await page.click("#product-form button[type='submit']");
   assert.equal(await toastText(page), "Produto cadastrado.");
   assert.equal(await page.textContent(".recipe-card h2"), "Bolo <b>A&B</b>");
+});
+
+test("recipe editor: the ingredient search narrows the list, the arrows move among matches, Enter takes one", async () => {
+  const material = (id, name) => ({ ...flour, id, name });
+  const materials = [
+    material("material-5", "Manteiga sem sal"),
+    material("material-6", "Ovos"),
+    material("material-7", "Ovos caipira"),
+    flour,
+  ];
+  const { page } = await openWith(browser, [makeState({ materials })]);
+  await go(page, "recipes");
+  await page.click("[data-action='recipe']");
+  await page.fill("#f-name", "Omelete");
+  await page.click("#add-ingredient");
+  const options = () =>
+    page.$$eval("#ingredient-rows .picker-box option", (list) => list.map((option) => option.textContent));
+  await page.keyboard.type("ovos");
+  assert.deepEqual(await options(), ["Selecione um ingrediente", "Ovos", "Ovos caipira"]);
+  const steps = [
+    ["ArrowDown", "material-6"],
+    ["ArrowDown", "material-7"],
+    ["ArrowDown", "material-7"],
+    ["ArrowUp", "material-6"],
+  ];
+  for (const [key, chosen] of steps) {
+    await page.keyboard.press(key);
+    assert.deepEqual(
+      [
+        await page.inputValue("#ingredient-rows .picker-box"),
+        await page.evaluate(() => document.activeElement?.className),
+      ],
+      [chosen, "picker-search"],
+      key,
+    );
+  }
+  await page.keyboard.press("Enter");
+  assert.deepEqual(
+    [
+      await page.textContent("#ingredient-rows .picker summary"),
+      await page.evaluate(() => document.activeElement?.getAttribute("aria-label")),
+      await page.isVisible("#editor"),
+      await page.textContent("#form-error"),
+    ],
+    ["Ovos", "Quantidade do componente", true, ""],
+  );
+  await page.fill("#ingredient-rows .line-quantity", "3");
+  await page.click("#ingredient-rows .picker summary");
+  await page.fill("#ingredient-rows .picker-search", "xyz");
+  assert.deepEqual(await options(), ["Selecione um ingrediente"]);
+  assert.equal(await page.isVisible("#ingredient-rows .picker-none"), true);
+  await page.fill("#ingredient-rows .picker-search", "");
+  assert.equal((await options()).length, 5);
 });
 
 test("steppers keep search, filter and focus; their ends are disabled; delete and restore a product", async () => {

@@ -187,6 +187,14 @@ test("a credit sale to a customer created inside the order, then paid in part ov
   await page.check('[aria-label="Selecionar Bolo"]');
   await page.check("#sale-credit");
   assert.equal(await page.isHidden("#f-paymentMethod"), true);
+  // No customer chosen nor typed: the sentence stands beside the list, which takes the focus.
+  await page.click("#sale-form button[type=submit]");
+  assert.equal(
+    await page.textContent("#sale-customer-error"),
+    "Escolha o cliente da conta, ou digite o nome de um cliente novo em “Cadastrar novo cliente sem sair do pedido”.",
+  );
+  assert.equal(await page.evaluate(() => document.activeElement?.id), "sale-customer-id");
+  assert.equal((await stored(page)).sales.length, state.sales.length);
   await page.click("#sale-new-customer summary");
   await page.click("#sale-create-customer");
   assert.equal(
@@ -238,6 +246,30 @@ test("a credit sale to a customer created inside the order, then paid in part ov
   assert.match(await page.textContent("#dialog-body"), /Pix · Estornado/);
   assert.deepEqual(await texts(page, ".account-card .badge"), ["Pendente", "Pendente"]);
   assert.equal(await page.textContent(".account-summary .info-row:last-child strong"), R("30,00"));
+  assert.deepEqual([errors, violations], [[], []]);
+});
+
+test("a credit sale to a customer whose name was only typed adds the customer with the sale", async () => {
+  const { state } = sellingShop();
+  const { page, errors, violations } = await openArea([state], "sales");
+  await page.click("#main .page-heading [data-action=sale]");
+  await page.check('[aria-label="Selecionar Bolo"]');
+  await page.check("#sale-credit");
+  await page.click("#sale-new-customer summary");
+  await page.fill("#f-creditNewName", "   ");
+  await page.click("#sale-form button[type=submit]");
+  assert.match(await page.textContent("#sale-customer-error"), /^Escolha o cliente da conta/);
+  await page.fill("#f-creditNewName", "Dora");
+  await page.fill("#f-creditNewPhone", "11 97777-0000");
+  await page.press("#f-creditNewPhone", "Enter");
+  assert.equal(await toastText(page), "Venda registrada. Cliente cadastrado.");
+  const saved = await stored(page);
+  const dora = saved.customers.find((customer) => customer.name === "Dora");
+  assert.deepEqual(
+    [dora?.phone, saved.sales.at(-1).customerId, saved.sales.at(-1).isCredit],
+    ["11 97777-0000", dora?.id, true],
+  );
+  assert.match(await page.textContent(".sales-table tbody tr:first-child"), /Dora.*Fiado · Pendente/);
   assert.deepEqual([errors, violations], [[], []]);
 });
 

@@ -206,6 +206,7 @@ test('a business of four years is archived through the dialog, keeps selling and
     await setValue(session, '#archive-cutoff', CUTOFF);
     const movingSales = `${counted(moving.sales)} vendas`;
     await waitFor(async () => (await textOf(session, '#archive-preview'))?.includes(movingSales), heavyWaitMs, `a preview of ${movingSales}`);
+    await press(session, '#archive-skip-backup');
     start = Date.now();
     await press(session, '#archive-form button[type="submit"]');
     assert.match(await waitForToastStarting(session, 'Períodos arquivados'), new RegExp(`^Períodos arquivados: ${movingSales}, `));

@@ -60,11 +60,11 @@ test("a table starts with the byte-order mark and ends every line with CR LF; mi
 test("the four exports of a small shop", () => {
   const { state } = sellingShop({ withPayment: true });
   assert.deepEqual(lines(salesCsv(state, ALL)), [
-    "Data;Itens;Origem;Forma de pagamento;Fiado;Cliente;Total (R$);Margem (%)",
-    "01/03/2024;2 × Bolo;Estoque;Pix;Não;<em>Bia</em>;27,00;",
-    "02/03/2024;1 × Bolo;Estoque;;Sim;José da Silva;10,00;50,0",
-    "03/03/2024;2 × Bolo;Prateleira;;Sim;José da Silva;20,00;50,0",
-    "03/03/2024;Conserto <script>;Sem produto;Cartão;Não;;15,00;",
+    "Data;Itens;Origem;Forma de pagamento;Fiado;Cliente;Adicionais (R$);Taxa de entrega (R$);Total (R$);Margem (%)",
+    "01/03/2024;2 × Bolo;Estoque;Pix;Não;<em>Bia</em>;2,00;5,00;27,00;",
+    "02/03/2024;1 × Bolo;Estoque;;Sim;José da Silva;0,00;0,00;10,00;50,0",
+    "03/03/2024;2 × Bolo;Prateleira;;Sim;José da Silva;0,00;0,00;20,00;50,0",
+    "03/03/2024;Conserto <script>;Sem produto;Cartão;Não;;0,00;0,00;15,00;",
   ]);
   assert.deepEqual(lines(cashCsv(state, { start: "2024-03-02", end: "" })), [
     "Data;Descrição;Forma de pagamento;Entrada (R$);Saída (R$);Saldo acumulado (R$)",
@@ -82,6 +82,16 @@ test("the four exports of a small shop", () => {
     "Bolo;17;8;5,00;125,00",
     "Torta <i>x</i>;0;0;;",
     "Total;;;;125,00",
+  ]);
+});
+
+test("within a day the cash book lists what came in before what went out, each in booking order", () => {
+  const { state } = sellingShop({ withPayment: true });
+  const supplier = { id: "cash-early", date: "2024-03-01", income: 0, outflow: 79.9, note: "Embalagens" };
+  const earlier = { ...state, cash: [supplier, ...state.cash] };
+  assert.deepEqual(lines(cashCsv(earlier, { start: "2024-03-01", end: "2024-03-01" })).slice(1), [
+    "01/03/2024;Venda: 2 × Bolo;Pix;27,00;0,00;27,00",
+    "01/03/2024;Embalagens;;0,00;79,90;-52,90",
   ]);
 });
 

@@ -1,6 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { number, percent, percentPoints } from "../../frontend/app/numbers.js";
+import { counted, plural } from "../../frontend/domain/counts.js";
 
 test("percentages read the Brazilian way, with only the decimals the value needs", () => {
   const cases = [
@@ -38,4 +39,21 @@ test("numbers take a decimal comma and a thousands dot; what is not a number sho
   ];
   for (const [value, expected] of cases) assert.equal(number(value), expected, String(value));
   for (const format of [percent, percentPoints]) assert.equal(format(null), "—");
+});
+
+test("a count takes its noun in the singular for one only, written the Brazilian way", () => {
+  const cases = [
+    [1, "1 venda"],
+    [-1, "-1 venda"],
+    [0, "0 vendas"],
+    [2, "2 vendas"],
+    [1.5, "1,5 vendas"],
+    [1234, "1.234 vendas"],
+    ["1", "1 venda"],
+  ];
+  for (const [count, expected] of cases) assert.equal(counted(count, "venda", "vendas"), expected, String(count));
+  assert.deepEqual(
+    [plural(1, "anterior", "anteriores"), plural(3, "anterior", "anteriores")],
+    ["anterior", "anteriores"],
+  );
 });

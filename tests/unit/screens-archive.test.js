@@ -2,6 +2,8 @@ import test from "node:test";
 import assert from "node:assert/strict";
 
 import {
+  BACKUP_OR_TICK,
+  agreeing,
   archivedMessage,
   archivePanel,
   openArchiveDialog,
@@ -67,7 +69,7 @@ test("the preview counts what moves per year, what stays and the open credit, or
   const preview = text(previewMarkup(rules, state, "2025-01-01", TODAY));
   assert.match(preview, /Serão arquivados 3 vendas, 1 lançamento de caixa e 1 recebimento de fiado anteriores a 01\/01\/2025/);
   assert.match(preview, /2024 : 3 vendas, 1 lançamento de caixa e 1 recebimento de fiado/);
-  assert.match(preview, /Continuam ativos: 2 vendas\./);
+  assert.match(preview, /Continuam ativas: 2 vendas\./);
   assert.match(preview, /O fiado em aberto continua ativo: 1 venda fiada anterior a essa data segue na conta do cliente até ser quitada/);
 
   const later = archived().state;
@@ -81,6 +83,36 @@ test("the preview counts what moves per year, what stays and the open credit, or
   }
 });
 
+test("the words around the counts agree with them in number and gender", () => {
+  const forms = ["arquivado", "arquivada", "arquivados", "arquivadas"];
+  const cases = [
+    [{ sales: 1 }, "arquivada"],
+    [{ sales: 2 }, "arquivadas"],
+    [{ cash: 1 }, "arquivado"],
+    [{ creditPayments: 3 }, "arquivados"],
+    [{ sales: 1, cash: 1 }, "arquivados"],
+    [{ sales: 0, cash: 1 }, "arquivado"],
+    [{}, "arquivado"],
+  ];
+  for (const [counts, expected] of cases) assert.equal(agreeing(counts, forms), expected, JSON.stringify(counts));
+  const one = text(previewMarkup(rules, business(), "2024-02-11", TODAY));
+  assert.match(one, /^Será arquivada 1 venda anterior a 11\/02\/2024:/);
+  assert.equal(
+    archivedMessage({ sales: [1, 2], cash: [1] }, { sales: [1], cash: [] }, "2025-01-01"),
+    "Períodos arquivados: 1 venda e 1 lançamento de caixa anteriores a 01/01/2025.",
+  );
+  assert.equal(
+    archivedMessage({ cash: [1] }, { cash: [] }, "2025-01-01"),
+    "Períodos arquivados: 1 lançamento de caixa anterior a 01/01/2025.",
+  );
+});
+
+// The dialog's form as the submission sees it: a backup saved from it, or the box ticked, or neither.
+const formWith = ({ backedUp = false, ticked = false } = {}) => ({
+  hasAttribute: (name) => name === "data-backed-up" && backedUp,
+  querySelector: (selector) => (selector === "#archive-skip-backup" ? { checked: ticked } : null),
+});
+
 test("the dialog proposes the cut-off, previews it and asks for a backup before archiving", () => {
   const shown = [];
   const ctx = makeContext(business(), { openEditor: (spec) => shown.push(spec) });
@@ -92,7 +124,8 @@ test("the dialog proposes the cut-off, previews it and asks for a backup before 
   const proposed = rules.proposeCutoff(ctx.state, rules.today());
   assert.match(body, new RegExp(`<input id="archive-cutoff" name="cutoff" type="date" required value="${proposed}"`));
   assert.match(body, /<div id="archive-preview" class="full archive-preview" role="status">/);
-  assert.match(body, /salve um backup de todos os negócios.*<button type="button" class="button" data-action="export">/);
+  assert.match(body, /salve um backup de todos os negócios.*<button type="button" class="button" data-action="archive-backup">/);
+  assert.match(body, /<input type="checkbox" id="archive-skip-backup" name="skipBackup" data-change="archive-skip-backup"> Arquivar sem um backup novo/);
   assert.match(body, /não podem mais ser editados, excluídos nem estornados/);
 });
 
@@ -106,7 +139,9 @@ test("archiving closes the dialog with what moved; a failure is an error toast, 
     return next;
   };
   openArchiveDialog(ctx);
-  await shown[0].submit({ cutoff: "2025-01-01" });
+  await assert.rejects(shown[0].submit({ cutoff: "2025-01-01" }, formWith()), { message: BACKUP_OR_TICK });
+  assert.equal(ctx.state.archive, undefined);
+  await shown[0].submit({ cutoff: "2025-01-01" }, formWith({ backedUp: true }));
   assert.equal(ctx.calls.closed, 1);
   assert.deepEqual(ctx.calls.toasts, [
     {
@@ -124,18 +159,20 @@ test("archiving closes the dialog with what moved; a failure is an error toast, 
     throw Object.assign(new Error("Outra janela salvou."), { remedy: "reload" });
   };
   openArchiveDialog(refused);
-  await shown[1].submit({ cutoff: "2025-01-01" });
+  await shown[1].submit({ cutoff: "2025-01-01" }, formWith({ ticked: true }));
   assert.equal(refused.calls.closed, 1);
   refused.archivePeriods = async () => {
     throw new Error("Não foi possível salvar.");
   };
-  await shown[1].submit({ cutoff: "2025-01-01" });
+  await shown[1].submit({ cutoff: "2025-01-01" }, formWith({ ticked: true }));
   assert.equal(refused.calls.closed, 1);
   assert.deepEqual(remedies, [
     { message: "Outra janela salvou.", error: true, remedy: "reload" },
     { message: "Não foi possível salvar.", error: true, remedy: "" },
   ]);
-  await assert.rejects(shown[1].submit({ cutoff: "" }), { message: rules.archiveMessages.cutoff });
+  await assert.rejects(shown[1].submit({ cutoff: "" }, formWith({ ticked: true })), {
+    message: rules.archiveMessages.cutoff,
+  });
 });
 
 test("archived rows carry the mark and no controls that change them", () => {
@@ -184,6 +221,6 @@ test("the Custos panel says what is archived and always offers the dialog", () =
   }
   assert.equal(
     archivedMessage({ sales: [1, 2], cash: [1] }, { sales: [2], cash: [1] }, "2025-01-01"),
-    "Períodos arquivados: 1 venda anteriores a 01/01/2025.",
+    "Períodos arquivados: 1 venda anterior a 01/01/2025.",
   );
 });

@@ -41,7 +41,9 @@ test("a record with a fault is refused with the sentence that names it", () => {
   const good = filled();
   const cases = [
     [{ ...good, kind: "other" }, messages.unreadable],
-    [{ ...good, cnpj: "11222333000182" }, messages.cnpj],
+    [{ ...good, cnpj: "11222333000182" }, messages.cnpjCheckDigits],
+    [{ ...good, cnpj: "1122233300018" }, messages.cnpj],
+    [{ ...good, cnpj: "11111111111111" }, messages.cnpj],
     [{ ...good, entrepreneur: "x".repeat(101) }, messages.entrepreneur],
     [{ ...good, manualSalesLine: "industry" }, messages.manualSalesLine],
     [{ ...good, creditRule: "never" }, messages.creditRule],
@@ -54,6 +56,10 @@ test("a record with a fault is refused with the sentence that names it", () => {
   ];
   for (const [record, message] of cases) assert.throws(() => validateAccounting(record), { message });
   assert.throws(() => saveAccounting(defaultAccounting(), { ...FORM, pixKey: "chave" }), { message: messages.pixKey });
+  assert.throws(() => saveAccounting(defaultAccounting(), { ...FORM, cnpj: "11.222.333/0001-82" }), {
+    message: messages.cnpjCheckDigits,
+    field: "cnpj",
+  });
 });
 
 test("each business keeps its own record under its own key, and a second window cannot overwrite unseen", () => {

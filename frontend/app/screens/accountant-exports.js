@@ -9,7 +9,7 @@ import { checkDate } from "../field-checks.js";
 export const SAVED = "Planilha salva. Envie o arquivo ao seu contador.";
 export const BAD_PERIOD = "Informe um período válido: a data inicial não pode ser depois da final.";
 export const TABLES = Object.freeze({
-  sales: { label: "Vendas", hint: "data, itens, origem, pagamento, fiado, cliente, total e margem" },
+  sales: { label: "Vendas", hint: "data, itens, origem, pagamento, fiado, cliente, adicionais, taxa de entrega, total e margem" },
   cash: { label: "Caixa diário", hint: "cada entrada e saída com o saldo acumulado" },
   receivables: { label: "Contas a receber", hint: "compras fiado em aberto, com os dias em aberto" },
   stock: { label: "Estoque", hint: "produtos ativos com custo unitário e valor; posição de hoje" },

@@ -86,6 +86,7 @@ export function accountantSettingsEditor(ctx) {
       "text",
       'maxlength="18" inputmode="numeric"',
     ) +
+    `<p id="cnpj-error" class="form-error" role="alert"></p>` +
     ctx.field("Nome do empresário", "entrepreneur", record.entrepreneur, "text", 'maxlength="100"') +
     ctx.field("Mês de abertura do MEI (se abriu este ano)", "openingMonth", record.openingMonth, "month") +
     select("Vendas sem produto entram como", "manualSalesLine", MANUAL_LINES, record.manualSalesLine) +
@@ -108,7 +109,18 @@ export function accountantSettingsEditor(ctx) {
     body: raw(body),
     submitLabel: "Salvar dados",
     submit(input) {
-      ctx.businessStore.saveAccounting(ctx.rules.saveAccounting(record, input));
+      const line = ctx.document.getElementById("cnpj-error");
+      if (line) line.textContent = "";
+      let next;
+      try {
+        next = ctx.rules.saveAccounting(record, input);
+      } catch (failure) {
+        if (/** @type {any} */ (failure)?.field !== "cnpj" || !line) throw failure;
+        line.textContent = messageOf(failure);
+        ctx.document.getElementById("f-cnpj")?.focus();
+        return undefined;
+      }
+      ctx.businessStore.saveAccounting(next);
       ctx.closeDialog();
       ctx.render();
       ctx.toast(SAVED);

@@ -3,11 +3,13 @@
 // Custos panel that opens it; the "Arquivado" mark of a read-only row; and the quiet line that
 // names an archive year the reports could not read.
 
-import { day, esc, number } from "../builders.js";
+import { counted } from "../../domain/counts.js";
+import { day, esc } from "../builders.js";
 import { draw } from "../draw.js";
 import { EARLIEST_DATE, FieldError } from "../field-checks.js";
 import { messageOf, remedyOf } from "../failure.js";
 import { raw } from "../markup.js";
+import { exportBackup } from "./backup.js";
 
 export const ARCHIVE_TITLE = "Arquivar períodos encerrados";
 export const ARCHIVE_KICKER = "PERÍODOS ENCERRADOS";
@@ -17,17 +19,32 @@ export const BACKUP_FIRST =
 export const ARCHIVED_LIMITS =
   "Os registros arquivados continuam nos relatórios do período, com a marca “Arquivado”, mas não podem mais ser editados, excluídos nem estornados e deixam de contar nas listas do negócio.";
 export const ARCHIVED_DONE = "Períodos arquivados";
+export const WITHOUT_BACKUP = "Arquivar sem um backup novo";
+export const BACKUP_OR_TICK = `Salve um backup agora ou marque “${WITHOUT_BACKUP}” para arquivar.`;
+export const BACKUP_SAVED_HERE = "Backup salvo. Agora você pode arquivar.";
 
+// Each list's noun, and whether it is feminine: the words around a count agree with it.
 const NOUNS = Object.freeze({
-  sales: ["venda", "vendas"],
-  cash: ["lançamento de caixa", "lançamentos de caixa"],
-  creditPayments: ["recebimento de fiado", "recebimentos de fiado"],
+  sales: ["venda", "vendas", true],
+  cash: ["lançamento de caixa", "lançamentos de caixa", false],
+  creditPayments: ["recebimento de fiado", "recebimentos de fiado", false],
 });
 
-/** "1 venda", "1.234 vendas". */
-function counted(count, [one, many]) {
-  return `${number(count)} ${count === 1 ? one : many}`;
+/**
+ * A word that agrees with the counts of a phrase: one record takes the singular, and the
+ * feminine only when every record counted is a sale. `forms` is [masc. sing., fem. sing.,
+ * masc. pl., fem. pl.]; no record at all reads "nenhum registro", masculine singular.
+ */
+export function agreeing(counts, [one, oneFeminine, many, manyFeminine]) {
+  const lists = Object.keys(NOUNS).filter((list) => counts[list] > 0);
+  const total = lists.reduce((sum, list) => sum + counts[list], 0);
+  const feminine = lists.length > 0 && lists.every((list) => NOUNS[list][2]);
+  if (total <= 1) return feminine ? oneFeminine : one;
+  return feminine ? manyFeminine : many;
 }
+
+/** @type {[string, string, string, string]} */
+const BEFORE = ["anterior", "anterior", "anteriores", "anteriores"];
 
 /** "a, b e c" */
 function joined(parts) {
@@ -38,7 +55,7 @@ function joined(parts) {
 export function countsPhrase(counts) {
   const parts = Object.keys(NOUNS)
     .filter((list) => counts[list] > 0)
-    .map((list) => counted(counts[list], NOUNS[list]));
+    .map((list) => counted(counts[list], NOUNS[list][0], NOUNS[list][1]));
   return parts.length ? joined(parts) : "nenhum registro";
 }
 
@@ -64,19 +81,22 @@ export function previewMarkup(rules, state, cutoff, today) {
     `<p>${OPEN_CREDIT_STAYS}: ` +
     (preview.openCredit === 0
       ? "nenhuma venda fiada anterior a essa data tem saldo pendente."
-      : counted(preview.openCredit, [
+      : counted(
+          preview.openCredit,
           "venda fiada anterior a essa data segue na conta do cliente até ser quitada.",
           "vendas fiadas anteriores a essa data seguem na conta dos clientes até serem quitadas.",
-        ])) +
+        )) +
     `</p>`;
   if (!moving) return `<p class="archive-preview-problem">${esc(rules.archiveMessages.nothingToArchive)}</p>${credit}`;
   const years = preview.byYear
     .map((row) => `<li><strong>${esc(row.year)}</strong>: ${esc(countsPhrase(row))}</li>`)
     .join("");
   return (
-    `<p>Serão arquivados <strong>${esc(countsPhrase(preview.moving))}</strong> anteriores a ${day(cutoff)}:</p>` +
+    `<p>${agreeing(preview.moving, ["Será arquivado", "Será arquivada", "Serão arquivados", "Serão arquivadas"])} ` +
+    `<strong>${esc(countsPhrase(preview.moving))}</strong> ${agreeing(preview.moving, BEFORE)} a ${day(cutoff)}:</p>` +
     `<ul class="archive-years">${years}</ul>` +
-    `<p>Continuam ativos: ${esc(countsPhrase(preview.staying))}.</p>` +
+    `<p>${agreeing(preview.staying, ["Continua ativo", "Continua ativa", "Continuam ativos", "Continuam ativas"])}: ` +
+    `${esc(countsPhrase(preview.staying))}.</p>` +
     credit
   );
 }
@@ -90,7 +110,20 @@ function cutoffField(state, cutoff, today) {
   );
 }
 
-/** The dialog's body: the cut-off, its preview, the backup asked for and what archiving means. */
+/**
+ * The backup as a step of the dialog: "Arquivar" waits until a backup is saved from here, or
+ * until the user says, by ticking the box, that the last one will do.
+ */
+function backupStep() {
+  return (
+    `<div class="full notice archive-backup"><p>${esc(BACKUP_FIRST)}</p>` +
+    `<button type="button" class="button" data-action="archive-backup">Salvar backup agora</button>` +
+    `<p id="archive-backup-status" class="form-tip" role="status"></p>` +
+    `<label class="check"><input type="checkbox" id="archive-skip-backup" name="skipBackup" data-change="archive-skip-backup"> ${esc(WITHOUT_BACKUP)}</label></div>`
+  );
+}
+
+/** The dialog's body: the cut-off, its preview, the backup step and what archiving means. */
 export function dialogBody(rules, state, cutoff, today) {
   const last = state.archive?.cutoff
     ? `<p class="form-tip full">Último arquivamento: registros anteriores a ${day(state.archive.cutoff)}.</p>`
@@ -99,8 +132,7 @@ export function dialogBody(rules, state, cutoff, today) {
     last +
     cutoffField(state, cutoff, today) +
     `<div id="archive-preview" class="full archive-preview" role="status">${previewMarkup(rules, state, cutoff, today)}</div>` +
-    `<div class="full notice archive-backup"><p>${esc(BACKUP_FIRST)}</p>` +
-    `<button type="button" class="button" data-action="export">Salvar backup agora</button></div>` +
+    backupStep() +
     `<p class="form-tip full">${esc(ARCHIVED_LIMITS)}</p>`
   );
 }
@@ -109,7 +141,7 @@ export function dialogBody(rules, state, cutoff, today) {
 export function archivedMessage(before, after, cutoff) {
   const moved = {};
   for (const list of Object.keys(NOUNS)) moved[list] = (before[list]?.length ?? 0) - (after[list]?.length ?? 0);
-  return `${ARCHIVED_DONE}: ${countsPhrase(moved)} anteriores a ${day(cutoff)}.`;
+  return `${ARCHIVED_DONE}: ${countsPhrase(moved)} ${agreeing(moved, BEFORE)} a ${day(cutoff)}.`;
 }
 
 export function openArchiveDialog(ctx) {
@@ -123,7 +155,8 @@ export function openArchiveDialog(ctx) {
     id: "archive-form",
     body: raw(dialogBody(rules, before, cutoff, today)),
     submitLabel: "Arquivar",
-    async submit(input) {
+    async submit(input, form) {
+      if (!mayArchive(form)) throw new Error(BACKUP_OR_TICK);
       const chosen = String(input.cutoff ?? "");
       const problem = cutoffProblem(rules, ctx.state, chosen, rules.today());
       if (problem) throw new FieldError(problem, "cutoff");
@@ -140,6 +173,29 @@ export function openArchiveDialog(ctx) {
       }
     },
   });
+  archiveButtonFollows(ctx.document?.getElementById("archive-form"));
+}
+
+/** Whether the backup step is done: a backup saved from this dialog, or the box ticked. */
+function mayArchive(form) {
+  if (!form) return false;
+  const skip = /** @type {HTMLInputElement | null} */ (form.querySelector("#archive-skip-backup"));
+  return form.hasAttribute("data-backed-up") || Boolean(skip?.checked);
+}
+
+function archiveButtonFollows(form) {
+  const submit = /** @type {HTMLButtonElement | null} */ (form?.querySelector("button[type=submit]"));
+  if (submit) submit.disabled = !mayArchive(form);
+}
+
+async function backUpFromDialog(ctx) {
+  const saved = await exportBackup(ctx);
+  const form = ctx.document.getElementById("archive-form");
+  if (!saved || !form) return;
+  form.setAttribute("data-backed-up", "");
+  const status = form.querySelector("#archive-backup-status");
+  if (status) status.textContent = BACKUP_SAVED_HERE;
+  archiveButtonFollows(form);
 }
 
 function previewChanged(ctx, input) {
@@ -171,6 +227,13 @@ export function problemsLine(view) {
   return `<p class="archive-problems muted" role="status">${view.problems.map((problem) => esc(problem)).join(" ")}</p>`;
 }
 
-export const actions = { "archive-open": (ctx) => openArchiveDialog(ctx) };
+export const actions = {
+  "archive-open": (ctx) => openArchiveDialog(ctx),
+  "archive-backup": (ctx) => backUpFromDialog(ctx),
+};
 
 export const inputs = { "archive-cutoff": previewChanged };
+
+export const changeActions = {
+  "archive-skip-backup": (ctx, element) => archiveButtonFollows(element.form),
+};

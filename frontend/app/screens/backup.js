@@ -104,7 +104,10 @@ export function failureMessage(failure, fallback) {
 // (before its save dialog opens) joins it instead of preparing and saving a second one.
 const exportsUnderWay = new WeakMap();
 
-/** Saves the export of every business, JSON indented by two spaces; a cancelled save dialog shows nothing. */
+/**
+ * Saves the export of every business, JSON indented by two spaces; a cancelled save dialog shows
+ * nothing. Settles true once the file is saved.
+ */
 export function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
   const underWay = exportsUnderWay.get(ctx);
   if (underWay) return underWay;
@@ -124,9 +127,11 @@ async function saveExport(ctx, bridge) {
     );
     progress.done();
     if (saved === true) ctx.toast(SAVED);
+    return saved === true;
   } catch (failure) {
     progress.done();
     ctx.toast(failureMessage(failure, SAVE_FAILED), true);
+    return false;
   }
 }
 

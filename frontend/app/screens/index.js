@@ -51,13 +51,21 @@ export const actions = mergeActions(
   customerSheets.actions,
 );
 
-export const inputs = mergeActions(materials.inputs, products.inputs, productEditor.inputs, restock.inputs, archive.inputs);
+export const inputs = mergeActions(
+  materials.inputs,
+  products.inputs,
+  productEditor.inputs,
+  restock.inputs,
+  archive.inputs,
+  revenueReport.inputs,
+);
 
 export const changeActions = mergeActions(
   products.changeActions,
   productEditor.changeActions,
   restock.changeActions,
   revenueReport.changeActions,
+  archive.changeActions,
 );
 
 export const changes = { ...sales.changes };

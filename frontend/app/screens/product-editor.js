@@ -317,6 +317,8 @@ export function productEditor(ctx, id = "", recipe = false) {
   form.setAttribute("data-input", "product-preview");
   form.setAttribute("data-change", "product-preview");
   form.dataset.productId = previous?.id ?? "";
+  form.addEventListener("keydown", (event) => pickerKey(ctx, event));
+  form.addEventListener("click", (event) => pickerClick(ctx, event));
   refreshPreview(ctx, form, product);
 }
 
@@ -343,29 +345,69 @@ function addLine(ctx, kind, refusal) {
   refresh(ctx);
 }
 
-/** Filters a picker's options by its search box, accents and case folded. */
+// Every option of each picker, kept so that a search can take the others out of the list and
+// bring them back: a hidden option is still reached by the arrow keys in some engines.
+const pickerOptions = new WeakMap();
+
+/** Narrows a picker's list to the options its search box matches, accents and case folded. */
 export function filterPicker(search) {
   const panel = search.closest(".picker-panel");
-  if (!panel) return;
+  const box = /** @type {HTMLSelectElement | null} */ (panel?.querySelector(".picker-box") ?? null);
+  if (!panel || !box) return;
+  if (!pickerOptions.has(box)) pickerOptions.set(box, [...box.options]);
   const query = foldName(search.value.trim());
-  let shown = 0;
-  for (const option of panel.querySelectorAll("option")) {
-    if (!option.value) continue;
-    const visible = foldName(option.textContent).includes(query);
-    option.hidden = !visible;
-    if (visible) shown += 1;
-  }
-  /** @type {HTMLElement} */ (panel.querySelector(".picker-none")).hidden = shown > 0;
+  const [none, ...options] = pickerOptions.get(box);
+  const matches = options.filter((option) => foldName(option.textContent).includes(query));
+  box.replaceChildren(none, ...matches);
+  /** @type {HTMLElement} */ (panel.querySelector(".picker-none")).hidden = matches.length > 0;
 }
 
-function choose(ctx, box) {
+/** Shows the picker's choice in its summary; `close` folds the picker once something is chosen. */
+function choose(ctx, box, close = false) {
   const picker = box.closest("details");
   const kind = box.closest(".cost-line")?.getAttribute("data-list") === "extra" ? "extra" : "recipe";
   const chosen = box.selectedOptions[0];
   const summary = picker?.querySelector("summary");
   if (summary) summary.textContent = box.value && chosen ? chosen.textContent : LISTS[kind].none;
-  if (box.value && picker) picker.open = false;
+  if (close && box.value && picker) {
+    picker.open = false;
+    /** @type {HTMLElement | null} */ (box.closest(".cost-line")?.querySelector(".line-quantity") ?? null)?.focus();
+  }
   refresh(ctx);
+}
+
+/**
+ * The picker by keyboard: in the search box the arrows move the highlight among the matches and
+ * the focus stays there; Enter, there or in the list, takes the highlighted material and goes on
+ * to its quantity instead of submitting the whole form.
+ */
+function pickerKey(ctx, event) {
+  const target = /** @type {HTMLElement} */ (event.target);
+  if (!target.matches?.(".picker-search, .picker-box")) return;
+  const box = /** @type {HTMLSelectElement | null} */ (
+    target.closest(".picker-panel")?.querySelector(".picker-box") ?? null
+  );
+  if (!box) return;
+  if (event.key === "Enter") {
+    event.preventDefault();
+    if (box.value) choose(ctx, box, true);
+    return;
+  }
+  const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+  if (!step || !target.matches(".picker-search")) return;
+  event.preventDefault();
+  const last = box.options.length - 1;
+  if (last < 1) return;
+  // Index 0 is "Selecione…"; the matches follow it.
+  const from = box.selectedIndex < 1 ? (step > 0 ? 0 : last + 1) : box.selectedIndex;
+  box.selectedIndex = Math.min(last, Math.max(1, from + step));
+  choose(ctx, box);
+}
+
+/** A click on a material of the list takes it, as Enter does; the arrows only move the highlight. */
+function pickerClick(ctx, event) {
+  const box = /** @type {HTMLElement} */ (event.target).closest?.(".picker-box");
+  if (box && /** @type {HTMLSelectElement} */ (box).value) choose(ctx, box, true);
 }
 
 export const actions = {

@@ -6,6 +6,7 @@
 import { cash, esc, percent } from "../builders.js";
 import { accountingOf, monthLabel } from "./accountant-settings.js";
 import { openDialog } from "./selling-dialog.js";
+import { draw } from "../draw.js";
 import { messageOf } from "../failure.js";
 import { checkAmount } from "../field-checks.js";
 import { showRefusal } from "../field-refusal.js";
@@ -125,22 +126,27 @@ function yearSoFar(ctx, month) {
   return ctx.periodView({ start: `${month.slice(0, 4)}-01-01`, end: `${month}-31` }).state;
 }
 
-/** Opens (or draws again) the report of `month`. */
-export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
-  const record = accountingOf(ctx);
+/** The sheet of `month` and, beside it, the year's gauge and the nota fiscal amounts. */
+function layoutMarkup(ctx, record, month) {
   const history = yearSoFar(ctx, month);
   const report = ctx.rules.monthlyReport(history, record, month);
   const year = ctx.rules.yearToDate(history, record, month);
+  return `${sheet(ctx, record, report)}<aside class="report-side">${gauge(year)}${invoicedForm(record, report)}</aside>`;
+}
+
+/** Opens (or draws again) the report of `month`. */
+export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
+  const record = accountingOf(ctx);
   const identity = record.cnpj && record.entrepreneur ? "" : `<p class="form-tip">${esc(MISSING_IDENTITY)}</p>`;
   const html =
     `<div class="report-tools">` +
     `<div class="field"><label for="report-month">Mês</label>` +
-    `<input id="report-month" type="month" value="${esc(month)}" data-change="report-month" required></div>` +
+    `<input id="report-month" type="month" value="${esc(month)}" data-input="report-month" data-change="report-month" required></div>` +
     `<button type="button" class="button" data-action="report-print">Imprimir</button>` +
     `<button type="button" class="button" data-action="report-save" data-id="${esc(month)}">Salvar arquivo (CSV)</button>` +
     `</div>` +
     identity +
-    `<div class="report-layout">${sheet(ctx, record, report)}<aside class="report-side">${gauge(year)}${invoicedForm(record, report)}</aside></div>`;
+    `<div class="report-layout" data-month="${esc(month)}">${layoutMarkup(ctx, record, month)}</div>`;
   openDialog(ctx, "Relatório mensal das receitas brutas", html, "MEI");
   bindInvoicedForm(ctx, record, month);
 }
@@ -180,8 +186,21 @@ export const actions = {
   "report-save": (ctx, month) => saveReport(ctx, month),
 };
 
-export const changeActions = {
-  "report-month": (ctx, element) => {
-    if (/^\d{4}-\d{2}$/.test(element.value)) revenueReport(ctx, element.value);
-  },
-};
+/**
+ * A month typed in the field draws its report at once, without waiting for the field to lose
+ * the focus; the field itself is not drawn again, so the typing goes on where it was.
+ */
+function monthTyped(ctx, element) {
+  const month = element.value;
+  const layout = ctx.document.querySelector(".report-layout");
+  if (!/^\d{4}-\d{2}$/.test(month) || !layout || layout.getAttribute("data-month") === month) return;
+  const record = accountingOf(ctx);
+  draw(layout, layoutMarkup(ctx, record, month));
+  layout.setAttribute("data-month", month);
+  ctx.document.querySelector("[data-action=report-save]")?.setAttribute("data-id", month);
+  bindInvoicedForm(ctx, record, month);
+}
+
+export const inputs = { "report-month": monthTyped };
+
+export const changeActions = { "report-month": monthTyped };

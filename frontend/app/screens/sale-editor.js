@@ -15,6 +15,8 @@ import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField 
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
+export const NO_CREDIT_CUSTOMER =
+  "Escolha o cliente da conta, ou digite o nome de um cliente novo em “Cadastrar novo cliente sem sair do pedido”.";
 const MAX_EXTRAS = 100;
 const FEE_LABEL = "“Taxa de entrega (R$)”";
 const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
@@ -122,11 +124,13 @@ function creditHTML(state, isCredit, chosenId, locked) {
     `<label class="check-line"><input type="checkbox" id="sale-credit" name="isCredit"${isCredit ? " checked" : ""}${lock}> Vender fiado · receber depois</label>` +
     `<div id="sale-credit-customer" class="sale-credit-customer"${isCredit ? "" : " hidden"}>` +
     `<div class="field"><label for="sale-customer-id">Cliente da conta</label>` +
-    `<select id="sale-customer-id" name="creditCustomerId"${lock}>${customerOptions(state, chosenId)}</select></div>` +
+    `<select id="sale-customer-id" name="creditCustomerId"${lock}>${customerOptions(state, chosenId)}</select>` +
+    `<p id="sale-customer-error" class="form-error" role="alert"></p></div>` +
     `<p id="credit-customer-balance" class="hint"></p>` +
     `<details id="sale-new-customer"><summary>Cadastrar novo cliente sem sair do pedido</summary>` +
     `<div class="form-grid">` +
     field("Nome do novo cliente", "creditNewName", "", "text", 'maxlength="100" autocomplete="off"') +
+    `<p id="sale-new-customer-error" class="form-error full" role="alert"></p>` +
     field("Telefone do novo cliente (opcional)", "creditNewPhone", "", "tel", 'maxlength="30" autocomplete="off"') +
     `<button type="button" class="button full" id="sale-create-customer"${lock}>Adicionar cliente ao cadastro</button>` +
     `</div></details>` +
@@ -364,7 +368,6 @@ function wireEditor(ctx, sale, rows, book) {
     const on = $("sale-credit").checked;
     const select = $("sale-customer-id");
     $("sale-credit-customer").hidden = !on;
-    select.required = on;
     $("f-customerName").closest(".field").hidden = on;
     const payment = $("f-paymentMethod");
     payment.closest(".field").hidden = on;
@@ -391,6 +394,33 @@ function wireEditor(ctx, sale, rows, book) {
     } catch (failure) {
       errorLine.textContent = /** @type {any} */ (failure)?.message ?? String(failure);
     }
+  }
+
+  /**
+   * The state and customer a credit sale books against: the customer chosen, or the one whose
+   * name was typed under "Cadastrar novo cliente", added to the register with the sale itself.
+   * null after saying beside the field what is missing; a sale not on credit needs no one.
+   */
+  function creditCustomer() {
+    for (const id of ["sale-customer-error", "sale-new-customer-error"]) $(id).textContent = "";
+    const chosen = $("sale-customer-id").value;
+    if (!$("sale-credit").checked || chosen) return { state: ctx.state, customerId: chosen, added: false };
+    const typed = $("f-creditNewName").value;
+    if (typed.trim() === "") return refusedBeside("sale-customer-error", NO_CREDIT_CUSTOMER, $("sale-customer-id"));
+    try {
+      const next = rules.saveCustomer(ctx.state, { name: typed, phone: $("f-creditNewPhone").value });
+      return { state: next, customerId: next.customers[next.customers.length - 1].id, added: true };
+    } catch (failure) {
+      $("sale-new-customer").open = true;
+      return refusedBeside("sale-new-customer-error", messageOf(failure), $("f-creditNewName"));
+    }
+  }
+
+  function refusedBeside(lineId, message, control) {
+    errorLine.textContent = "";
+    $(lineId).textContent = message;
+    control.focus();
+    return null;
   }
 
   function saveDefaultFee() {
@@ -487,6 +517,8 @@ function wireEditor(ctx, sale, rows, book) {
     if (confirmed) return;
     if (!isManual() && ticked().length === 0) throw new Error(NOTHING_TICKED);
     const checked = checkedNumbers();
+    const credit = creditCustomer();
+    if (!credit) return;
     const input = orderInput({
       manual: isManual(),
       description: $("sale-description").value,
@@ -496,13 +528,14 @@ function wireEditor(ctx, sale, rows, book) {
       customerName: $("f-customerName").value,
       paymentMethod: $("f-paymentMethod").value,
       isCredit: $("sale-credit").checked,
-      customerId: $("sale-customer-id").value,
+      customerId: credit.customerId,
       delivery: $("sale-delivery").checked,
       deliveryFee: checked.fee,
       extras: checked.extras,
     });
-    const next = sale ? rules.editSale(ctx.state, sale.id, input) : rules.bookOrder(ctx.state, input);
-    ctx.commit(next, sale ? "Venda atualizada." : "Venda registrada.");
+    const next = sale ? rules.editSale(credit.state, sale.id, input) : rules.bookOrder(credit.state, input);
+    const booked = sale ? "Venda atualizada." : "Venda registrada.";
+    ctx.commit(next, credit.added ? `${booked} Cliente cadastrado.` : booked);
     confirmed = true;
     ctx.closeDialog();
   });

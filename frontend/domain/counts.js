@@ -1,0 +1,20 @@
+// A count with its noun in the right number, for every sentence that knows its count: "1 venda",
+// "2 vendas", "0 vendas", "1.234 vendas". Brazilian usage puts zero and fractions in the plural;
+// only one (or minus one) takes the singular.
+
+const countFormat = new Intl.NumberFormat('pt-BR', { maximumFractionDigits: 2 });
+
+/** Whether `count` takes the singular form. */
+export function isSingular(count) {
+  return Math.abs(Number(count)) === 1;
+}
+
+/** `one` or `many`, as `count` asks: plural("anterior", "anteriores", 2) is "anteriores". */
+export function plural(count, one, many) {
+  return isSingular(count) ? one : many;
+}
+
+/** The count written the Brazilian way, then its noun: counted(3, "venda", "vendas") is "3 vendas". */
+export function counted(count, one, many) {
+  return `${countFormat.format(Number(count))} ${plural(count, one, many)}`;
+}
