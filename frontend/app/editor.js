@@ -10,7 +10,8 @@
 //     submit: (input) => nextState,       // a state: committed with `message`, then the dialog closes;
 //                                         // undefined: the handler committed or closed by itself
 //     message: "Material salvo.",         // text, or (input) => text
-//     focus: "#f-quantity",               // default: the form's first enabled field
+//     focus: "#f-quantity",               // default: the form's first enabled field, or
+//                                         // "Cancelar" in a form with none (a confirmation)
 //     wide: true,                         // the wide form of the restock editor
 //     id: "material-form", formClass: "form-grid",
 //   });
@@ -95,6 +96,8 @@ export function createEditor(document) {
     kicker.textContent = kickerText;
     draw(body, markup);
     if (!dialog.open) dialog.showModal();
+    // The dialog element is shared: each content starts at its top, not where the last one was left.
+    dialog.scrollTop = 0;
     return dialog;
   }
 
@@ -103,7 +106,10 @@ export function createEditor(document) {
     show(spec.title, editorMarkup(spec), spec.kicker ?? DEFAULT_KICKER);
     if (spec.wide) dialog.classList.add("restock-dialog");
     current = spec;
-    const first = spec.focus ? body.querySelector(spec.focus) : body.querySelector(`form ${FIELDS}`);
+    // A form with no field is a confirmation: the focus waits on "Cancelar", the safe choice.
+    const first = spec.focus
+      ? body.querySelector(spec.focus)
+      : (body.querySelector(`form ${FIELDS}`) ?? body.querySelector("form [data-action=close]"));
     /** @type {HTMLElement | null} */ (first)?.focus();
     return dialog;
   }

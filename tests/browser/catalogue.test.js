@@ -244,10 +244,14 @@ test("restock: an existing product, a new product and a payment in one batch; re
   assert.equal(await page.isVisible("#restock-rows .picker-none"), true, "recipe products are never offered");
   await page.fill("#restock-rows input[type='search']", "");
   await page.click("[data-action='restock-choose'][data-id='product-1']");
-  await page.fill("#restock-qty-1", "12");
+  // The quantity starts empty, so what is typed is the quantity.
+  assert.equal(await page.inputValue("#restock-qty-1"), "");
+  await page.click("#restock-qty-1");
+  await page.keyboard.type("12");
   await page.fill("#restock-paid-1", "44");
   assert.equal(await page.textContent(".restock-unit-cost"), "R$\u00a03,67");
   await page.click("#restock-new");
+  assert.equal(await page.inputValue("#restock-qty-2"), "");
   await page.fill("[data-field='name']", "Água <b>");
   await page.fill("#restock-qty-2", "6");
   await page.fill("#restock-paid-2", "6");
@@ -284,4 +288,11 @@ test("restock: the add buttons stop at 100 rows", async () => {
   assert.equal(await page.isDisabled("#restock-new"), true);
   await page.click(".restock-row:last-child [data-action='restock-remove']");
   assert.equal(await page.isDisabled("#restock-new"), false);
+
+  // Left at its bottom, the dialog opens again at its top.
+  await page.$eval("#editor", (dialog) => dialog.scrollTo(0, dialog.scrollHeight));
+  assert.ok((await page.$eval("#editor", (dialog) => dialog.scrollTop)) > 0);
+  await page.keyboard.press("Escape");
+  await page.click("[data-action='restock']");
+  assert.equal(await page.$eval("#editor", (dialog) => dialog.scrollTop), 0);
 });

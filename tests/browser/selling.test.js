@@ -237,13 +237,15 @@ test("a credit sale to a customer created inside the order, then paid in part ov
   assert.deepEqual(await texts(page, ".account-card .badge"), ["Parcialmente pago", "Quitado"]);
   assert.match(
     await page.textContent("#dialog-body"),
-    /Distribuído para 2 compra\(s\), da mais antiga para a mais recente\./,
+    /Abate R\$\s10,00 na compra de 02\/03\/2024 · R\$\s5,00 na compra de 03\/03\/2024\./,
   );
   await page.click("#dialog-body [data-action=credit-void]");
   assert.match(await page.textContent("#dialog-body"), /José da Silva · \d\d\/\d\d\/\d{4} · R\$\s15,00/);
+  // A confirmation waits on its safe choice.
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Cancelar");
   await page.click("#dialog-body button[type=submit]");
   assert.equal(await toastText(page), "Registro estornado. Caixa e saldo recalculados.");
-  assert.match(await page.textContent("#dialog-body"), /Pix · Estornado/);
+  assert.match(await page.textContent("#dialog-body"), /Pix · Estornado.*Estornado: não abate nenhuma compra\./s);
   assert.deepEqual(await texts(page, ".account-card .badge"), ["Pendente", "Pendente"]);
   assert.equal(await page.textContent(".account-summary .info-row:last-child strong"), R("30,00"));
   assert.deepEqual([errors, violations], [[], []]);

@@ -21,7 +21,9 @@ async function typeSettings(page, { revenue, fees, goal, expenses }) {
   for (const remove of await page.$$(".expense-remove")) await remove.click();
   for (const [name, value] of expenses) {
     await page.click("#expense-add");
-    await page.fill(".expense-row:last-child [name='expense-name']", name);
+    // The new row's name has the focus: typing goes straight into it.
+    await page.keyboard.type(name);
+    assert.equal(await page.inputValue(".expense-row:last-child [name='expense-name']"), name);
     await page.fill(".expense-row:last-child [name='expense-value']", value);
   }
   await page.click("#settings-form button[type='submit']");

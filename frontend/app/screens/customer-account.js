@@ -58,7 +58,20 @@ function saleCard(rules, state, sale, archived) {
   );
 }
 
-function paymentCard(rules, payment, archived) {
+/**
+ * What a payment pays now, sale by sale, as the balances count it; a voided payment pays
+ * nothing, whatever it paid before.
+ */
+export function splitLine(payment, salesById) {
+  if (payment.voided === true) return "Estornado: não abate nenhuma compra.";
+  const parts = payment.allocations.map((allocation) => {
+    const sale = salesById.get(allocation.saleId);
+    return `${cash(allocation.amount)} na compra de ${sale ? day(sale.date) : "uma venda excluída"}`;
+  });
+  return `Abate ${parts.join(" · ")}.`;
+}
+
+function paymentCard(rules, payment, archived, salesById) {
   const voided = payment.voided === true;
   const method = esc(rules.paymentMethods[payment.method] ?? payment.method);
   const note = payment.note ? ` · ${esc(payment.note)}` : "";
@@ -71,7 +84,7 @@ function paymentCard(rules, payment, archived) {
     `<article class="account-card${voided ? " muted" : ""}">` +
     `<strong>${day(payment.date)} · ${cash(payment.amount)}</strong>` +
     `<p>${method}${voided ? " · Estornado" : ""}${note}</p>` +
-    `<small class="cell-sub">Distribuído para ${payment.allocations.length} compra(s), da mais antiga para a mais recente.</small>` +
+    `<small class="cell-sub">${esc(splitLine(payment, salesById))}</small>` +
     button +
     (archived || voided
       ? ""
@@ -89,6 +102,7 @@ export function customerLedger(ctx, id) {
   const state = view.state;
   const sales = rules.creditSales(state, id);
   const payments = (state.creditPayments ?? []).filter((payment) => payment.customerId === id);
+  const salesById = new Map([...state.sales, ...(state.saleTrash ?? [])].map((sale) => [sale.id, sale]));
   const active = payments.filter((payment) => payment.voided !== true);
   const balance = rules.customerBalance(ctx.state, id);
   const figure = (label, value) => `<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
@@ -101,7 +115,7 @@ export function customerLedger(ctx, id) {
   const paymentsHTML = payments.length
     ? [...payments]
         .reverse()
-        .map((payment) => paymentCard(rules, payment, view.archivedIds.has(payment.id)))
+        .map((payment) => paymentCard(rules, payment, view.archivedIds.has(payment.id), salesById))
         .join("")
     : `<p class="muted">Nenhum pagamento registrado.</p>`;
   const html =

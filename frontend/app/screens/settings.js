@@ -168,7 +168,9 @@ export const actions = {
   "settings-edit": (ctx) => settingsEditor(ctx),
   "expense-add": (ctx) => {
     const rows = ctx.document.getElementById("expense-rows");
-    if (rows) drawAfter(rows, expenseRow());
+    if (!rows) return;
+    drawAfter(rows, expenseRow());
+    /** @type {HTMLElement | null} */ (rows.lastElementChild?.querySelector("[name=expense-name]") ?? null)?.focus();
   },
   "expense-remove": (_ctx, _id, element) => element.closest(".expense-row")?.remove(),
 };
