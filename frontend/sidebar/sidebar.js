@@ -71,7 +71,8 @@ export function startSidebar({ document, window, storage, profile = null }) {
   let collapsed = readCollapsed(storage, key);
   let opened = false;
 
-  const bar = element(document, "div", { id: "app-sidebar", class: "app-sidebar" });
+  // A landmark of its own, so the brand and the caption above the navigation belong to one.
+  const bar = element(document, "aside", { id: "app-sidebar", class: "app-sidebar", "aria-label": "Menu lateral" });
   const caption = element(document, "div", { class: "sidebar-caption" });
   caption.append(element(document, "span", {}, "SEU NEGÓCIO"));
   caption.append(element(document, "span", { class: "sidebar-caption-short", "aria-hidden": "true" }, "QU"));

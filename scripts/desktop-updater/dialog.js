@@ -9,6 +9,8 @@ export const dialogTexts = Object.freeze({
   unavailable: 'Não foi possível consultar',
   idleStatus: 'Verifique quando desejar. A instalação sempre pede confirmação.',
   menuName: 'Menu do aplicativo',
+  // The button shows the initials; a name that starts with what is shown lets a voice say it.
+  menuLabel: 'QU, menu do aplicativo',
   check: 'Verificar atualizações',
   checking: 'Verificando…',
   cannotOpen: 'Não foi possível abrir a confirmação. Nenhuma atualização foi instalada.',
@@ -150,7 +152,7 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
           type: 'button',
           id: 'desktop-account-toggle',
           class: 'avatar',
-          'aria-label': dialogTexts.menuName,
+          'aria-label': dialogTexts.menuLabel,
           title: dialogTexts.menuName,
           'aria-expanded': 'false',
           'aria-controls': 'desktop-account-menu',

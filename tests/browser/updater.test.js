@@ -63,7 +63,7 @@ test('the menu replaces the avatar, shows the version and checks; the card lives
   const { page, errors, violations } = await open();
   await page.waitForSelector('#desktop-account-toggle');
   assert.equal(await page.locator('.header-actions .avatar:not(#desktop-account-toggle)').count(), 0);
-  assert.equal(await page.getAttribute('#desktop-account-toggle', 'aria-label'), 'Menu do aplicativo');
+  assert.equal(await page.getAttribute('#desktop-account-toggle', 'aria-label'), 'QU, menu do aplicativo');
   assert.equal(await page.getAttribute('#desktop-account-toggle', 'aria-expanded'), 'false');
   await page.click('#desktop-account-toggle');
   assert.equal(await page.getAttribute('#desktop-account-toggle', 'aria-expanded'), 'true');

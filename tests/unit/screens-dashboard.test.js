@@ -85,7 +85,7 @@ test("six sales in the period show five and count six", () => {
 test("the credit card counts debtors and everything owed, whatever the period", () => {
   assert.equal(
     creditOverview({ outstanding: 1234.5, debtors: 2 }),
-    `<a class="credit-overview" href="#customers" aria-label="Ver clientes e fiados pendentes">` +
+    `<a class="credit-overview" href="#customers">` +
       `<span class="credit-icon"><svg class="icon" aria-hidden="true" focusable="false"><use href="#i-users"></use></svg></span>` +
       `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
       `<small>2 cliente(s) com saldo pendente · todas as datas</small></span>` +

@@ -101,7 +101,7 @@ function chartPanels(ctx, figures) {
 /** The credit card: everything owed on credit, all dates, shown even when nothing is owed. */
 export function creditOverview(credit) {
   return (
-    `<a class="credit-overview" href="#customers" aria-label="Ver clientes e fiados pendentes">` +
+    `<a class="credit-overview" href="#customers">` +
     `<span class="credit-icon">${icon("users")}</span>` +
     `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
     `<small>${credit.debtors} cliente(s) com saldo pendente · todas as datas</small></span>` +

@@ -61,7 +61,7 @@ export function lineMarkup(rules, materials, kind, line = { materialId: "", quan
   const texts = LISTS[kind];
   const material = materials.find((candidate) => candidate.id === line.materialId) ?? null;
   const measure = line.previousMeasure ? JSON.stringify(line.previousMeasure) : "";
-  return html`<div class="cost-line" data-list="${kind}"${measure ? html` data-previous-measure="${measure}"` : ""}><details class="picker"${material ? "" : html` open`}><summary aria-label="${texts.summaryLabel}">${material ? material.name : texts.none}</summary><div class="picker-panel"><input type="search" class="picker-search" data-input="picker-search" placeholder="${texts.search[0]}" aria-label="${texts.search[1]}" autocomplete="off"><select class="picker-box" size="5" data-change="picker-choose" aria-label="${texts.box}"><option value="">${texts.none}</option>${sortedMaterials(
+  return html`<div class="cost-line" data-list="${kind}"${measure ? html` data-previous-measure="${measure}"` : ""}><details class="picker"${material ? "" : html` open`}><summary title="${texts.summaryLabel}">${material ? material.name : texts.none}</summary><div class="picker-panel"><input type="search" class="picker-search" data-input="picker-search" placeholder="${texts.search[0]}" aria-label="${texts.search[1]}" autocomplete="off"><select class="picker-box" size="5" data-change="picker-choose" aria-label="${texts.box}"><option value="">${texts.none}</option>${sortedMaterials(
     materials,
   ).map(
     (option) =>
