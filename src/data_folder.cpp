@@ -1,6 +1,10 @@
 #include "data_folder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace quintara {
@@ -28,6 +32,37 @@ Result<std::filesystem::path> create_web_view_folder(const std::filesystem::path
   std::filesystem::create_directories(folder, error);
   if (error) return Error{folder.string() + ": " + error.message()};
   return folder;
+}
+
+bool can_write_in(const std::filesystem::path& folder) {
+  std::string probe = (folder / ".quintara-write-check-XXXXXX").string();
+  const int descriptor = ::mkstemp(probe.data());
+  if (descriptor < 0) return false;
+  ::close(descriptor);
+  return ::unlink(probe.c_str()) == 0;
+}
+
+Result<WebViewFolder> open_web_view_folder(const std::filesystem::path& local_folder,
+                                           const std::filesystem::path& database_inside) {
+  const auto folder = local_folder / "WebView2";
+  auto created = create_web_view_folder(local_folder);
+  if (created.ok() && can_write_in(folder)) return WebViewFolder{folder, false};
+  std::error_code error;
+  const auto database = folder / database_inside;
+  if (std::filesystem::is_regular_file(database, error) && ::access(database.c_str(), R_OK) == 0) {
+    return WebViewFolder{folder, true};
+  }
+  return Error{folder.string()};
+}
+
+FolderProblemText data_folder_problem(const std::string& folder) {
+  return {
+      "Quintara: pasta de dados",
+      "O Quintara não consegue guardar seus dados neste computador.",
+      "A pasta de dados não pode ser criada nem gravada:\n" + folder +
+          "\n\nVerifique se o disco está conectado, se não está cheio nem protegido contra "
+          "gravação e se o seu usuário pode gravar nessa pasta. Depois abra o Quintara de novo.",
+  };
 }
 
 }  // namespace quintara

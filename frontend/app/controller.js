@@ -14,6 +14,7 @@ import { messageOf, remedyOf } from "./failure.js";
 import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
+import { STORAGE_READ_ONLY, STORAGE_READ_ONLY_STATUS } from "../store/storage-failures.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
 export const BLOCKED_SAVE =
@@ -77,6 +78,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   const businessStore = rules.createBusinessStore(storage, rootKey, seed);
   let state;
   let storageProblem = false;
+  // Data on a folder that cannot be written opens for reading: the status line says so, and no
+  // change is tried (the backup, which only reads, still works).
+  const readOnly = typeof storage.readOnly === "function" && storage.readOnly() === true;
   try {
     state = businessStore.load().state;
   } catch {
@@ -138,6 +142,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     if (storageProblem) {
       status.textContent = STATUS_ERROR;
       status.className = "storage-status storage-error";
+    } else if (readOnly) {
+      status.textContent = STORAGE_READ_ONLY_STATUS;
+      status.className = "storage-status storage-error";
     } else {
       status.textContent = lastSave ? STATUS_SAVED + lastSave : STATUS_IDLE;
       status.className = "storage-status";
@@ -153,6 +160,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   function commit(next, message, options = {}) {
     rules.validateState(next);
     if (storageProblem) throw new Error(BLOCKED_SAVE);
+    if (readOnly) throw new Error(STORAGE_READ_ONLY);
     try {
       businessStore.save(next);
     } catch (failure) {
@@ -197,6 +205,7 @@ export function startPage({ document, window, storage, rules, profile = null, cl
    */
   async function archivePeriods(cutoff) {
     if (storageProblem) throw new Error(BLOCKED_SAVE);
+    if (readOnly) throw new Error(STORAGE_READ_ONLY);
     let next;
     try {
       next = await businessStore.archive(cutoff);

@@ -2,7 +2,10 @@
 // provides `quintaraStorage` (durable at once, not bound by the 5 MiB web quota); in a
 // plain browser the web view's localStorage stands in. The backend is looked up on every
 // call, so a storage that refuses access fails the one operation that needed it, and
-// callers that may ignore such failures (the sidebar's preference) can.
+// callers that may ignore such failures (the sidebar's preference) can. A failure of the
+// storage itself reaches the caller as its pt-BR sentence (storage-failures.js).
+
+import { storageFailure } from './storage-failures.js';
 
 export const STORAGE_UNAVAILABLE = 'O armazenamento local não está disponível neste aplicativo.';
 
@@ -22,17 +25,29 @@ function localStorageKeys(storage) {
   return keys;
 }
 
+/** Runs one call of the storage; its failure becomes the page's own. */
+function attempt(access, call) {
+  try {
+    return call();
+  } catch (failure) {
+    throw storageFailure(failure, access);
+  }
+}
+
 export function createStorageAdapter(scope = globalThis) {
   const backend = () => hostStorage(scope) ?? webStorage(scope);
   return Object.freeze({
     getItem(key) {
-      return backend().getItem(key) ?? null;
+      const storage = backend();
+      return attempt('read', () => storage.getItem(key) ?? null);
     },
     setItem(key, value) {
-      backend().setItem(key, value);
+      const storage = backend();
+      attempt('write', () => storage.setItem(key, value));
     },
     removeItem(key) {
-      backend().removeItem(key);
+      const storage = backend();
+      attempt('write', () => storage.removeItem(key));
     },
     /**
      * Writes `value` only while `key` holds `expected` (null: absent), as one step; answers
@@ -40,20 +55,32 @@ export function createStorageAdapter(scope = globalThis) {
      */
     compareAndSet(key, expected, value) {
       const storage = backend();
-      if (typeof storage.compareAndSet === 'function') return storage.compareAndSet(key, expected, value);
-      if ((storage.getItem(key) ?? null) !== expected) return false;
-      storage.setItem(key, value);
+      if (typeof storage.compareAndSet === 'function') {
+        return attempt('write', () => storage.compareAndSet(key, expected, value));
+      }
+      if (attempt('read', () => storage.getItem(key) ?? null) !== expected) return false;
+      attempt('write', () => storage.setItem(key, value));
       return true;
     },
     /** Bytes the stored data takes on disk; null where the storage cannot tell (localStorage). */
     usedBytes() {
       const host = hostStorage(scope);
-      return host && typeof host.usedBytes === 'function' ? host.usedBytes() : null;
+      return host && typeof host.usedBytes === 'function' ? attempt('read', () => host.usedBytes()) : null;
     },
     /** Every stored key, for whoever must account for all stored data. */
     keys() {
       const host = hostStorage(scope);
-      return host ? [...host.keys()] : localStorageKeys(webStorage(scope));
+      if (host) return attempt('read', () => [...host.keys()]);
+      const storage = webStorage(scope);
+      return attempt('read', () => localStorageKeys(storage));
+    },
+    /**
+     * Whether the stored data can only be read (the host found its folder cannot be written):
+     * the page then says so once and saves nothing.
+     */
+    readOnly() {
+      const host = hostStorage(scope);
+      return Boolean(host && typeof host.isReadOnly === 'function' && host.isReadOnly() === true);
     },
   });
 }

@@ -19,6 +19,7 @@
 #include "../page_restarts.h"
 #include "../policy.h"
 #include "../snapshots/snapshot_store.h"
+#include "../window_fit.h"
 #include "app_icon.h"
 #include "gtk_dialogs.h"
 #include "script_reply.h"
@@ -229,7 +230,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
 }
 
-WebKitWebContext* make_context(Shell& shell, const std::filesystem::path& web_view_folder) {
+WebKitWebContext* make_context(Shell& shell, const WebViewFolder& folder) {
+  const auto& web_view_folder = folder.path;
   const std::string base = web_view_folder.string();
   const std::string cache = (web_view_folder / "cache").string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
@@ -237,7 +239,7 @@ WebKitWebContext* make_context(Shell& shell, const std::filesystem::path& web_vi
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(context, TRUE);
-  configure_page_storage(context, web_view_folder, shell.extensions);
+  configure_page_storage(context, web_view_folder, shell.extensions, folder.read_only);
   const auto& scheme = shell.description->scheme;
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_document, &shell, nullptr);
   auto* security = webkit_web_context_get_security_manager(context);
@@ -284,12 +286,15 @@ void set_app_icon(GtkWindow* window) {
 }
 
 // The automatic snapshots: one now, off the UI thread, when the last is a day old. A failure is
-// kept for the page's list to report; it never holds up the window.
-void start_snapshots(Shell& shell, const std::filesystem::path& web_view_folder) {
+// kept for the page's list to report; it never holds up the window. A folder opened for reading
+// only keeps its snapshots listed and takes none.
+void start_snapshots(Shell& shell, const WebViewFolder& folder) {
+  const auto& web_view_folder = folder.path;
   auto store = std::make_shared<snapshots::SnapshotStore>(
       snapshots::storage_database(web_view_folder), snapshots::snapshot_folder(web_view_folder),
       kPageRootKey);
   shell.environment->snapshots = store;
+  if (folder.read_only) return;
   try {
     std::thread([store] {
       const auto now = snapshots::Clock::now();
@@ -388,13 +393,46 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
-// The set-up step: data folder, then the window with its web view. Returns an error text.
-std::optional<std::string> open_main_window(Shell& shell) {
+// The part of the screen a window may cover (the primary monitor, less its panels); nothing
+// known when the display reports no monitor.
+WindowSize work_area() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return {};
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) return {};
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return {area.width, area.height};
+}
+
+// Said before any window opens, so the box runs its own loop; the program ends after it. The
+// button is labelled here: the toolkit's stock label would follow the system's language.
+void show_folder_problem(const FolderProblemText& problem) {
+  std::fprintf(stderr, "%s %s\n", problem.text.c_str(), problem.detail.c_str());
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_NONE, "%s", problem.text.c_str());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", problem.detail.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), problem.title.c_str());
+  gtk_dialog_add_button(GTK_DIALOG(box), kCloseLabel, GTK_RESPONSE_CLOSE);
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+// The set-up step: data folder, then the window with its web view. Answers whether the window
+// opened; a data folder that cannot be used was told to the user in a message box.
+bool open_main_window(Shell& shell) {
   const auto& d = *shell.description;
   auto local = local_data_folder(d.identifier);
-  if (!local.ok()) return local.error();
-  auto web_view_folder = create_web_view_folder(local.value());
-  if (!web_view_folder.ok()) return web_view_folder.error();
+  auto web_view_folder = local.ok()
+                             ? open_web_view_folder(local.value(), snapshots::storage_database({}))
+                             : Result<WebViewFolder>(Error{local.error()});
+  if (!web_view_folder.ok()) {
+    show_folder_problem(data_folder_problem(web_view_folder.error()));
+    return false;
+  }
   start_snapshots(shell, web_view_folder.value());
 
   WebKitWebContext* context = make_context(shell, web_view_folder.value());
@@ -417,10 +455,12 @@ std::optional<std::string> open_main_window(Shell& shell) {
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(shell.window), d.window.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(shell.window), d.window.width, d.window.height);
+  const auto fitted = fit_window(d.window, work_area());
+  gtk_window_set_default_size(GTK_WINDOW(shell.window), fitted.size.width, fitted.size.height);
+  gtk_window_set_position(GTK_WINDOW(shell.window), GTK_WIN_POS_CENTER);
   GdkGeometry hints{};
-  hints.min_width = d.window.min_width;
-  hints.min_height = d.window.min_height;
+  hints.min_width = fitted.minimum.width;
+  hints.min_height = fitted.minimum.height;
   gtk_window_set_geometry_hints(GTK_WINDOW(shell.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   set_app_icon(GTK_WINDOW(shell.window));
   gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
@@ -437,7 +477,7 @@ std::optional<std::string> open_main_window(Shell& shell) {
   const std::string address = d.scheme + "://" + d.host + "/" + path;
   webkit_web_view_load_uri(shell.view, address.c_str());
   gtk_widget_show_all(shell.window);
-  return std::nullopt;
+  return true;
 }
 
 }  // namespace
@@ -473,11 +513,7 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
       [environment = shell.environment.get()] {
         if (auto store = environment->snapshots) (void)store->take(snapshots::Clock::now());
       });
-  if (auto error = open_main_window(shell)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
-    if (shell.window != nullptr) gtk_widget_destroy(shell.window);
-    return 101;
-  }
+  if (!open_main_window(shell)) return 101;
   gtk_main();
   updater_glue::restart_if_installed(argv);
   return 0;

@@ -8,7 +8,7 @@
 namespace quintara::shell {
 
 void configure_page_storage(WebKitWebContext* context, const std::filesystem::path& data_folder,
-                            const std::filesystem::path& extensions_dir) {
+                            const std::filesystem::path& extensions_dir, bool read_only) {
   const std::filesystem::path database = snapshots::storage_database(data_folder);
   const std::filesystem::path storage = database.parent_path();
   // A folder that cannot be made shows up at the page's first storage call, as a thrown error
@@ -25,6 +25,7 @@ void configure_page_storage(WebKitWebContext* context, const std::filesystem::pa
   GVariantBuilder data;
   g_variant_builder_init(&data, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&data, "{sv}", "database", g_variant_new_string(database.c_str()));
+  g_variant_builder_add(&data, "{sv}", "read-only", g_variant_new_boolean(read_only));
   webkit_web_context_set_web_extensions_initialization_user_data(context,
                                                                  g_variant_builder_end(&data));
 }

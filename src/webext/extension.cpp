@@ -31,6 +31,11 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
       g_variant_lookup(const_cast<GVariant*>(user_data), "database", "&s", &database)) {
     options.path = database;
   }
+  gboolean read_only = FALSE;
+  if (user_data != nullptr &&
+      g_variant_lookup(const_cast<GVariant*>(user_data), "read-only", "b", &read_only)) {
+    options.read_only = read_only != FALSE;
+  }
   store_source = new quintara::webext::StoreSource(std::move(options));
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), nullptr);

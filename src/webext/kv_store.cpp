@@ -51,9 +51,57 @@ bool is_out_of_space(int code, int system_errno) {
   return primary == SQLITE_IOERR && (system_errno == ENOSPC || system_errno == EDQUOT);
 }
 
+bool is_read_only(int code, int system_errno) {
+  const int primary = code & 0xff;
+  if (primary == SQLITE_READONLY) return true;
+  const bool refused = system_errno == EROFS || system_errno == EACCES || system_errno == EPERM;
+  return refused && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR);
+}
+
+// The database as an SQLite address that promises nobody changes the file: the only way to read a
+// write-ahead-log database whose folder cannot hold the log's shared-memory file.
+std::string immutable_address(const std::filesystem::path& path) {
+  std::string address = "file:";
+  for (const unsigned char c : path.string()) {
+    if (c == '?' || c == '#' || c == '%' || c < 0x20) {
+      constexpr const char* kHex = "0123456789ABCDEF";
+      address += '%';
+      address += kHex[c >> 4];
+      address += kHex[c & 0xf];
+    } else {
+      address += static_cast<char>(c);
+    }
+  }
+  return address + "?immutable=1";
+}
+
 }  // namespace
 
+// Reads the file as it is; when its log cannot be opened beside it (no shared-memory file, and
+// none can be made), reads the database file alone, which holds everything a clean close left.
+StoreResult<std::unique_ptr<KvStore>> KvStore::open_for_reading(const StoreOptions& options) {
+  StoreError first;
+  for (const bool immutable : {false, true}) {
+    sqlite3* db = nullptr;
+    const std::string address = immutable ? immutable_address(options.path) : options.path.string();
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_URI;
+    const int code = sqlite3_open_v2(address.c_str(), &db, flags, nullptr);
+    std::unique_ptr<KvStore> store(new KvStore(db));
+    if (code != SQLITE_OK) return store->error_from(code);
+    const int checked = sqlite3_exec(db, "SELECT 1 FROM items LIMIT 1", nullptr, nullptr, nullptr);
+    if (checked != SQLITE_OK) {
+      if (!immutable) first = store->error_from(checked);
+      continue;
+    }
+    auto prepared = store->prepare_statements();
+    if (!prepared.ok()) return prepared.error();
+    return store;
+  }
+  return first;
+}
+
 StoreResult<std::unique_ptr<KvStore>> KvStore::open(const StoreOptions& options) {
+  if (options.read_only) return open_for_reading(options);
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE;
   const int code = sqlite3_open_v2(options.path.c_str(), &db, flags, nullptr);
@@ -89,9 +137,13 @@ StoreError KvStore::error_from(int code) const {
   const int extended = db_ != nullptr ? sqlite3_extended_errcode(db_) : code;
   const int system_errno = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
   StoreError error;
-  error.kind = is_out_of_space(extended, system_errno) || is_out_of_space(code, system_errno)
-                   ? StoreFailure::full
-                   : StoreFailure::other;
+  if (is_out_of_space(extended, system_errno) || is_out_of_space(code, system_errno)) {
+    error.kind = StoreFailure::full;
+  } else if (is_read_only(extended, system_errno) || is_read_only(code, system_errno)) {
+    error.kind = StoreFailure::read_only;
+  } else {
+    error.kind = StoreFailure::other;
+  }
   error.message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
   return error;
 }

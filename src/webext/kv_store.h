@@ -27,6 +27,8 @@ enum class StoreFailure {
   // The disk or the database's page limit is full, or a value is larger than SQLite can hold:
   // the page sees it as its storage quota being exceeded.
   full,
+  // The database or its folder cannot be written (a read-only mount, no permission).
+  read_only,
   // Anything else: the file cannot be opened, is locked for too long, is damaged.
   other,
 };
@@ -64,6 +66,8 @@ struct StoreOptions {
   std::int64_t journal_size_limit = std::int64_t{4} << 20;
   // Caps the database's size in pages; none in the application (the disk is the limit).
   std::optional<std::uint32_t> max_page_count;
+  // Opens an existing database for reading only, as it is on a medium that cannot be written.
+  bool read_only = false;
 };
 
 class KvStore {
@@ -100,6 +104,7 @@ class KvStore {
   using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
   explicit KvStore(sqlite3* db) : db_(db) {}
+  static StoreResult<std::unique_ptr<KvStore>> open_for_reading(const StoreOptions& options);
   StoreError error_from(int code) const;
   StoreStatus prepare_statements();
   StoreStatus run_write(sqlite3_stmt* statement);

@@ -13,18 +13,38 @@ constexpr const char* kGlobalName = "quintaraStorage";
 
 enum class Access { read, write };
 
+// Every failure reaches the page as one of these sentences; SQLite's own words (English) go only
+// to the standard error stream, for whoever diagnoses a report.
+constexpr const char* kFull =
+    "Não há espaço para salvar os dados neste computador. Libere espaço em disco e tente "
+    "novamente.";
+constexpr const char* kReadOnly =
+    "Os dados deste computador estão abertos somente para leitura: a pasta de dados não pode ser "
+    "gravada. Salve um backup para guardar uma cópia deles.";
+constexpr const char* kWriteFailed =
+    "Não foi possível salvar os dados neste computador. Tente novamente; se o problema continuar, "
+    "salve um backup e abra o Quintara de novo.";
+constexpr const char* kReadFailed =
+    "Não foi possível ler os dados salvos neste computador. Feche o Quintara e abra-o de novo; se "
+    "o problema continuar, restaure um backup.";
+
 void throw_store_error(JSCContext* context, const StoreError& error, Access access) {
-  if (error.kind == StoreFailure::full) {
-    jsc_context_throw_with_name(context, "QuotaExceededError",
-                                "Não há espaço para salvar os dados neste computador. Libere "
-                                "espaço em disco e tente novamente.");
-    return;
+  g_printerr("quintaraStorage: %s\n", error.message.c_str());
+  switch (error.kind) {
+    case StoreFailure::full:
+      jsc_context_throw_with_name(context, "QuotaExceededError", kFull);
+      return;
+    case StoreFailure::read_only:
+      if (access == Access::write) {
+        jsc_context_throw_with_name(context, "NoModificationAllowedError", kReadOnly);
+        return;
+      }
+      break;
+    case StoreFailure::other:
+      break;
   }
-  const std::string message =
-      (access == Access::write ? "Não foi possível salvar os dados neste computador ("
-                               : "Não foi possível ler os dados salvos neste computador (") +
-      error.message + ").";
-  jsc_context_throw_with_name(context, "StorageError", message.c_str());
+  jsc_context_throw_with_name(context, "StorageError",
+                              access == Access::write ? kWriteFailed : kReadFailed);
 }
 
 // Throws like localStorage does when a method is called with too few arguments.
@@ -145,6 +165,12 @@ JSCValue* used_bytes(GPtrArray*, gpointer data) {
   return jsc_value_new_number(context, static_cast<double>(used.value()));
 }
 
+// isReadOnly(): whether the stored data was opened for reading only, for the page's status line.
+JSCValue* is_read_only(GPtrArray*, gpointer data) {
+  const bool read_only = static_cast<StoreSource*>(data)->read_only();
+  return jsc_value_new_boolean(jsc_context_get_current(), read_only ? TRUE : FALSE);
+}
+
 void define_method(JSCValue* object, const char* name, GCallback callback, GType return_type,
                    StoreSource& source) {
   JSCValue* function = jsc_value_new_function_variadic(jsc_value_get_context(object), name,
@@ -177,6 +203,7 @@ void define_page_storage(JSCContext* context, StoreSource& source) {
   define_method(storage, "compareAndSet", G_CALLBACK(compare_and_set), JSC_TYPE_VALUE, source);
   define_method(storage, "keys", G_CALLBACK(keys), JSC_TYPE_VALUE, source);
   define_method(storage, "usedBytes", G_CALLBACK(used_bytes), JSC_TYPE_VALUE, source);
+  define_method(storage, "isReadOnly", G_CALLBACK(is_read_only), JSC_TYPE_VALUE, source);
   JSCValue* global = jsc_context_get_global_object(context);
   jsc_value_object_define_property_data(global, kGlobalName, JSC_VALUE_PROPERTY_ENUMERABLE,
                                         storage);

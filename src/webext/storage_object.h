@@ -1,6 +1,7 @@
 // The page-global `quintaraStorage`: getItem, setItem, removeItem, compareAndSet and keys over
 // the KvStore, synchronous like localStorage. Failures reach the page as thrown errors:
-// "QuotaExceededError" when the disk (or the database's limit) is full, "StorageError" for any
+// "QuotaExceededError" when the disk (or the database's limit) is full,
+// "NoModificationAllowedError" for a write to data that cannot be written, "StorageError" for any
 // other failure of the store, "InvalidCharacterError" for a text that cannot be stored faithfully.
 #pragma once
 
@@ -18,6 +19,7 @@ class StoreSource {
  public:
   explicit StoreSource(StoreOptions options) : options_(std::move(options)) {}
   StoreResult<KvStore*> acquire();
+  bool read_only() const { return options_.read_only; }
 
  private:
   StoreOptions options_;

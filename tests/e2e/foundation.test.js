@@ -294,12 +294,15 @@ describe('the process', () => {
     ['the data home itself is a regular file', (dir) => writeFile(dir, 'data-home-file')],
   ];
   for (const [what, make] of unusableDataFolders) {
-    test(`ends with status 101 and a message, showing no window, when ${what}`, async () => {
-      const run = await e2e.runDirect({ dataHome: make(e2e.tempFolder()) });
-      const { code, stderr } = await run.ended();
+    test(`tells in a message box which folder cannot be used, opens no main window and ends with status 101, when ${what}`, async () => {
+      const dataHome = make(e2e.tempFolder());
+      const run = await e2e.runDirect({ dataHome });
+      await run.waitForWindow();
+      assert.deepEqual(await e2e.windowNames(run.pid), ['Quintara: pasta de dados']);
+      assert.ok(run.stderr.includes(path.join(dataHome, 'br.com.quintara.desktop', 'WebView2')), run.stderr);
+      await run.closeWindow();
+      const { code } = await run.ended();
       assert.equal(code, 101);
-      assert.ok(stderr.trim().length > 0, 'nothing on the standard error stream');
-      assert.deepEqual(await run.mappedWindows(), []);
     });
   }
 

@@ -133,10 +133,10 @@ function killGroup(child, signal = 'SIGKILL') {
 
 // Starts Xvfb on the first free display; -displayfd has the server pick it and report it, so
 // files running in parallel never race for a number.
-async function startXvfb() {
+async function startXvfb(screen) {
   const xvfb = spawn(
     'Xvfb',
-    ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+    ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'], detached: true },
   );
   let stderr = '';
@@ -161,10 +161,10 @@ async function startXvfb() {
 
 /**
  * Registers the file's hooks (display before, clean-up after each test and after the file) and
- * returns the helpers.
+ * returns the helpers. `screen`: the display's size and depth, as Xvfb takes it.
  */
-export function useApp() {
-  const runner = createRunner();
+export function useApp(options = {}) {
+  const runner = createRunner(options);
   before(() => runner.start());
   afterEach(() => runner.endAll({ shared: false }));
   after(() => runner.stop());
@@ -172,12 +172,12 @@ export function useApp() {
 }
 
 /** The same helpers without test hooks (benchmarks): call start() first and stop() at the end. */
-export function createRunner() {
+export function createRunner({ screen = '1600x1000x24' } = {}) {
   const state = { xvfb: null, display: '', children: new Set(), folders: [], x11: null };
 
   async function start() {
     if (!existsSync(binary)) throw new Error(`${binary} is missing: build it first`);
-    const started = await startXvfb();
+    const started = await startXvfb(screen);
     state.xvfb = started.process;
     state.display = started.display;
     state.x11 = await X11Connection.open(state.display);
@@ -368,14 +368,15 @@ export function createRunner() {
   }
 
   /**
-   * Starts the binary directly (no WebDriver) to watch what it does and how it ends.
+   * Starts the binary directly (no WebDriver) to watch what it does and how it ends; `program`
+   * as for launch.
    * @returns {{pid, exited: Promise<{code, signal, stdout, stderr}>, waitForWindow, closeWindow,
    *   mappedWindows: () => number[]}}
    */
-  async function runDirect({ dataHome = tempFolder(), args = [], env = {} } = {}) {
+  async function runDirect({ dataHome = tempFolder(), args = [], env = {}, program = binary } = {}) {
     const firstMapped = state.x11.mapped.length;
     await state.x11.watchMaps();
-    const child = spawn(binary, args, {
+    const child = spawn(program, args, {
       env: environment(dataHome, env),
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,

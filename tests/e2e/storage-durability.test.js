@@ -135,7 +135,7 @@ test('a full disk makes setItem throw QuotaExceededError and keeps the stored va
   }
 });
 
-test('the page gets a read-only quintaraStorage with its six methods', async () => {
+test('the page gets a read-only quintaraStorage with its seven methods', async () => {
   const app = await launchLoaded();
   const shape = await app.session.executeScript(`
     const d = Object.getOwnPropertyDescriptor(globalThis, 'quintaraStorage');
@@ -147,6 +147,6 @@ test('the page gets a read-only quintaraStorage with its six methods', async () 
   assert.deepEqual(shape, {
     writable: false,
     configurable: false,
-    methods: ['compareAndSet', 'getItem', 'keys', 'removeItem', 'setItem', 'usedBytes'],
+    methods: ['compareAndSet', 'getItem', 'isReadOnly', 'keys', 'removeItem', 'setItem', 'usedBytes'],
   });
 });

@@ -46,5 +46,28 @@ TEST(DataFolder, CreatesWebView2WithParentsAndReportsAFailure) {
   std::filesystem::remove_all(root);
 }
 
+TEST(DataFolder, OpensAWritableFolderForWritingAndNamesAnUnusableOne) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("quintara-open-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  const auto opened = open_web_view_folder(root / "app", "storage/db.sqlite");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(opened.value().path, root / "app" / "WebView2");
+  EXPECT_FALSE(opened.value().read_only);
+  EXPECT_TRUE(can_write_in(opened.value().path));
+  // The probe leaves nothing behind.
+  EXPECT_TRUE(std::filesystem::is_empty(opened.value().path));
+
+  std::ofstream(root / "file") << "x";
+  const auto failed = open_web_view_folder(root / "file", "storage/db.sqlite");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), (root / "file" / "WebView2").string());
+  EXPECT_FALSE(can_write_in(root / "file"));
+
+  const auto text = data_folder_problem(failed.error());
+  EXPECT_NE(text.detail.find(failed.error()), std::string::npos);
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace quintara

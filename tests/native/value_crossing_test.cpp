@@ -238,11 +238,13 @@ TEST_F(PageStorageTest, AStoreThatCannotOpenThrowsOnEveryCallAndRecoversLater) {
   with.path = folder_ / "later" / "quintara.sqlite";
   define(with);
   EXPECT_EQ(run("quintaraStorage.setItem('k', 'v')"),
-            "threw StorageError: Não foi possível salvar os dados neste computador (unable to "
-            "open database file).");
+            "threw StorageError: Não foi possível salvar os dados neste computador. Tente "
+            "novamente; se o "
+            "problema continuar, salve um backup e abra o Quintara de novo.");
   EXPECT_EQ(run("quintaraStorage.getItem('k')"),
-            "threw StorageError: Não foi possível ler os dados salvos neste computador (unable "
-            "to open database file).");
+            "threw StorageError: Não foi possível ler os dados salvos neste computador. Feche o "
+            "Quintara e "
+            "abra-o de novo; se o problema continuar, restaure um backup.");
   fs::create_directory(folder_ / "later");
   EXPECT_EQ(run("quintaraStorage.setItem('k', 'v'); quintaraStorage.getItem('k')"), "v");
 }
@@ -250,8 +252,36 @@ TEST_F(PageStorageTest, AStoreThatCannotOpenThrowsOnEveryCallAndRecoversLater) {
 TEST_F(PageStorageTest, NoDatabasePathMeansNoStorageRatherThanATemporaryOne) {
   define(StoreOptions{});
   EXPECT_EQ(run("quintaraStorage.keys()"),
-            "threw StorageError: Não foi possível ler os dados salvos neste computador (o "
-            "caminho do banco de dados não foi configurado).");
+            "threw StorageError: Não foi possível ler os dados salvos neste computador. Feche o "
+            "Quintara e "
+            "abra-o de novo; se o problema continuar, restaure um backup.");
+}
+
+// Data on a folder that cannot be written: every read serves, every write is refused with the
+// read-only sentence, and the page can ask which case it is in.
+TEST_F(PageStorageTest, AReadOnlyStoreReadsAndRefusesWritesInPortuguese) {
+  {
+    auto written = KvStore::open(options());
+    ASSERT_TRUE(written.ok());
+    ASSERT_TRUE(written.value()->put("k", "guardado").ok());
+  }
+  auto with = options();
+  with.read_only = true;
+  define(with);
+  const std::string refused =
+      "threw NoModificationAllowedError: Os dados deste computador estão abertos somente para "
+      "leitura: a pasta de dados não pode ser gravada. Salve um backup para guardar uma cópia "
+      "deles.";
+  const std::pair<const char*, std::string> steps[] = {
+      {"quintaraStorage.isReadOnly()", "true"},
+      {"quintaraStorage.getItem('k')", "guardado"},
+      {"quintaraStorage.keys().join()", "k"},
+      {"quintaraStorage.setItem('k', 'novo')", refused},
+      {"quintaraStorage.removeItem('k')", refused},
+      {"quintaraStorage.compareAndSet('k', 'guardado', 'novo')", refused},
+      {"quintaraStorage.getItem('k')", "guardado"},
+  };
+  for (const auto& [script, expected] : steps) EXPECT_EQ(run(script), expected) << script;
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { STORAGE_UNAVAILABLE, createStorageAdapter } from '../../frontend/store/storage-adapter.js';
+import {
+  STORAGE_BAD_TEXT,
+  STORAGE_FULL,
+  STORAGE_READ_FAILED,
+  STORAGE_READ_ONLY,
+  STORAGE_WRITE_FAILED,
+} from '../../frontend/store/storage-failures.js';
 import { memoryStorage } from './store-fixtures.js';
 
 /** The web storage's own shape: length and key(index), no keys(). */
@@ -43,17 +50,38 @@ test('an absent key reads as null even from a storage that answers undefined', (
   assert.equal(createStorageAdapter({ quintaraStorage: host }).getItem('x'), null);
 });
 
-test('failures of the storage reach the caller unchanged', () => {
-  const refusal = new Error('QuotaExceededError');
-  const host = {
-    getItem: () => null,
-    setItem() {
+test('failures of the storage reach the caller by name, as pt-BR sentences, never in the engine’s words', () => {
+  const cases = [
+    ['setItem', 'QuotaExceededError', 'QuotaExceededError', STORAGE_FULL],
+    ['setItem', 'NoModificationAllowedError', 'NoModificationAllowedError', STORAGE_READ_ONLY],
+    ['setItem', 'InvalidCharacterError', 'InvalidCharacterError', STORAGE_BAD_TEXT],
+    ['setItem', 'StorageError', 'StorageError', STORAGE_WRITE_FAILED],
+    ['removeItem', 'Error', 'StorageError', STORAGE_WRITE_FAILED],
+    ['compareAndSet', 'StorageError', 'StorageError', STORAGE_WRITE_FAILED],
+    ['getItem', 'StorageError', 'StorageError', STORAGE_READ_FAILED],
+    ['keys', 'SecurityError', 'SecurityError', STORAGE_READ_FAILED],
+    ['usedBytes', 'TypeError', 'TypeError', STORAGE_READ_FAILED],
+  ];
+  for (const [method, thrown, name, sentence] of cases) {
+    const refusal = Object.assign(new Error('attempt to write a readonly database'), { name: thrown });
+    const fail = () => {
       throw refusal;
-    },
-    removeItem() {},
-    keys: () => [],
-  };
-  assert.throws(() => createStorageAdapter({ quintaraStorage: host }).setItem('k', 'v'), (error) => error === refusal);
+    };
+    const host = { getItem: fail, setItem: fail, removeItem: fail, compareAndSet: fail, keys: fail, usedBytes: fail };
+    const adapter = createStorageAdapter({ quintaraStorage: host });
+    assert.throws(
+      () => adapter[method]('k', null, 'v'),
+      (error) => error.name === name && error.message === sentence && error.cause === refusal,
+      `${method} ${thrown}`,
+    );
+  }
+});
+
+test('the host’s read-only storage is told to the page; other storages are writable', () => {
+  const readOnly = { ...memoryStorage({}), isReadOnly: () => true };
+  assert.equal(createStorageAdapter({ quintaraStorage: readOnly }).readOnly(), true);
+  assert.equal(createStorageAdapter({ quintaraStorage: memoryStorage({}) }).readOnly(), false);
+  assert.equal(createStorageAdapter({ localStorage: webStorage({}) }).readOnly(), false);
 });
 
 test('no storage at all fails each call, not the making of the adapter', () => {
