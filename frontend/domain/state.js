@@ -921,6 +921,10 @@ export function isSealed(state) {
 function deepFreeze(value) {
   if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
   Object.freeze(value);
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i += 1) deepFreeze(value[i]);
+    return;
+  }
   for (const key in value) deepFreeze(/** @type {any} */ (value)[key]);
 }
 
