@@ -83,6 +83,31 @@ export function checkRecords(trust, run) {
 }
 
 /**
+ * The verdict kept for a list, when the running check trusts kept verdicts and `depends` is
+ * the same; undefined otherwise.
+ * @template T
+ * @param {WeakMap<object, {depends: unknown, value: T}>} verdicts
+ * @param {unknown} list
+ * @param {unknown} depends
+ * @returns {T | undefined}
+ */
+export function knownVerdict(verdicts, list, depends) {
+  if (!trusting || typeof list !== 'object' || list === null) return undefined;
+  const known = verdicts.get(list);
+  return known !== undefined && known.depends === depends ? known.value : undefined;
+}
+
+/**
+ * Keeps a value worked out from a list once the state holding it is sealed, like a verdict.
+ * @param {WeakMap<object, unknown>} store
+ * @param {object} list
+ * @param {unknown} value
+ */
+export function keepOnSeal(store, list, value) {
+  if (found !== null) found.push(store, list, value);
+}
+
+/**
  * Remembers the records a check found valid; only for records now frozen through and through.
  * @param {unknown[]} valid
  */

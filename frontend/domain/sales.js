@@ -174,9 +174,28 @@ function snapshotOf(state, product, origin, oldItems) {
 
 // --------------------------------------------------------- shared checks
 
-/** @param {BusinessState} state @returns {Map<string, Product>} */
+// The positions of the products by id of each frozen list of products: a sale looks up a few
+// products of a list that the next sale, sharing it, would otherwise index again.
+/** @type {WeakMap<object, Map<string, number>>} */
+const positionsByList = new WeakMap();
+
+/** @param {Product[]} products @returns {Map<string, number>} */
+function positionsOf(products) {
+  const known = positionsByList.get(products);
+  if (known !== undefined) return known;
+  const positions = new Map(products.map((product, index) => [product.id, index]));
+  if (Object.isFrozen(products)) positionsByList.set(products, positions);
+  return positions;
+}
+
+/**
+ * The products of a state by id, for reading.
+ * @param {BusinessState} state
+ * @returns {{get: (id: unknown) => Product | undefined}}
+ */
 function productsById(state) {
-  return new Map(state.products.map((product) => [product.id, product]));
+  const positions = positionsOf(state.products);
+  return { get: (id) => state.products[/** @type {number} */ (positions.get(/** @type {string} */ (id)))] };
 }
 
 /** Steps shared by booking and editing: the kind of sale and its description. */
@@ -247,10 +266,14 @@ function mergeItems(requests, frozen) {
  * @returns {(id: unknown) => Product | undefined}
  */
 function ownedProducts(next) {
-  const positions = new Map(next.products.map((product, index) => [product.id, index]));
+  const positions = positionsOf(next.products);
   return (id) => {
     const index = positions.get(/** @type {string} */ (id));
-    return index === undefined ? undefined : /** @type {Product} */ (ownRecord(ownList(next, 'products'), index));
+    if (index === undefined) return undefined;
+    const products = ownList(next, 'products');
+    // Counts change, ids do not: the copy has the positions of the list it copies.
+    positionsByList.set(products, positions);
+    return /** @type {Product} */ (ownRecord(products, index));
   };
 }
 

@@ -20,7 +20,7 @@ import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 import { overfullList } from './list-limits.js';
 import { ARCHIVED_VERSION, NEWER_VERSION, validManifest } from './archive-manifest.js';
-import { checkRecords, listVerdict, ownFieldsValid, remember } from './record-checks.js';
+import { checkRecords, keepOnSeal, knownVerdict, listVerdict, ownFieldsValid, remember } from './record-checks.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
@@ -451,6 +451,8 @@ function coreValid(state, limit) {
   );
   if (materialsById === null) return false;
   const productsById = listVerdict(verdicts.products, state.products, idsOf(materialsById), () => {
+    const derived = productsFromBase(state.products, materialsById);
+    if (derived !== undefined) return derived;
     const byId = recordsById(state.products, (product) => validProduct(product, materialsById), limit);
     return byId !== null && productNamesDistinct(state) ? byId : null;
   });
@@ -458,8 +460,12 @@ function coreValid(state, limit) {
   const productIds = idsOf(productsById);
   /** @param {unknown} sale */
   const saleValid = (sale) => validSale(sale, productsById);
-  const salesValid = (/** @type {unknown} */ list) => recordsById(list, saleValid, limit) !== null;
-  if (!listVerdict(verdicts.sales, state.sales, productIds, () => salesValid(state.sales))) return false;
+  /** @param {'sales' | 'saleTrash'} field */
+  const salesValid = (field) => {
+    const derived = salesFromBase(field, state[field], productsById, productIds);
+    return derived !== undefined ? derived : recordsById(state[field], saleValid, limit) !== null;
+  };
+  if (!listVerdict(verdicts.sales, state.sales, productIds, () => salesValid('sales'))) return false;
   const cashById = listVerdict(verdicts.cash, state.cash, limit, () => recordsById(state.cash, validCashEntry, limit));
   if (cashById === null) return false;
   if (
@@ -468,13 +474,14 @@ function coreValid(state, limit) {
   ) {
     return false;
   }
-  // The trash lists read each product's flags, not only its id: they depend on the very list.
+  // The trash lists read each product's archived flag and type: they depend on the map by id,
+  // which is another one whenever one of those may have changed (see productsFromBase).
   const trashValid = (/** @type {'productTrash' | 'recipeTrash'} */ field) =>
-    listVerdict(verdicts[field], state[field], state.products, () =>
+    listVerdict(verdicts[field], state[field], productsById, () =>
       validProductTrash(state[field], productsById, field === 'recipeTrash', limit),
     );
   if (!trashValid('productTrash') || !trashValid('recipeTrash')) return false;
-  if (state.saleTrash !== undefined && !listVerdict(verdicts.saleTrash, state.saleTrash, productIds, () => salesValid(state.saleTrash))) {
+  if (state.saleTrash !== undefined && !listVerdict(verdicts.saleTrash, state.saleTrash, productIds, () => salesValid('saleTrash'))) {
     return false;
   }
   if (state.cashTrash === undefined) return true;
@@ -484,6 +491,141 @@ function coreValid(state, limit) {
     for (const id of trashById.keys()) if (cashById.has(id)) return false;
     return true;
   });
+}
+
+// ---- what changed since the sealed state a rule started from
+//
+// A rule changes a few records of a list, or appends a few: such a list is judged from the
+// verdict kept for the list it replaces and the records at the positions that differ. Anything
+// else (a list shortened, reordered, or changed in many places) is walked whole.
+
+// The sealed state the running check's rule started from, while the check trusts it.
+/** @type {Record<string, any> | null} */
+let startedFrom = null;
+
+/**
+ * The positions where `list` holds another record than `old`, appended ones included; null
+ * when it is shorter, or differs in more than a few places.
+ * @param {unknown} old
+ * @param {unknown} list
+ * @returns {number[] | null}
+ */
+function changedPositions(old, list) {
+  if (!Array.isArray(old) || !Array.isArray(list) || list.length < old.length || list.length > old.length + 8) return null;
+  /** @type {number[]} */
+  const changed = [];
+  for (let i = 0; i < list.length; i += 1) {
+    if (i < old.length && old[i] === list[i]) continue;
+    changed.push(i);
+    if (changed.length > 8) return null;
+  }
+  return changed;
+}
+
+/**
+ * The products by id from the list the rule started from, when only fields that no other
+ * record reads changed (id, name, archived flag and type kept): the same map serves, since
+ * its users read only those. Undefined when it cannot be worked out so.
+ * @param {unknown} list
+ * @param {Map<string, unknown>} materialsById
+ * @returns {Map<string, any> | null | undefined}
+ */
+function productsFromBase(list, materialsById) {
+  if (startedFrom === null) return undefined;
+  const old = startedFrom.products;
+  const byId = knownVerdict(verdicts.products, old, idsOf(materialsById));
+  const changed = changedPositions(old, list);
+  if (!byId || changed === null) return undefined;
+  const before = /** @type {any[]} */ (old);
+  const after = /** @type {any[]} */ (list);
+  for (const i of changed) {
+    const [was, now] = [before[i], after[i]];
+    if (was === undefined || !isRecord(now)) return undefined;
+    if (now.id !== was.id || now.name !== was.name || now.archived !== was.archived || now.type !== was.type) return undefined;
+  }
+  for (const i of changed) if (!validProduct(after[i], materialsById)) return null;
+  return byId;
+}
+
+/** @type {WeakMap<object, {has: (id: unknown) => boolean, depth: number}>} */
+const saleIdSets = new WeakMap();
+
+/**
+ * The ids of a sealed list of sales, kept with the list.
+ * @param {any[]} list
+ */
+function saleIdsOf(list) {
+  const known = saleIdSets.get(list);
+  if (known !== undefined) return known;
+  const ids = new Set(list.map((sale) => sale.id));
+  const made = { has: (/** @type {unknown} */ id) => ids.has(id), depth: 0 };
+  saleIdSets.set(list, made);
+  return made;
+}
+
+/**
+ * The verdict over a list of sales from the verdict kept for the list the rule started from:
+ * each sale at a changed position is checked, a replaced one keeps its id and an appended one
+ * brings a new id. Undefined when it cannot be worked out so.
+ * @param {'sales' | 'saleTrash'} field
+ * @param {unknown} list
+ * @param {Map<string, unknown>} productsById
+ * @param {string} productIds
+ * @returns {boolean | undefined}
+ */
+function salesFromBase(field, list, productsById, productIds) {
+  if (startedFrom === null) return undefined;
+  const old = startedFrom[field];
+  const changed = changedPositions(old, list);
+  if (changed === null || knownVerdict(verdicts[field], old, productIds) !== true) return undefined;
+  const before = /** @type {any[]} */ (old);
+  const after = /** @type {any[]} */ (list);
+  if (after.length > LIST_LIMIT) return undefined;
+  const ids = saleIdsOf(before);
+  const added = new Set();
+  for (const i of changed) {
+    const sale = after[i];
+    if (!validSale(sale, productsById)) return false;
+    if (i < before.length) {
+      if (sale.id !== before[i].id) return undefined;
+    } else {
+      if (ids.has(sale.id) || added.has(sale.id)) return false;
+      added.add(sale.id);
+    }
+  }
+  // The ids of the new list, on those of the old one; a long chain is made flat again.
+  if (ids.depth < 16) {
+    keepOnSeal(saleIdSets, after, { has: (/** @type {unknown} */ id) => added.has(id) || ids.has(id), depth: ids.depth + 1 });
+  }
+  return true;
+}
+
+/**
+ * A sale with nothing of a customer: whatever it changes, no balance or allocation reads it.
+ * @param {unknown} sale
+ */
+function plainSale(sale) {
+  return isRecord(sale) && (sale.isCredit === undefined || sale.isCredit === false) && (sale.customerId === undefined || sale.customerId === '');
+}
+
+/**
+ * Whether `next` differs from the sealed `previous` in the customers' data only by sales with
+ * nothing of a customer, replaced with their ids kept or appended: the customers-and-credit
+ * verdict and the customers themselves then stay as they were.
+ * @param {Record<string, any>} next
+ * @param {Record<string, any>} previous
+ */
+function onlyPlainSalesChanged(next, previous) {
+  if (!sealed.has(previous)) return false;
+  for (const field of ['customers', 'customerTrash', 'saleTrash', 'creditPayments']) {
+    if (next[field] !== previous[field]) return false;
+  }
+  if (next.sales === previous.sales) return true;
+  const changed = changedPositions(previous.sales, next.sales);
+  if (changed === null) return false;
+  return changed.every(
+    (i) => plainSale(next.sales[i]) && (i >= previous.sales.length || (plainSale(previous.sales[i]) && previous.sales[i].id === next.sales[i].id)),
+  );
 }
 
 // The verdicts of the checks over one list, kept per list (see listVerdict), by list.
@@ -680,10 +822,21 @@ function tupleOf(lists) {
  * @param {number} limit
  */
 function customerDataValid(state, limit) {
-  const { customers, customerTrash, sales, saleTrash, creditPayments } = state;
-  const token = tupleOf([customers, customerTrash, sales, saleTrash, creditPayments]);
+  const token = tupleOf(customerLists(state));
   if (token === undefined) return receivablesValid(state, limit);
-  return listVerdict(receivablesVerdicts, token, limit, () => receivablesValid(state, limit));
+  return listVerdict(receivablesVerdicts, token, limit, () => {
+    if (startedFrom !== null && onlyPlainSalesChanged(state, startedFrom)) {
+      const before = tupleOf(customerLists(startedFrom));
+      if (knownVerdict(receivablesVerdicts, before, limit) === true) return true;
+    }
+    return receivablesValid(state, limit);
+  });
+}
+
+/** @param {Record<string, any>} state */
+function customerLists(state) {
+  const { customers, customerTrash, sales, saleTrash, creditPayments } = state;
+  return [customers, customerTrash, sales, saleTrash, creditPayments];
 }
 
 /**
@@ -695,7 +848,23 @@ function customerDataValid(state, limit) {
  * @returns {BusinessState}
  */
 export function sealState(state) {
-  return sealChecked(state, false);
+  return sealChecked(state, null);
+}
+
+/**
+ * @param {unknown} state
+ * @param {BusinessState | null} base see sealChecked
+ */
+function checkFrom(state, base) {
+  return checkRecords(base !== null, () => {
+    const outer = startedFrom;
+    startedFrom = base;
+    try {
+      return checkWhole(state, LIST_LIMIT);
+    } finally {
+      startedFrom = outer;
+    }
+  });
 }
 
 /**
@@ -709,16 +878,17 @@ export function sealState(state) {
  * @returns {BusinessState}
  */
 export function sealResult(next, previous) {
-  return sealChecked(next, sealed.has(previous));
+  return sealChecked(next, sealed.has(previous) ? previous : null);
 }
 
 /**
  * @param {BusinessState} state
- * @param {boolean} trust whether records remembered as valid are taken as they are
+ * @param {BusinessState | null} base the sealed state the rule started from, whose records and
+ *        verdicts are trusted; null: the state is checked whole
  */
-function sealChecked(state, trust) {
+function sealChecked(state, base) {
   if (sealed.has(state)) return state;
-  const { valid } = checkRecords(trust, () => checkWhole(state, LIST_LIMIT));
+  const { valid } = checkFrom(state, base);
   deepFreeze(state);
   remember(valid);
   sealed.add(state);
@@ -734,7 +904,7 @@ function sealChecked(state, trust) {
  */
 export function validateResult(state, previous) {
   if (sealed.has(/** @type {object} */ (state))) return /** @type {BusinessState} */ (state);
-  return checkRecords(sealed.has(previous), () => checkWhole(state, LIST_LIMIT)).result;
+  return checkFrom(state, sealed.has(previous) ? previous : null).result;
 }
 
 /**
@@ -751,6 +921,10 @@ export function isSealed(state) {
 function deepFreeze(value) {
   if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
   Object.freeze(value);
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i += 1) deepFreeze(value[i]);
+    return;
+  }
   for (const key in value) deepFreeze(/** @type {any} */ (value)[key]);
 }
 
@@ -763,7 +937,9 @@ function deepFreeze(value) {
  */
 export function finish(next, previous) {
   refuseFullLists(next, previous);
-  reopenDebtors(next);
+  // A valid state has no archived customer who owes; when only sales with nothing of a
+  // customer changed, nobody's balance did.
+  if (!onlyPlainSalesChanged(next, previous)) reopenDebtors(next);
   if (next.archive !== undefined) next.version = ARCHIVED_VERSION;
   else if (previous.version >= 3 || hasManualSale(next)) next.version = 3;
   else if (previous.version === 2 || extended(next)) next.version = 2;

@@ -175,15 +175,24 @@ function setAt(next, path, value) {
 /** A damage: one member of the state set to a bad value, or a record repeated in its list. */
 function damage(s, n) {
   const next = draft(s);
-  const field = n[0] % 4 === 0 ? 'settings' : nth(LISTS, n[1]);
+  const field = n[0] % 4 === 0 ? 'settings' : n[0] % 4 === 1 ? 'sales' : nth(LISTS, n[1]);
   const places = paths(next[field]);
   if (places.length === 0 || n[2] % 5 === 0) {
     const list = next[field];
     if (Array.isArray(list) && list.length > 0) next[field] = [...list, nth(list, n[3])];
     else next[field] = nth(BAD, n[3]);
   } else if (n[2] % 5 === 1 && Array.isArray(next[field]) && typeof next[field][0] === 'object') {
-    // A record's id changed: whatever named it now names nothing.
-    setAt(next, [field, String(n[3] % next[field].length), 'id'], nth(['outro-id', 'product-0', 'customer-1'], n[4]));
+    // A record's id or the customer it names changed: whatever named it now names nothing, or
+    // it names what is not there.
+    const [key, values] = nth(
+      [
+        ['id', ['outro-id', 'product-0', 'customer-1']],
+        ['customerId', ['outro-id', 'customer-0', '', undefined]],
+        ['isCredit', [true, false, undefined]],
+      ],
+      n[5],
+    );
+    setAt(next, [field, String(n[3] % next[field].length), key], nth(values, n[4]));
   } else {
     setAt(next, [field, ...nth(places, n[3])], nth(BAD, n[4]));
   }
