@@ -9,6 +9,7 @@
 #include "backup_commands.h"
 #include "call.h"
 #include "messages.h"
+#include "save_image.h"
 #include "save_spreadsheet.h"
 #include "snapshot_commands.h"
 #include "snapshots/snapshot_store.h"
@@ -49,6 +50,7 @@ constexpr Command kCommands[] = {
     {"read_snapshot", "id", read_snapshot, snapshots_unreadable},
     {"take_snapshot", "", take_snapshot, snapshot_failed},
     {"save_spreadsheet", "content", save_spreadsheet, spreadsheet_failed},
+    {"save_image", "content", save_image, image_failed},
 };
 
 const Command* find(std::string_view name) {

@@ -164,7 +164,7 @@ function showList(ctx, dialog, form) {
 
 /** Opens the price list, every active product chosen at first. */
 export function priceListDialog(ctx) {
-  const markup = html`<div class="sheet-dialog price-list-dialog">${choiceForm(ctx)}${tools("")}<p id="price-list-left" class="muted" role="status"></p><div class="sheet-preview" id="price-list-preview"></div></div>`;
+  const markup = html`<div class="sheet-dialog price-list-dialog">${choiceForm(ctx)}${tools("")}<div class="sheet-preview" id="price-list-preview"></div><p id="price-list-left" class="muted" role="status"></p></div>`;
   const dialog = openDialog(ctx, "Tabela de preços", markup, "PARA O CLIENTE");
   const form = /** @type {HTMLFormElement} */ (ctx.document.getElementById("price-list-form"));
   const redraw = () => showList(ctx, dialog, form);
