@@ -1,5 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync, readdirSync } from "node:fs";
 import {
   DOT_FOR_DECIMALS,
   NOT_A_NUMBER,
@@ -127,4 +128,14 @@ test("a cash entry more than a year ahead is saved only once its date is confirm
   assert.throws(() => checkedEntry(entry("0001-01-01"), today, "", "Salvar"), {
     message: "Preencha “Data do lançamento” com uma data a partir de 01/01/2000.",
   });
+});
+
+test("no screen draws an engine number input: every number is typed as text and read by the one reader", () => {
+  const folder = new URL("../../frontend/app/", import.meta.url);
+  const files = readdirSync(folder, { recursive: true }).filter((name) => String(name).endsWith(".js"));
+  assert.ok(files.length > 20);
+  for (const name of files) {
+    const text = readFileSync(new URL(String(name), folder), "utf8");
+    assert.doesNotMatch(text, /type=\\?"number\\?"|, "number"[,)]/, String(name));
+  }
 });

@@ -4,7 +4,7 @@
 
 import { cash, day, empty, esc, field } from "../builders.js";
 import { raw } from "../markup.js";
-import { checkAmount, checkDate } from "../field-checks.js";
+import { FieldError, checkAmount, checkDate } from "../field-checks.js";
 import { readNumberOrNull, typedAmount } from "../formats.js";
 import { customerName } from "./cash.js";
 import { openSaleEditor } from "./sale-editor.js";
@@ -169,10 +169,13 @@ export function creditPaymentEditor(ctx, id) {
     body: raw(body),
     submitLabel: "Confirmar pagamento",
     submit(input) {
+      const amount = checkAmount(input.amount, "“Valor recebido (R$)”", { field: "amount", min: 0.01, max: balance });
+      const date = checkDate(input.date, "“Data do pagamento”", { field: "date", latest: rules.today() });
+      if (!input.method) throw new FieldError("Selecione a “Forma de pagamento”.", "method");
       const payment = {
         customerId: id,
-        amount: checkAmount(input.amount, "“Valor recebido (R$)”", { field: "amount", min: 0.01, max: balance }),
-        date: checkDate(input.date, "“Data do pagamento”", { field: "date", latest: rules.today() }),
+        amount,
+        date,
         method: input.method,
         note: input.note,
       };

@@ -6,7 +6,7 @@ import { cash, field, html, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
 import { FieldError, checkAmount, checkCount, readField } from "../field-checks.js";
-import { NAME_LIMIT, UNIT_LIMIT } from "../../domain/limits.js";
+import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { sortedMaterials } from "./materials.js";
 
@@ -19,9 +19,7 @@ export const NO_EXTRA_MATERIALS = "Cadastre os itens em Materiais primeiro.";
 export const SAVED = "Produto atualizado. O histórico de vendas foi preservado.";
 export const CREATED = "Produto cadastrado.";
 export const PRICE_REQUIRED = "Informe o preço anunciado, de pelo menos R$ 0,01.";
-export const COUNT_RANGE = "Informe estoque e prateleira como números inteiros de 0 a 1.000.000.";
-export const COST_NEGATIVE = "O custo por unidade não pode ser negativo.";
-export const LINE_QUANTITY = "Informe quantidades de componentes e custos de pelo menos 0,0001.";
+export const COST_NEGATIVE = "Preencha “Custo da compra por unidade (R$)” com um valor de R$ 0,00 ou mais.";
 export const TOTAL_MISSING =
   "Preencha “Valor total pago na compra (R$)”: com a quantidade comprada, informe também quanto pagou por ela.";
 export const QUANTITY_MISSING =
@@ -119,7 +117,8 @@ function readLines(form, kind, strict) {
     const typed = /** @type {HTMLInputElement} */ (row.querySelector(".line-quantity"));
     const label = `“${typed.getAttribute("aria-label")}”`;
     const amount = strict ? readField(typed.value, label, { field: typed, example: "12,5" }) : lenient(typed.value);
-    if (strict && amount !== null && amount < 0.0001) throw new FieldError(LINE_QUANTITY, typed);
+    if (strict && amount !== null && amount < 0.0001)
+      throw new FieldError(`Preencha ${label} com pelo menos 0,0001.`, typed);
     /** @type {Record<string, any>} */
     const line = { materialId: box.value, quantity: amount };
     const measure = row.getAttribute("data-previous-measure");
@@ -218,13 +217,8 @@ export function refreshPreview(ctx, form, base) {
 }
 
 function wholeCount(text, field) {
-  const count = readField(text, `“${field === "stock" ? "Disponível em estoque" : "Disponível na prateleira"}”`, {
-    field,
-    example: "12",
-  });
-  if (count === null || !Number.isInteger(count) || count < 0 || count > UNIT_LIMIT)
-    throw new FieldError(COUNT_RANGE, field);
-  return count;
+  const label = field === "stock" ? "“Disponível em estoque”" : "“Disponível na prateleira”";
+  return checkCount(text, label, { field, min: 0 });
 }
 
 /**
