@@ -31,7 +31,7 @@ export function findControl(root, description) {
 }
 
 /**
- * Focuses the control without scrolling; a disabled one hands the focus to the first enabled
+ * Focuses the control, scrolling only when it is out of sight; a disabled one hands the focus to the first enabled
  * button of its group (`data-focus-group`), as a stepper at its end does.
  * @param {HTMLElement | null} control
  * @returns {boolean} whether something took the focus
@@ -46,5 +46,8 @@ export function focusControl(control) {
     if (!target) return false;
   }
   target.focus({ preventScroll: true });
+  // Out of sight (the page moved while a dialog was open, or a redraw moved the control), it is
+  // brought in by the least scroll, which the page's scroll padding keeps below the top bar.
+  target.scrollIntoView?.({ block: "nearest", inline: "nearest" });
   return true;
 }

@@ -3,7 +3,7 @@
 // window the bar collapses to a rail of icons (remembered); on a narrow one it slides in as a
 // menu. Presentation only: it changes no data and no area.
 
-export const NARROW_QUERY = "(max-width: 760px)";
+export const NARROW_QUERY = "(max-width: 1100px)";
 const SVG = "http://www.w3.org/2000/svg";
 
 /** The storage key of the collapsed choice, under the business store's prefix. */

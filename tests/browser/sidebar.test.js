@@ -112,14 +112,14 @@ describe("top bar", () => {
 describe("narrow window", () => {
   const isOpen = async (page) => (await bodyClasses(page)).includes("sidebar-mobile-open");
 
-  test("at 760 pixels the bar hides and is inert; at 761 it is the wide bar", async () => {
-    const { page } = await open({ width: 760 });
+  test("up to 1100 pixels the bar hides and is inert; at 1101 it is the wide bar", async () => {
+    const { page } = await open({ width: 1100 });
     const bar = page.locator("#app-sidebar");
     assert.equal(await bar.evaluate((el) => el.inert), true);
     assert.ok((await bar.evaluate((el) => el.getBoundingClientRect().right)) <= 0);
     assert.equal(await toggle(page).getAttribute("aria-label"), "Abrir menu");
     assert.equal(await page.locator(".sidebar-backdrop").isVisible(), false);
-    await page.setViewportSize({ width: 761, height: 900 });
+    await page.setViewportSize({ width: 1101, height: 900 });
     await page.waitForFunction(() => !document.getElementById("app-sidebar").inert);
     assert.equal(await bar.evaluate((el) => el.getBoundingClientRect().left), 0);
     assert.equal(await toggle(page).getAttribute("aria-label"), "Recolher menu");
@@ -162,13 +162,13 @@ describe("narrow window", () => {
     assert.equal(await focused(page), "main");
   });
 
-  test("crossing 760 pixels closes the menu; the collapsed rail returns on a wide window", async () => {
+  test("crossing 1100 pixels closes the menu; the collapsed rail returns on a wide window", async () => {
     const { page } = await open({ width: 1200, storage: { [PREFERENCE]: "true" } });
     await page.setViewportSize({ width: 700, height: 900 });
     await page.waitForFunction(() => document.getElementById("app-sidebar").inert);
     await toggle(page).click();
     assert.equal(await labelShown(page, "#products"), true, "full labels in the narrow menu");
-    await page.setViewportSize({ width: 1000, height: 900 });
+    await page.setViewportSize({ width: 1200, height: 900 });
     await page.waitForFunction(() => !document.body.classList.contains("sidebar-mobile-open"));
     assert.equal(await labelShown(page, "#products"), false);
     await page.setViewportSize({ width: 700, height: 900 });
@@ -176,7 +176,7 @@ describe("narrow window", () => {
     await toggle(page).click();
     await page.setViewportSize({ width: 720, height: 900 });
     assert.equal(await isOpen(page), true, "a resize that stays narrow keeps the menu");
-    await page.setViewportSize({ width: 900, height: 900 });
+    await page.setViewportSize({ width: 1200, height: 900 });
     await page.waitForFunction(() => !document.body.classList.contains("sidebar-mobile-open"));
   });
 });
