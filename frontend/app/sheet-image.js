@@ -17,6 +17,8 @@ const LOGO_SIDE = 96;
 const INK = "#173e39";
 const MUTED = "#627a72";
 const RULE = "#d8ddd2";
+// The page's font has no emoji; the canvas is pointed at the system's colour emoji fonts by name.
+const EMOJI_FONTS = '"Segoe UI Emoji", "Apple Color Emoji", "Noto Color Emoji"';
 
 /**
  * One piece of a sheet: a logo (`src`), a line of text (`text`), a row (`label`, `value`), a rule
@@ -146,7 +148,9 @@ export function wrap(measure, text, width) {
 
 /** @param {string} family @param {{size: number, weight: number}} font @param {string} [type] */
 function fontOf(family, font, type = "") {
-  return type === "code" ? `${font.size}px ui-monospace, monospace` : `${font.weight} ${font.size}px ${family}`;
+  return type === "code"
+    ? `${font.size}px ui-monospace, monospace`
+    : `${font.weight} ${font.size}px ${family}, ${EMOJI_FONTS}`;
 }
 
 /**

@@ -8,7 +8,14 @@ import assert from "node:assert/strict";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { repoRoot, useBrowser } from "./harness.js";
-import { installation, openWith, showAllPeriod, showArea } from "../fixtures/screens-page.js";
+import {
+  installation,
+  makeDirectProduct,
+  makeState,
+  openWith,
+  showAllPeriod,
+  showArea,
+} from "../fixtures/screens-page.js";
 import { sellingShop } from "../fixtures/selling-page.js";
 import { ACCOUNTING_KEY, accountingRecord } from "../fixtures/accountant-page.js";
 
@@ -64,3 +71,50 @@ for (const width of [1366, 760]) {
     assert.deepEqual([errors, violations], [[], []]);
   });
 }
+
+test("the image of a receipt with long, right-to-left and emoji names, and of a price list too long for one picture", async () => {
+  const names = [
+    `Torta de limão siciliano com merengue suíço maçaricado e base de biscoito amanteigado 🍋🥧 ${"x".repeat(10)}`,
+    "كعكة الشوكولاتة الداكنة مع التوت",
+    "👨‍👩‍👧‍👦".repeat(20),
+  ].map((name) => name.slice(0, 100));
+  const products = Array.from({ length: 300 }, (_, i) =>
+    makeDirectProduct({ id: `product-${i}`, name: i < 3 ? names[i] : `Produto ${i}`, price: i + 1, stock: 10 }),
+  );
+  const items = names.map((name, i) => ({
+    productId: `product-${i}`,
+    name,
+    quantity: i + 1,
+    origin: "stock",
+    unitPrice: i + 1,
+    unitCost: 5,
+  }));
+  const sale = {
+    id: "order-1",
+    date: "2024-03-01",
+    total: 14,
+    rate: 0,
+    goal: 0,
+    quantity: 6,
+    items,
+    paymentMethod: "pix",
+  };
+  const state = makeState({
+    settings: { business: "Confeitaria e Padaria Artesanal da Dona Maria 🧁" },
+    products,
+    sales: [sale],
+  });
+  const { page, errors, violations } = await openWith(browser, [state], { initScript: keepingShell });
+  await showArea(page, "sales");
+  await showAllPeriod(page);
+  await page.click("[data-action='sale-receipt'][data-id='order-1']");
+  await page.waitForSelector(".customer-sheet");
+  await page.screenshot({ path: path.join(folder, "sale-receipt-long-names-1366.png") });
+  await keepImage(page, "sale-receipt-long-names-image");
+  await page.keyboard.press("Escape");
+  await showArea(page, "products");
+  await page.click("[data-action='price-list']");
+  await page.waitForSelector(".customer-sheet");
+  await keepImage(page, "price-list-long-image");
+  assert.deepEqual([errors, violations], [[], []]);
+});
