@@ -112,8 +112,10 @@ test("the image of a receipt with long, right-to-left and emoji names, and of a 
   await page.screenshot({ path: path.join(folder, "sale-receipt-long-names-1366.png") });
   await keepImage(page, "sale-receipt-long-names-image");
   await page.keyboard.press("Escape");
-  await showArea(page, "products");
-  await page.click("[data-action='price-list']");
+  await page.evaluate(() => {
+    location.hash = "products";
+  });
+  await page.click("[data-action='price-list']", { timeout: 120_000 });
   await page.waitForSelector(".customer-sheet");
   await keepImage(page, "price-list-long-image");
   assert.deepEqual([errors, violations], [[], []]);

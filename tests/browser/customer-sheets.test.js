@@ -36,6 +36,10 @@ function recordingShell() {
   Object.defineProperty(navigator, "clipboard", {
     value: { writeText: async (text) => void globalThis.__copied.push(text) },
   });
+  globalThis.__printed = 0;
+  window.print = () => {
+    globalThis.__printed += 1;
+  };
   globalThis.quintaraShell = {
     invoke(command, args) {
       if (command !== "save_image") return Promise.reject("Comando desconhecido.");
@@ -53,12 +57,14 @@ function pngSize(base64) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-async function saveImage(page) {
+async function saveImage(page, timeout = 10_000) {
   await page.evaluate(() => {
     globalThis.__drawn.length = 0;
   });
-  await page.click("[data-action='sheet-image']");
-  await page.waitForFunction(() => document.querySelector("#toast")?.textContent === "Imagem salva.");
+  await page.click("[data-action='sheet-image']", { timeout });
+  await page.waitForFunction(() => document.querySelector("#toast")?.textContent === "Imagem salva.", null, {
+    timeout,
+  });
   const [image] = await page.evaluate(() => globalThis.__images.splice(0));
   return { size: pngSize(image), drawn: await page.evaluate(() => globalThis.__drawn) };
 }
@@ -260,28 +266,37 @@ test("the price list shows the chosen products with their prices, counts those w
   assert.deepEqual([errors, violations], [[], []]);
 });
 
-test("a price list of ten thousand long names draws an image of at most 1,600 pixels that counts what it left out", async () => {
+test("a price list of two thousand long names previews its first rows, draws an image of at most 1,600 pixels that counts what it left out, and prints whole", async () => {
   const long = "Bolo de cenoura com cobertura de chocolate meio amargo e granulado 🍫 ";
-  const products = Array.from({ length: 10_000 }, (_, i) =>
+  // Ten thousand are taken by the rules' own test; the products screen lays every row out first.
+  const products = Array.from({ length: 2_000 }, (_, i) =>
     makeDirectProduct({ id: `product-${i}`, name: `${long}${i}`.slice(0, 90) + i, price: (i % 50) + 1 }),
   );
   const big = makeState({ products });
   const { page, errors } = await openWith(browser, [big], { initScript: recordingShell });
-  // The products screen itself lays ten thousand rows out first.
   await page.evaluate(() => {
     location.hash = "products";
   });
   await page.waitForSelector("[data-action='price-list']", { timeout: 300_000 });
   await page.click("[data-action='price-list']", { timeout: 300_000 });
   await page.waitForSelector(".customer-sheet", { timeout: 300_000 });
-  assert.equal(await page.$$eval(".customer-sheet tr", (found) => found.length), 10_000);
-  const { size, drawn } = await saveImage(page);
+  const rows = () => page.$$eval(".customer-sheet tr", (found) => found.length);
+  assert.equal(await rows(), 300);
+  assert.equal(
+    await page.textContent("#price-list-more"),
+    "A prévia mostra os primeiros 300 de 2.000 produtos; a impressão e o texto trazem todos.",
+  );
+  assert.equal((await page.inputValue("#sheet-text")).split("\n").length, 2_003);
+  const { size, drawn } = await saveImage(page, 300_000);
   assert.deepEqual([size.width, size.height <= 1600], [900, true]);
   assert.ok(
     drawn.some((line) => /^… e mais [\d.]+ produtos na tabela impressa ou no texto\.$/.test(line)),
     drawn.at(-1),
   );
   assert.deepEqual(drawn.slice(0, 2), [`${FSI}Padaria${PDI}`, "Tabela de preços"]);
+  await page.click("[data-action='sheet-print']", { timeout: 300_000 });
+  await page.waitForFunction(() => globalThis.__printed === 1, null, { timeout: 300_000 });
+  assert.equal(await rows(), 2_000);
   assert.deepEqual(errors, []);
 });
 

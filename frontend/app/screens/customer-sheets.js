@@ -28,6 +28,9 @@ import { displayName, isolatedParts } from "../../domain/names.js";
 export const TEXT_COPIED = "Texto copiado. Cole no aplicativo de mensagens do cliente.";
 export const IMAGE_SAVED = "Imagem salva.";
 export const NO_PRODUCTS = messages.noProducts;
+// The web view lays a table out whole, about a millisecond a row: the preview of a long list
+// shows its first rows, and the whole list is laid out only to be printed.
+export const PREVIEW_ROWS = 300;
 export const CHOICES = Object.freeze({
   all: "Todos os produtos ativos",
   shown: "Os da busca e do filtro da tela",
@@ -35,7 +38,7 @@ export const CHOICES = Object.freeze({
 });
 
 // The sheet on show, by its dialog, for the three ways out.
-/** @type {WeakMap<object, {kind: 'receipt' | 'price-list', blocks: () => any[], text: string}>} */
+/** @type {WeakMap<object, {kind: 'receipt' | 'price-list', blocks: () => any[], text: string, whole?: (() => any) | null}>} */
 const shown = new WeakMap();
 
 /** The business's Pix data, or null when it has none or its record cannot be read. */
@@ -74,16 +77,35 @@ export function receiptSheet(receipt, defaultLogo = "") {
   )}<table class="sheet-table"><tbody>${rows}</tbody></table>${pix}<p class="sheet-note">${receipt.note}</p></article>`;
 }
 
-/** The printable sheet of a price list. */
-export function priceListSheet(list, defaultLogo = "") {
-  const groups = list.groups.map(
+/** The list cut to its first `limit` products, group by group. */
+function firstRows(list, limit) {
+  let room = limit;
+  const groups = [];
+  for (const group of list.groups) {
+    if (room <= 0) break;
+    groups.push({ ...group, items: group.items.slice(0, room) });
+    room -= group.items.length;
+  }
+  return { ...list, groups };
+}
+
+/** The printable sheet of a price list; `limit` products at most, for the preview. */
+export function priceListSheet(list, defaultLogo = "", limit = Infinity) {
+  const cut = list.listed > limit;
+  const groups = (cut ? firstRows(list, limit) : list).groups.map(
     (group) =>
       html`${group.title ? html`<h4>${group.title}</h4>` : ""}<table class="sheet-table"><tbody>${group.items.map(
         (item) =>
           html`<tr><th scope="row"><bdi>${displayName(item.name)}</bdi></th><td class="num">${cash(item.price)}</td></tr>`,
       )}</tbody></table>`,
   );
-  return html`<article class="customer-sheet" aria-label="Tabela de preços">${logoOf(list.logo, defaultLogo)}<h3>${list.business ? html`<bdi>${displayName(list.business)}</bdi>` : "Tabela de preços"}</h3>${list.business ? html`<p class="sheet-sub">Tabela de preços</p>` : ""}${list.note ? html`<p class="sheet-sub"><bdi>${list.note}</bdi></p>` : ""}${groups}</article>`;
+  const more = cut ? html`<p class="sheet-note" id="price-list-more">${previewLine(limit, list.listed)}</p>` : "";
+  return html`<article class="customer-sheet" aria-label="Tabela de preços">${logoOf(list.logo, defaultLogo)}<h3>${list.business ? html`<bdi>${displayName(list.business)}</bdi>` : "Tabela de preços"}</h3>${list.business ? html`<p class="sheet-sub">Tabela de preços</p>` : ""}${list.note ? html`<p class="sheet-sub"><bdi>${list.note}</bdi></p>` : ""}${groups}${more}</article>`;
+}
+
+/** The line under a preview that shows only the first products. */
+export function previewLine(shownRows, listed) {
+  return `A prévia mostra os primeiros ${shownRows.toLocaleString("pt-BR")} de ${listed.toLocaleString("pt-BR")} produtos; a impressão e o texto trazem todos.`;
 }
 
 function tools(text) {
@@ -155,11 +177,16 @@ function showList(ctx, dialog, form) {
   const empty = list.listed === 0 ? html`<p class="form-tip">${NO_PRODUCTS}</p>` : "";
   draw(
     /** @type {Element} */ (ctx.document.getElementById("price-list-preview")),
-    html`${empty}${priceListSheet(list, ctx.defaultBusinessLogo)}`,
+    html`${empty}${priceListSheet(list, ctx.defaultBusinessLogo, PREVIEW_ROWS)}`,
   );
   ctx.document.getElementById("price-list-left").textContent = unpricedLine(list);
   /** @type {HTMLTextAreaElement} */ (ctx.document.getElementById("sheet-text")).value = text;
-  shown.set(dialog, { kind: "price-list", blocks: () => priceListBlocks(list, ctx.defaultBusinessLogo), text });
+  shown.set(dialog, {
+    kind: "price-list",
+    blocks: () => priceListBlocks(list, ctx.defaultBusinessLogo),
+    text,
+    whole: list.listed > PREVIEW_ROWS ? () => priceListSheet(list, ctx.defaultBusinessLogo) : null,
+  });
 }
 
 /** Opens the price list, every active product chosen at first. */
@@ -198,6 +225,17 @@ async function copyText(ctx) {
   ctx.toast(TEXT_COPIED);
 }
 
+/** Prints the sheet alone; a long price list is laid out whole first. */
+function printSheet(ctx) {
+  const sheet = current(ctx);
+  const preview = ctx.document.getElementById("price-list-preview");
+  if (sheet.whole && preview) {
+    draw(preview, sheet.whole());
+    sheet.whole = null;
+  }
+  ctx.window.print();
+}
+
 async function saveImage(ctx, bridge = globalThis.QuintaraDesktop) {
   const sheet = current(ctx);
   const canvas = await drawSheet(ctx.document, sheet.blocks(), sheet.kind);
@@ -208,10 +246,7 @@ export const actions = {
   "sale-receipt": (ctx, id) => saleReceiptDialog(ctx, id),
   "payment-receipt": (ctx, id) => paymentReceiptDialog(ctx, id),
   "price-list": (ctx) => priceListDialog(ctx),
-  "sheet-print": (ctx) => {
-    current(ctx);
-    ctx.window.print();
-  },
+  "sheet-print": (ctx) => printSheet(ctx),
   "sheet-copy": (ctx) => copyText(ctx),
   "sheet-image": (ctx) => saveImage(ctx),
 };
