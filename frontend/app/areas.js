@@ -1,7 +1,7 @@
 // The eight areas of the page, in navigation order. `screen` names the module in
 // screens/index.js that draws the area.
 export const areas = Object.freeze([
-  { key: "dashboard", icon: "home", label: "Dashboard", screen: "dashboard" },
+  { key: "dashboard", icon: "home", label: "Painel", screen: "dashboard" },
   { key: "products", icon: "tag", label: "Produtos", screen: "products" },
   { key: "sales", icon: "cart", label: "Vendas", screen: "sales" },
   { key: "customers", icon: "users", label: "Clientes", screen: "customers" },

@@ -8,6 +8,7 @@ import { MAX, validNumber, validInteger, validDate, money, isPaymentCode } from 
 import { costOf, rates } from './costing.js';
 import { finish, draft, fail, orderExtras, ownField, ownList, ownRecord, refuseFullLists, validateResult, ValidationError, messages as stateMessages } from './state.js';
 import { applyCredit, guardDeleteSale, guardPaymentMethod } from './credit.js';
+import { counted } from './counts.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Sale} Sale */
@@ -61,10 +62,10 @@ export const messages = Object.freeze({
   origin: (name) => `Selecione uma origem válida para ${name}.`,
   orderUnits: 'O pedido pode ter até 1.000.000 de unidades.',
   /** @param {string} name @param {number} n @param {string} place */
-  shortBooking: (name, n, place) => `Quantidade insuficiente para ${name}: há ${n} unidade(s) ${place}.`,
+  shortBooking: (name, n, place) => `Quantidade insuficiente para ${name}: há ${counted(n, 'unidade', 'unidades')} ${place}.`,
   /** @param {string} name @param {number} n @param {string} place */
   shortEdit: (name, n, place) =>
-    `Quantidade insuficiente para ${name}: há ${n} unidade(s) ${place}, incluindo a quantidade desta venda.`,
+    `Quantidade insuficiente para ${name}: há ${counted(n, 'unidade', 'unidades')} ${place}, incluindo a quantidade desta venda.`,
   bookPayment: 'Selecione Dinheiro, Pix ou Cartão.',
   paymentCode: 'Selecione uma forma de pagamento válida.',
   customerName: 'O nome do cliente deve ter até 100 caracteres.',
@@ -80,7 +81,7 @@ export const messages = Object.freeze({
   singlePrice: 'Cadastre primeiro o preço anunciado do produto.',
   singleOrigin: 'Selecione a origem dos produtos.',
   /** @param {number} n @param {string} place */
-  singleShort: (n, place) => `Quantidade insuficiente: há ${n} unidade(s) ${place}.`,
+  singleShort: (n, place) => `Quantidade insuficiente: há ${counted(n, 'unidade', 'unidades')} ${place}.`,
 });
 
 // ---------------------------------------------------------------- queries

@@ -77,10 +77,10 @@ test("a full backup of three businesses asks with their names and replaces the l
   await choose(page, jsonFile(fullBackup()));
   assert.equal(
     await confirmation(page),
-    "Restaurar todos os negócios deste backup (<b>x</b>, A&B, Café) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
+    "Restaurar todos os negócios deste backup (<b>x</b>, A&B, Café) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócios, separados. Exporte o backup atual antes de continuar. Deseja restaurar?",
   );
   await answer(page, true);
-  assert.equal(await toastText(page), "Backup completo restaurado: 3 negócio(s).");
+  assert.equal(await toastText(page), "Backup completo restaurado: 3 negócios.");
   assert.equal(await page.textContent(".business-customize .commerce-name"), "Café");
   assert.equal(await page.inputValue("#period-mode"), "week");
   assert.equal(await page.inputValue("#import-file"), "");

@@ -44,11 +44,11 @@ test("materials: list, search folding, editor refusals and save, delete and rest
   const state = makeState({ materials: [flour, { ...hour, name: HOSTILE }] });
   const { page } = await openWith(browser, [state]);
   await go(page, "materials");
-  assert.equal(await page.textContent("#material-count"), "2 material(is)");
+  assert.equal(await page.textContent("#material-count"), "2 materiais");
   assert.match(await page.textContent("tr[data-material-name='Farinha']"), /1 kg.*R\$\s40,00.*R\$\s0,04 \/ g/);
   assert.equal(await page.$eval(`tr[data-material-name='${HOSTILE}'] strong`, (cell) => cell.textContent), HOSTILE);
   await page.fill("#material-search", "  FARINHA ");
-  assert.equal(await page.textContent("#material-count"), "1 material(is)");
+  assert.equal(await page.textContent("#material-count"), "1 material");
   await page.fill("#material-search", "zzz");
   assert.equal(await page.isVisible("#material-search-empty"), true);
 
@@ -100,13 +100,13 @@ test("a material in use opens the usage notice; a changed base unit shows the ea
   await go(page, "materials");
   await page.click("[data-action='delete-material'][data-id='material-1']");
   assert.equal(await page.textContent("#dialog-title"), "Material em uso");
-  assert.match(await page.textContent("#dialog-body"), /Farinha está vinculado a 1 produto\(s\).*Pão de queijo/);
+  assert.match(await page.textContent("#dialog-body"), /Farinha está vinculado a 1 produto, em fichas.*Pão de queijo/);
   await page.click("#dialog-body [data-action='close']");
   await go(page, "recipes");
   await page.click(".ingredients summary");
   assert.equal(await page.textContent(".ingredient-list strong"), "A preencher g (antes: 1.5 un)");
   await page.fill("#recipe-search", "pao");
-  assert.equal(await page.textContent("#recipe-count"), "1 ficha(s)");
+  assert.equal(await page.textContent("#recipe-count"), "1 ficha");
 });
 
 test("product editor: live preview, refusals in the form, recipe and resale saved", async () => {

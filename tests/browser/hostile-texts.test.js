@@ -417,7 +417,7 @@ test("a backup whose every name is hostile restores and shows each name literall
 
   const opened = await openWith(browser, [makeState()], { initScript: corpusScript + confirmingShell });
   const { page } = opened;
-  assert.match(await restore(page, backupFile(businesses)), /^Backup completo restaurado: 20 negócio\(s\)\.$/);
+  assert.match(await restore(page, backupFile(businesses)), /^Backup completo restaurado: 20 negócios\.$/);
   assert.deepEqual(await inspect(page), [false, 0], "after the restore");
 
   // Every screen the sidebar leads to draws the restored business without running or styling it.

@@ -124,7 +124,7 @@ describe("the page as built", () => {
       all.map((a) => [a.getAttribute("href"), a.textContent.trim()]),
     );
     assert.deepEqual(links, [
-      ["#dashboard", "Dashboard"],
+      ["#dashboard", "Painel"],
       ["#products", "Produtos"],
       ["#sales", "Vendas"],
       ["#customers", "Clientes"],
@@ -133,7 +133,7 @@ describe("the page as built", () => {
       ["#materials", "Materiais"],
       ["#settings", "Custos"],
     ]);
-    assert.equal(await navCurrent(page), "Dashboard");
+    assert.equal(await navCurrent(page), "Painel");
     assert.deepEqual(await statusLine(page), {
       text: "Salvamento neste aplicativo · exporte backups para guardar seus dados",
       error: false,
@@ -157,7 +157,7 @@ describe("navigation", () => {
   test("a fragment naming no area shows the dashboard and stays as typed", async () => {
     const { page } = await openProbe({ fragment: "#relatorios" });
     assert.equal(await page.locator("#probe").innerText(), "dashboard");
-    assert.equal(await navCurrent(page), "Dashboard");
+    assert.equal(await navCurrent(page), "Painel");
     assert.equal(await page.evaluate(() => location.hash), "#relatorios");
   });
 

@@ -41,7 +41,7 @@ test("the sales screen sums the period, shows every text literally and keeps ref
   const last = await page.textContent(".sales-table tbody tr:last-child td:first-child");
   assert.equal(
     last,
-    "<em>Bia</em>Delivery · R$\u00a05,00 de entrega2 × BoloPreço anunciado na venda: R$\u00a010,00/un.Adicional: <i>Vela</i> · R$\u00a02,00",
+    "<em>Bia</em>Entrega · R$\u00a05,00 de taxa2 × BoloPreço anunciado na venda: R$\u00a010,00/un.Adicional: <i>Vela</i> · R$\u00a02,00",
   );
 
   // The payment select saves in place.
@@ -84,6 +84,14 @@ test("an empty business books a sale without products from the dashboard, by key
   assert.equal(await page.evaluate(() => document.activeElement.id), "sale-manual");
   assert.equal(await page.isChecked("#sale-manual"), true);
   assert.equal(await page.isHidden("#catalog-sale-fields"), true);
+  // Without products the list says how to add them, rather than showing an empty table.
+  await page.uncheck("#sale-manual");
+  assert.match(
+    await page.textContent("#sale-product-list"),
+    /^Nenhum produto cadastradoCadastre produtos em Produtos \(revenda\) ou em Fichas \(produção própria\)/,
+  );
+  await page.check("#sale-manual");
+  await page.focus("#sale-manual");
   assert.equal(await page.inputValue("#f-total"), "");
   await page.keyboard.press("Escape");
   assert.equal(await focusedActionOnceIs(page, "sale"), "sale");
@@ -110,7 +118,7 @@ test("the total follows the items, the delivery and the extras until the user ty
   await page.check('[aria-label="Selecionar Bolo"]');
   await page.fill('[aria-label="Quantidade de Bolo"]', "3");
   assert.equal(await page.inputValue("#f-total"), "30,00");
-  assert.equal(await page.textContent("#selected-count"), "1 selecionado(s)");
+  assert.equal(await page.textContent("#selected-count"), "1 selecionado");
   await page.check("#sale-delivery");
   assert.equal(await page.inputValue("#f-total"), "35,00");
   await page.fill("#f-total", "32");
@@ -346,7 +354,7 @@ test("the cash book of a period with sales, a credit payment, manual income and 
   assert.equal(await page.textContent("#dialog-title"), "Lançamentos de 04/03/2024");
   assert.match(
     await page.textContent("#dialog-body"),
-    /Nenhum lançamento manual neste dia.*0 venda\(s\) à vista: R\$\s0,00\..*José da Silva · R\$\s12,00 · Pix/s,
+    /Nenhum lançamento manual neste dia.*0 vendas à vista: R\$\s0,00\..*José da Silva · R\$\s12,00 · Pix/s,
   );
   await page.click("#dialog-body [data-action=close]");
   await page.click('[data-action="cash-day"][data-id="2024-03-02"]');

@@ -98,6 +98,13 @@ test('the menu replaces the avatar, shows the version and checks; the card lives
   assert.equal(await text(page, '#desktop-update-card h2'), 'Atualizações do aplicativo');
   assert.equal(await text(page, '#desktop-installed-version'), '0.1.7');
   assert.equal(await text(page, '#desktop-update-status'), 'Você já está usando a versão mais recente.');
+  // The card's text keeps off its border, like every panel's.
+  const inset = await page.$eval('#desktop-update-card', (card) => {
+    const outer = card.getBoundingClientRect();
+    const inner = card.querySelector('h2').getBoundingClientRect();
+    return [inner.left - outer.left, inner.top - outer.top];
+  });
+  assert.ok(inset.every((gap) => gap >= 16), String(inset));
   await page.evaluate(() => (location.hash = '#dashboard'));
   await page.waitForFunction(() => !document.getElementById('desktop-update-card'));
   await page.evaluate(() => (location.hash = '#settings'));

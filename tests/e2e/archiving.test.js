@@ -81,7 +81,7 @@ async function restoreFile(session, file) {
   const input = await waitFor(() => session.find('#import-file'), heavyWaitMs, 'the file input');
   await session.send('POST', `/element/${input.id}/value`, { text: file }, heavyWaitMs);
   await press(session, '#desktop-restore-confirm[open] #desktop-restore-accept');
-  await waitForToastStarting(session, 'Backup completo restaurado: 1 negócio(s).');
+  await waitForToastStarting(session, 'Backup completo restaurado: 1 negócio.');
 }
 
 /** The first `count` card values of the current screen. */

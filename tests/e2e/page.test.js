@@ -141,7 +141,7 @@ describe('the page in the application', () => {
     await waitFor(() => session.find('#desktop-restore-confirm[open]'), uiWaitMs, 'the restore question');
     assert.match(await textOf(session, '#desktop-restore-message'), /\(Meu negócio, Doçaria São João\)/);
     await click(session, '#desktop-restore-accept');
-    await waitForToast(session, 'Backup completo restaurado: 2 negócio(s).');
+    await waitForToast(session, 'Backup completo restaurado: 2 negócios.');
 
     assert.deepEqual(await businessesListed(session), [
       ['Meu negócio', backup.activeId === 'primary'],

@@ -37,7 +37,7 @@ test('a snapshot taken at start is restored from the page byte for byte, after o
   await click(app.session, `#editor[open] [data-action="snapshot-restore"][data-id="${atStart.id}"]`);
   await waitFor(() => app.session.find('#desktop-restore-confirm[open]'), uiWaitMs, 'the restore question');
   await click(app.session, '#desktop-restore-accept');
-  await waitForToast(app.session, 'Backup completo restaurado: 2 negócio(s).');
+  await waitForToast(app.session, 'Backup completo restaurado: 2 negócios.');
 
   const after = await storedKeys(app.session);
   for (const [key, text] of Object.entries(before)) assert.equal(after[key], text, key);

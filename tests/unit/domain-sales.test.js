@@ -142,8 +142,8 @@ describe('bookOrder', () => {
     ['an unknown origin', order({ items: [{ productId: 'p-bolo', quantity: 1, origin: 'x' }] }), messages.origin('Bolo')],
     ['production of a direct product', order({ items: [{ productId: 'p-bolo', quantity: 1, origin: 'production' }] }), messages.origin('Bolo')],
     ['over a million units', order({ items: [{ productId: 'p-torta', quantity: 600000, origin: 'production' }, { productId: 'p-torta', quantity: 400001, origin: 'production' }] }), messages.orderUnits],
-    ['3 from a stockroom of 2', order({ items: [{ productId: 'p-torta', quantity: 3, origin: 'stock' }] }), 'Quantidade insuficiente para Torta: há 0 unidade(s) em estoque.'],
-    ['6 from a shelf of 5', order({ items: [{ productId: 'p-bolo', quantity: 6, origin: 'shelf' }] }), 'Quantidade insuficiente para Bolo: há 5 unidade(s) na prateleira.'],
+    ['3 from a stockroom of 2', order({ items: [{ productId: 'p-torta', quantity: 3, origin: 'stock' }] }), 'Quantidade insuficiente para Torta: há 0 unidades em estoque.'],
+    ['6 from a shelf of 5', order({ items: [{ productId: 'p-bolo', quantity: 6, origin: 'shelf' }] }), 'Quantidade insuficiente para Bolo: há 5 unidades na prateleira.'],
     ['an unknown payment code', order({ paymentMethod: 'boleto' }), messages.bookPayment],
     ['a customer name of 101', order({ customerName: 'a'.repeat(101) }), messages.customerName],
     ['bad extras', order({ extras: { items: [{ description: 'x', amount: 1.234 }] } }), stateMessages.extras],
@@ -165,7 +165,7 @@ describe('bookOrder', () => {
     const state = shop();
     product(state, 'p-bolo').stock = 2;
     const input = order({ items: [{ productId: 'p-bolo', quantity: 3, origin: 'stock' }] });
-    assertRefused(state, () => bookOrder(state, input, clock), 'Quantidade insuficiente para Bolo: há 2 unidade(s) em estoque.');
+    assertRefused(state, () => bookOrder(state, input, clock), 'Quantidade insuficiente para Bolo: há 2 unidades em estoque.');
   });
 
   test('refuses while expenses have no revenue or the rates leave no margin', () => {
@@ -211,7 +211,7 @@ describe('editSale', () => {
     const state = booked();
     product(state, 'p-bolo').stock = 0;
     const input = order({ items: [{ productId: 'p-bolo', quantity: 3, origin: 'stock' }] });
-    assertRefused(state, () => editSale(state, state.sales[0].id, input, clock), 'Quantidade insuficiente para Bolo: há 2 unidade(s) em estoque, incluindo a quantidade desta venda.');
+    assertRefused(state, () => editSale(state, state.sales[0].id, input, clock), 'Quantidade insuficiente para Bolo: há 2 unidades em estoque, incluindo a quantidade desta venda.');
   });
 
   test('an archived product stays editable in its sale but cannot be added to another', () => {
@@ -358,7 +358,7 @@ describe('bookSale', () => {
     ['a date later than today', input({ date: '2024-05-11' }), messages.date],
     ['a bad total', input({ total: 0 }), messages.singleTotal],
     ['a bad origin', input({ origin: 'production' }), messages.singleOrigin],
-    ['a short shelf', input({ quantity: 6 }), 'Quantidade insuficiente: há 5 unidade(s) na prateleira.'],
+    ['a short shelf', input({ quantity: 6 }), 'Quantidade insuficiente: há 5 unidades na prateleira.'],
   ];
   for (const [name, fields, message] of refusals) {
     test(`refuses ${name}`, () => assertRefused(shop(), () => bookSale(shop(), fields, clock), message));

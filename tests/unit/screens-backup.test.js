@@ -73,7 +73,7 @@ test("a full backup asks with the names in file order and the count", () => {
   assert.equal(plan.kind, "all");
   assert.equal(
     plan.question,
-    `Restaurar todos os negócios deste backup (${isolated("Padaria")}, ${isolated("Doceria")}, ${isolated("Café")}) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?`,
+    `Restaurar todos os negócios deste backup (${isolated("Padaria")}, ${isolated("Doceria")}, ${isolated("Café")}) substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará 3 negócios, separados. Exporte o backup atual antes de continuar. Deseja restaurar?`,
   );
 });
 
@@ -160,7 +160,7 @@ test("a confirmed full backup replaces all businesses, read one at a time, and o
   assert.deepEqual(bridge.questions, [restorePlan(rules, backup, makeState()).question]);
   assert.deepEqual(restored, backup);
   assert.equal(ctx.calls.opened.length, 1);
-  assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 3 negócio(s).", error: false }]);
+  assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 3 negócios.", error: false }]);
   assert.equal(input.value, "");
 });
 
@@ -283,7 +283,7 @@ test("the snapshot list shows date, time and businesses, escaped, each with its 
     ],
     problem: "Não foi possível guardar a cópia automática dos dados.",
   });
-  assert.match(html, /3 negócio\(s\)/);
+  assert.match(html, /3 negócios/);
   assert.match(html, /Ilegível/);
   assert.match(html, /data-action="snapshot-restore" data-id="20261213-100000-000"/);
   assert.doesNotMatch(html, /<b>x/);
@@ -301,7 +301,7 @@ test("a snapshot is restored through the same question and all-or-nothing restor
   await restoreSnapshot(ctx, "s-1", bridge);
   assert.equal(bridge.questions[0], restorePlan(rules, backup, makeState()).question);
   assert.equal(restored.businesses.length, 2);
-  assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 2 negócio(s).", error: false }]);
+  assert.deepEqual(ctx.calls.toasts, [{ message: "Backup completo restaurado: 2 negócios.", error: false }]);
 
   const damaged = makeContext(makeState());
   const refusing = { readSnapshot: async () => Promise.reject(new Error("Esta cópia automática está danificada e não pode ser restaurada.")) };

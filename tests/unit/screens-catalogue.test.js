@@ -48,6 +48,8 @@ test("quantities and the cost per use are written the pt-BR way", () => {
     [costPerUse(2), `R$${NBSP}2,00`],
     [costPerUse(null), "—"],
     [boughtText({ quantity: null, unit: "kg" }), "A preencher kg"],
+    [boughtText({ quantity: 1, unit: "l" }), "1 L"],
+    [boughtText({ quantity: 500, unit: "ml" }), "500 ml"],
     [costPerUseText(rules, { quantity: null, unit: "kg", total: 10 }), "— / g"],
     [costPerUseText(rules, { quantity: 1, unit: "kg", total: 40 }), `R$${NBSP}0,04 / g`],
   ];

@@ -66,6 +66,16 @@ test("the first business shows the profile notice, any other the other-business 
   assert.ok(!other.includes(profile.notice));
 });
 
+test("the notice that sends the user to Custos goes once any cost there is set", () => {
+  const set = [{ revenue: 8000 }, { fees: 5 }, { goal: 30 }, { expenses: [{ name: "Aluguel", value: 900 }] }];
+  for (const settings of set) {
+    for (const currentId of ["primary", "business-2"]) {
+      const markup = render(makeContext(makeState({ settings }), { businessStore: { currentId } }));
+      assert.ok(!markup.includes("welcome-notice"), `${JSON.stringify(settings)} ${currentId}`);
+    }
+  }
+});
+
 test("without the modern presentation there is no accent and no goal card", () => {
   const ctx = makeContext(makeState(), { profile: { ...profile, presentation: "classic" } });
   const markup = render(ctx);
@@ -88,7 +98,7 @@ test("the credit card counts debtors and everything owed, whatever the period", 
     `<a class="credit-overview" href="#customers">` +
       `<span class="credit-icon"><svg class="icon" aria-hidden="true" focusable="false"><use href="#i-users"></use></svg></span>` +
       `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
-      `<small>2 cliente(s) com saldo pendente · todas as datas</small></span>` +
+      `<small>2 clientes com saldo pendente · todas as datas</small></span>` +
       `<strong class="credit-amount">R$\u00a01.234,50</strong><span class="credit-more">Ver clientes →</span></a>`,
   );
 });

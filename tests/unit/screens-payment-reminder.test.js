@@ -10,7 +10,7 @@ test("a long account lists its eight latest open sales and sums the older ones",
   }));
   const text = reminderText({ business: "Doceria", customer: "Cida", sales, balance: 102.5, code: "" });
   const listed = text.split("\n").filter((line) => line.startsWith("•"));
-  assert.deepEqual(listed.slice(0, 2), ["• 3 compra(s) anterior(es): R$\u00a022,50", "• 04/10/2025: R$\u00a010,00"]);
+  assert.deepEqual(listed.slice(0, 2), ["• 3 compras anteriores: R$\u00a022,50", "• 04/10/2025: R$\u00a010,00"]);
   assert.equal(listed.length, 9);
   assert.ok(!text.includes("Pix"));
 });

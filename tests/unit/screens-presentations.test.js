@@ -104,11 +104,13 @@ test("the dashboard table shows the last recorded first, at most the limit", () 
   assert.deepEqual(totals, ["R$\u00a06,00", "R$\u00a05,00", "R$\u00a04,00", "R$\u00a03,00", "R$\u00a02,00"]);
 });
 
-test("the dashboard form leaves out customer, delivery, payment and actions but keeps the credit badge", () => {
+test("the dashboard form names the customer, leaves out delivery, payment and actions, and keeps the credit badge", () => {
   const state = creditState(3000);
   const markup = recentSales({ rules, state }, state.sales, 5);
-  assert.match(markup, /<span class="badge warning">Fiado · Quitado<\/span>/);
-  assert.ok(!markup.includes("Ana"));
+  // Settled is no warning.
+  assert.match(markup, /<span class="badge">Fiado · Quitado<\/span>/);
+  assert.match(markup, /<strong class="sale-customer">Ana<\/strong>/);
+  assert.ok(!markup.includes("Entrega"));
   assert.ok(!markup.includes("Pagamento"));
   assert.ok(!markup.includes("Ações"));
   assert.match(markup, /<strong>1 × Bolo<\/strong><small class="cell-sub">Preço anunciado na venda: R\$\u00a010,00\/un\.<\/small>/);
@@ -121,7 +123,7 @@ test("the sales screen's form adds its cells and the customer and delivery lines
   const markup = recentSales({ rules, state }, state.sales, undefined, manage);
   assert.match(markup, /<th>Pagamento<\/th><th class="num">Margem da venda<\/th><th aria-label="Ações"><\/th>/);
   assert.match(markup, /<strong class="sale-customer">&lt;b&gt;x&lt;\/b&gt;<\/strong>/);
-  assert.match(markup, /Delivery · R\$\u00a04,00 de entrega/);
+  assert.match(markup, /Entrega · R\$\u00a04,00 de taxa/);
   assert.match(markup, /<td>P<\/td><td class="num [a-z]+">[^<]*<\/td><td>A<\/td>/);
 });
 

@@ -8,6 +8,7 @@ import { esc } from "../builders.js";
 
 import { businessesLayoutOf } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
+import { counted, plural } from "../../domain/counts.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 import { ARCHIVED_VERSION } from "../../domain/archive-manifest.js";
 
@@ -220,8 +221,8 @@ function allQuestion(businessNames) {
     "Restaurar todos os negócios deste backup (" +
     names.join(", ") +
     ") substituirá a lista de negócios e os dados correspondentes neste aplicativo. O arquivo recuperará " +
-    names.length +
-    " negócio(s), separados. Exporte o backup atual antes de continuar. Deseja restaurar?"
+    `${counted(names.length, "negócio", "negócios")}, ${plural(names.length, "separado", "separados")}. ` +
+    "Exporte o backup atual antes de continuar. Deseja restaurar?"
   );
 }
 
@@ -373,7 +374,7 @@ async function restorePlanned(ctx, plan, bridge, progress) {
   if (plan.kind === "all") {
     const store = ctx.businessStore;
     ctx.useBusiness(plan.textAt ? store.restoreEach(plan.outline, plan.textAt) : store.restoreAll(plan.backup));
-    ctx.toast(`Backup completo restaurado: ${plan.count} negócio(s).`);
+    ctx.toast(`Backup completo restaurado: ${counted(plan.count, "negócio", "negócios")}.`);
     return;
   }
   // The single restore is the way out of a damaged current record, so the blocked-save flag
@@ -417,7 +418,7 @@ const whenFormat = new Intl.DateTimeFormat("pt-BR", {
 /** The snapshot list's markup: date and time, number of businesses, and its restore button. */
 export function snapshotsHTML(listing) {
   const rows = listing.snapshots.map((snapshot) => {
-    const count = Number.isInteger(snapshot.businesses) ? `${snapshot.businesses} negócio(s)` : "Ilegível";
+    const count = Number.isInteger(snapshot.businesses) ? counted(snapshot.businesses, "negócio", "negócios") : "Ilegível";
     return (
       `<tr><td>${esc(whenFormat.format(new Date(snapshot.takenAt)))}</td><td class="num">${esc(count)}</td>` +
       `<td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${esc(snapshot.id)}">Restaurar</button></td></tr>`

@@ -8,6 +8,7 @@ import { typedAmount } from "../formats.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
+import { counted, plural } from "../../domain/counts.js";
 
 export const ENTRY_NOT_FOUND = "Lançamento não encontrado.";
 
@@ -66,7 +67,7 @@ export function cashOperations(ctx, report) {
     `<section class="panel cash-deliveries">` +
     panelHead("Entregas no período") +
     `<div class="panel-body"><strong class="delivery-count">${report.deliveries}</strong>` +
-    `<p>pedido(s) com delivery</p><p>Taxas cobradas: <strong>${cash(report.deliveryFees)}</strong></p>` +
+    `<p>${plural(report.deliveries, "pedido com entrega", "pedidos com entrega")}</p><p>Taxas cobradas: <strong>${cash(report.deliveryFees)}</strong></p>` +
     `<small class="hint">Uma entrega por pedido, na data da venda, inclusive fiados. Confira abaixo a quantidade por dia. Taxas cobradas não representam o valor já pago ao motoboy.</small>` +
     `</div></section></div>`
   );
@@ -253,7 +254,7 @@ export function cashDayEditor(ctx, date) {
     cashOperations(ctx, rules.cashReport(state, date, date)) +
     `<p class="form-tip">Edite os lançamentos manuais abaixo. Corrija as vendas em Vendas e os pagamentos de fiado na conta do cliente.</p>` +
     dayEntries(ctx, view, date) +
-    `<p class="cash-day-sales">${cashSales.length} venda(s) à vista: <strong>${cash(sold)}</strong>. ` +
+    `<p class="cash-day-sales">${counted(cashSales.length, "venda", "vendas")} à vista: <strong>${cash(sold)}</strong>. ` +
     `<a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p>` +
     `<h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul>` +
     `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div></div>`;

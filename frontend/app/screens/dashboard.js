@@ -6,6 +6,7 @@ import { cash, esc, heading, html, icon, percentPoints, raw } from "../builders.
 import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
 import { problemsLine } from "./archive.js";
 import { limitsWarning } from "./limits.js";
+import { counted } from "../../domain/counts.js";
 import { periodReading, recentSales } from "./sales-presentations.js";
 
 export const OTHER_BUSINESS_NOTICE =
@@ -35,7 +36,14 @@ export function dashboardFigures(rules, state, period, history = state) {
   };
 }
 
+/** Whether the user has set any of the costs the notice sends them to set. */
+export function costsSet(settings) {
+  return settings.revenue > 0 || settings.fees > 0 || settings.goal > 0 || settings.expenses.length > 0;
+}
+
+// Its first words send the user to Custos: once something there is set, it has done its job.
 function welcomeNotice(ctx) {
+  if (costsSet(ctx.state.settings)) return "";
   const first = ctx.businessStore.currentId === "primary";
   const text = first ? ctx.profile.notice : OTHER_BUSINESS_NOTICE;
   return `<p class="welcome-notice">${icon("info")}<span>${esc(text)}</span></p>`;
@@ -104,7 +112,7 @@ export function creditOverview(credit) {
     `<a class="credit-overview" href="#customers">` +
     `<span class="credit-icon">${icon("users")}</span>` +
     `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
-    `<small>${credit.debtors} cliente(s) com saldo pendente · todas as datas</small></span>` +
+    `<small>${counted(credit.debtors, "cliente", "clientes")} com saldo pendente · todas as datas</small></span>` +
     `<strong class="credit-amount">${cash(credit.outstanding)}</strong>` +
     `<span class="credit-more">Ver clientes →</span></a>`
   );
@@ -120,7 +128,7 @@ function latestSales(ctx) {
       `<a class="panel-link" href="#sales">Ver todas</a>`,
     ) +
     `<div class="recent-sales">${recentSales(periodReading(ctx), sales, RECENT_LIMIT)}</div>` +
-    `<div class="table-foot"><span>${sales.length} vendas no período</span>` +
+    `<div class="table-foot"><span>${counted(sales.length, "venda", "vendas")} no período</span>` +
     `<span class="table-foot-end">Seu próximo resultado começa com um registro.</span></div></section>`
   );
 }

@@ -8,6 +8,7 @@ import { costPerUse, foldName, quantity } from "../formats.js";
 import { FieldError, readField } from "../field-checks.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
+import { counted } from "../../domain/counts.js";
 
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
@@ -38,7 +39,8 @@ export function sortedMaterials(materials) {
 /** "1 kg", "A preencher g", "2,5" (no unit). */
 export function boughtText(material) {
   const amount = material.quantity === null ? "A preencher" : quantity(material.quantity);
-  return material.unit ? `${amount} ${material.unit}` : amount;
+  // The litre's symbol is a capital L, so that it is never read as the digit one.
+  return material.unit ? `${amount} ${material.unit === "l" ? "L" : material.unit}` : amount;
 }
 
 /** "R$ 0,04 / g", "— / un". */
@@ -69,7 +71,7 @@ export function render(ctx) {
     "Atualize os custos de compra; as fichas recalculam automaticamente.",
     "material",
     "Novo material",
-  )}<section class="panel"><div class="panel-head toolbar"><input type="search" id="material-search" class="search" data-input="material-search" placeholder="Buscar material pelo nome..." aria-label="Buscar material pelo nome" autocomplete="off"><span id="material-count" class="muted" aria-live="polite">${materials.length} material(is)</span></div><div class="table-wrap"><table class="data-table"><thead><tr><th>Material ou trabalho</th><th class="num">Quantidade comprada</th><th class="num">Total da compra</th><th class="num">Custo por uso</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${materials.map((material) => materialRow(rules, material))}</tbody></table></div><div id="material-search-empty"${materials.length > 0 ? html` hidden` : ""}>${empty("Nenhum material encontrado", "Experimente outro nome na busca ou cadastre um material.")}</div><div class="table-foot"><span>Para trabalho, informe as horas contratadas e o custo total.</span><span class="table-foot-end">${footEnd}</span></div></section>`;
+  )}<section class="panel"><div class="panel-head toolbar"><input type="search" id="material-search" class="search" data-input="material-search" placeholder="Buscar material pelo nome..." aria-label="Buscar material pelo nome" autocomplete="off"><span id="material-count" class="muted" aria-live="polite">${counted(materials.length, "material", "materiais")}</span></div><div class="table-wrap"><table class="data-table"><thead><tr><th>Material ou trabalho</th><th class="num">Quantidade comprada</th><th class="num">Total da compra</th><th class="num">Custo por uso</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${materials.map((material) => materialRow(rules, material))}</tbody></table></div><div id="material-search-empty"${materials.length > 0 ? html` hidden` : ""}>${empty("Nenhum material encontrado", "Experimente outro nome na busca ou cadastre um material.")}</div><div class="table-foot"><span>Para trabalho, informe as horas contratadas e o custo total.</span><span class="table-foot-end">${footEnd}</span></div></section>`;
 }
 
 /** Shows the rows whose name matches the search box, without redrawing. */
@@ -83,7 +85,7 @@ export function filterMaterials(ctx, input) {
     if (visible) shown += 1;
   }
   const countLine = root.querySelector("#material-count");
-  if (countLine) countLine.textContent = `${shown} material(is)`;
+  if (countLine) countLine.textContent = counted(shown, "material", "materiais");
   const none = /** @type {HTMLElement | null} */ (root.querySelector("#material-search-empty"));
   if (none) none.hidden = shown > 0;
 }
@@ -175,7 +177,7 @@ export function deleteMaterialEditor(ctx, id) {
     ctx.openEditor({
       title: "Material em uso",
       kicker: "MATERIAIS",
-      body: html`<p><strong>${material.name}</strong> está vinculado a ${users.length} produto(s), em fichas ou custos adicionais:</p><ul class="usage-list">${users.map(
+      body: html`<p><strong>${material.name}</strong> está vinculado a ${counted(users.length, "produto", "produtos")}, em fichas ou custos adicionais:</p><ul class="usage-list">${users.map(
         (product) => html`<li>${product.name}</li>`,
       )}</ul><p>Remova ou substitua este material nas fichas ou custos adicionais antes de excluir. Os custos e o histórico foram preservados.</p><div class="form-foot"><button type="button" class="button primary" data-action="close">Entendi</button></div>`,
       focus: "[data-action='close']",

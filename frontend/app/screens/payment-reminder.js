@@ -6,6 +6,7 @@ import qrcode from "qrcode-generator";
 import { cash, day, esc } from "../builders.js";
 import { accountingOf } from "./accountant-settings.js";
 import { openDialog } from "./selling-dialog.js";
+import { counted } from "../../domain/counts.js";
 
 export const COPIED = "Mensagem copiada. Cole no aplicativo de mensagens do cliente.";
 export const CODE_COPIED = "Código Pix copiado.";
@@ -27,7 +28,7 @@ export function reminderText({ business, customer, sales, balance, code }) {
   const older = sales.slice(0, Math.max(0, sales.length - LISTED_SALES));
   const olderDue = older.reduce((sum, sale) => sum + Math.round(sale.due * 100), 0) / 100;
   const lines = [
-    ...(older.length ? [`• ${older.length} compra(s) anterior(es): ${cash(olderDue)}`] : []),
+    ...(older.length ? [`• ${counted(older.length, "compra anterior", "compras anteriores")}: ${cash(olderDue)}`] : []),
     ...sales.slice(older.length).map(line),
   ];
   const pix = code ? ["", "Para pagar por Pix, use o código copia e cola:", code] : [];

@@ -6,6 +6,7 @@ import { cash, edit, empty, heading, html, icon, percent, button } from "../buil
 import { draw } from "../draw.js";
 import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
+import { counted } from "../../domain/counts.js";
 
 export const STEPPED = "Quantidade atualizada e salva.";
 export const PRODUCT_GONE = "Produto não encontrado.";
@@ -88,7 +89,7 @@ export function productRows(rules, state, search = "", filter = "all") {
   if (rows.length === 0) return empty("Nenhum produto encontrado", "Experimente outra busca ou cadastre um produto.");
   return html`<div class="table-wrap" id="products-scroll" data-keep-scroll><table class="data-table compact-table"><thead><tr><th>Produto</th><th class="num">Custo/un.</th><th class="num">Anunciado</th><th class="num">Sugerido</th><th class="num">Margem</th><th>Situação</th><th class="num">Estoque</th><th class="num">Prateleira</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${rows.map(
     (product) => productRow(rules, state, product),
-  )}</tbody></table></div><div class="table-foot"><span>${rows.length} produto(s)</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
+  )}</tbody></table></div><div class="table-foot"><span>${counted(rows.length, "produto", "produtos")}</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
 }
 
 function stockCard(title, row, lines) {
@@ -190,7 +191,7 @@ function recipeCard(rules, state, product) {
         return html`<li><span>${material ? material.name : "—"}</span><strong>${ingredientAmount(rules, state, line)}</strong></li>`;
       })}</ul>`
     : html`<p class="muted">Ficha em branco. Adicione os materiais e as quantidades quando estiver pronto.</p>`;
-  return html`<article class="recipe-card panel" data-recipe-name="${product.name}"><div class="recipe-card-head">${icon("file")}<div class="row-actions">${edit("edit-product", product.id, `Editar ficha ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-recipe" data-id="${product.id}" aria-label="Excluir ficha ${product.name}" title="Excluir ficha">${icon("trash")}</button></div></div><h2>${product.name}</h2><p class="muted">${product.recipe.length} ingrediente(s) por unidade</p><div class="info-list"><div class="info-row"><span>Custo por produto</span><strong>${cash(rules.costOf(state, product))}</strong></div><div class="info-row"><span>Preço de venda</span><strong>${cash(product.price)}</strong></div></div><details class="ingredients"><summary aria-label="Ver ingredientes de ${product.name}"><span class="when-closed">Ver ingredientes</span><span class="when-open">Ocultar ingredientes</span></summary>${lines}</details></article>`;
+  return html`<article class="recipe-card panel" data-recipe-name="${product.name}"><div class="recipe-card-head">${icon("file")}<div class="row-actions">${edit("edit-product", product.id, `Editar ficha ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-recipe" data-id="${product.id}" aria-label="Excluir ficha ${product.name}" title="Excluir ficha">${icon("trash")}</button></div></div><h2>${product.name}</h2><p class="muted">${counted(product.recipe.length, "ingrediente", "ingredientes")} por unidade</p><div class="info-list"><div class="info-row"><span>Custo por produto</span><strong>${cash(rules.costOf(state, product))}</strong></div><div class="info-row"><span>Preço de venda</span><strong>${cash(product.price)}</strong></div></div><details class="ingredients"><summary aria-label="Ver ingredientes de ${product.name}"><span class="when-closed">Ver ingredientes</span><span class="when-open">Ocultar ingredientes</span></summary>${lines}</details></article>`;
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */
@@ -210,7 +211,7 @@ export function renderRecipes(ctx) {
   if (cards.length === 0) {
     return html`${head}${empty("Sua primeira ficha começa aqui", "Cadastre os materiais e adicione os componentes do produto.")}`;
   }
-  return html`${head}<div class="panel-head toolbar"><input type="search" id="recipe-search" class="search" data-input="recipe-search" placeholder="Buscar ficha pelo nome..." aria-label="Buscar ficha pelo nome" autocomplete="off"><span id="recipe-count" class="muted" aria-live="polite">${cards.length} ficha(s)</span></div><div class="recipe-grid">${cards.map(
+  return html`${head}<div class="panel-head toolbar"><input type="search" id="recipe-search" class="search" data-input="recipe-search" placeholder="Buscar ficha pelo nome..." aria-label="Buscar ficha pelo nome" autocomplete="off"><span id="recipe-count" class="muted" aria-live="polite">${counted(cards.length, "ficha", "fichas")}</span></div><div class="recipe-grid">${cards.map(
     (product) => recipeCard(rules, state, product),
   )}</div><div id="recipe-search-empty" hidden>${empty("Nenhuma ficha encontrada", "Experimente outro nome na busca.")}</div>`;
 }
@@ -226,7 +227,7 @@ export function filterRecipes(ctx, input) {
     if (visible) shown += 1;
   }
   const counter = root.querySelector("#recipe-count");
-  if (counter) counter.textContent = `${shown} ficha(s)`;
+  if (counter) counter.textContent = counted(shown, "ficha", "fichas");
   const none = /** @type {HTMLElement | null} */ (root.querySelector("#recipe-search-empty"));
   if (none) none.hidden = shown > 0;
 }

@@ -3,18 +3,26 @@
 // typed, and every change runs the small steps below (preview, delivery, extras, credit). The
 // bookkeeping of the total lives in sale-order.js.
 
-import { cash, esc, field, formFoot, icon, percent } from "../builders.js";
+import { cash, empty, esc, field, formFoot, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { checkAmount, checkCount, checkDate } from "../field-checks.js";
 import { showRefusal } from "../field-refusal.js";
 import { messageOf } from "../failure.js";
 import { readNumberOrNull, typedAmount } from "../formats.js";
+import { counted } from "../../domain/counts.js";
 import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
+// A business with no product yet: the list says where products come from.
+const NO_PRODUCTS_YET = String(
+  empty(
+    "Nenhum produto cadastrado",
+    "Cadastre produtos em Produtos (revenda) ou em Fichas (produção própria); até lá, marque Venda sem produto cadastrado.",
+  ),
+);
 export const NO_CREDIT_CUSTOMER =
   "Escolha o cliente da conta, ou digite o nome de um cliente novo em “Cadastrar novo cliente sem sair do pedido”.";
 const MAX_EXTRAS = 100;
@@ -157,13 +165,13 @@ function formHTML(ctx, sale, start) {
     `<div class="sale-picker-toolbar"><input type="search" id="sale-search" placeholder="Buscar produto..." aria-label="Buscar produto no pedido">` +
     `<span id="selected-count" class="hint"></span></div>` +
     `<div class="sale-product-head" aria-hidden="true"><span>Produto</span><span>Qtd.</span><span>Origem</span></div>` +
-    `<div id="sale-product-list" class="sale-product-list">${start.rows.map(rowHTML).join("")}</div>` +
+    `<div id="sale-product-list" class="sale-product-list">${start.rows.length ? start.rows.map(rowHTML).join("") : NO_PRODUCTS_YET}</div>` +
     `<div class="sale-selection-line"><span id="sale-selection-summary" class="hint"></span>` +
     `<button type="button" id="sale-show-selected" class="text-button" aria-pressed="false">Só selecionados</button></div></div>` +
     `<div id="sale-preview" class="full sale-preview" aria-live="polite"></div>` +
     `<details class="full sale-extras"><summary id="sale-extras-summary">Adicionais</summary>` +
     `<div id="sale-extra-rows">${extraRows}</div>` +
-    `<button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar adicional</span></button>` +
+    `<button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar item adicional</span></button>` +
     `<small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>` +
     creditHTML(state, start.isCredit, start.customerId, start.locked) +
     field(
@@ -184,7 +192,7 @@ function formHTML(ctx, sale, start) {
     ) +
     field("Data da venda", "date", sale?.date ?? rules.today(), "date") +
     `<div class="full sale-delivery">` +
-    `<label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery ? " checked" : ""}> Delivery</label>` +
+    `<label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery ? " checked" : ""}> Entrega</label>` +
     `<div class="field"><label for="sale-delivery-fee">Taxa (R$)</label>` +
     `<input id="sale-delivery-fee" name="deliveryFee" type="text" inputmode="decimal" autocomplete="off" aria-label="Taxa de entrega (R$)" value="${esc(typedAmount(start.fee))}"></div>` +
     `<button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button>` +
@@ -286,9 +294,11 @@ function wireEditor(ctx, sale, rows, book) {
     const total = typedValue(totalInput.value);
     const rate = sale ? sale.rate : rules.rates(state);
     const margin = incomplete || !(total > 0) ? null : 1 - rate / 100 - cost / total;
-    $("selected-count").textContent = chosen.length ? `${chosen.length} selecionado(s)` : "Nenhum selecionado";
+    $("selected-count").textContent = chosen.length
+      ? counted(chosen.length, "selecionado", "selecionados")
+      : "Nenhum selecionado";
     $("sale-selection-summary").textContent = chosen.length
-      ? `${units} unidade(s) no pedido`
+      ? `${counted(units, "unidade", "unidades")} no pedido`
       : "Marque os produtos vendidos.";
     let first = "Produtos";
     let value = Math.round((products + fee + extras.sum) * 100) / 100;
@@ -333,7 +343,7 @@ function wireEditor(ctx, sale, rows, book) {
     rowElements.forEach(enableRow);
     $("reset-sale-total").hidden = manual;
     $("sale-tip").textContent = manual
-      ? "Descreva o que foi vendido e informe o total. À vista entra no caixa na data da venda; no fiado, somente após registrar o pagamento em Clientes. Delivery acrescenta a taxa informada ao total."
+      ? "Descreva o que foi vendido e informe o total. À vista entra no caixa na data da venda; no fiado, somente após registrar o pagamento em Clientes. Entrega acrescenta a taxa informada ao total."
       : "Marque os produtos e informe as quantidades. Revise o total, a entrega e a forma de pagamento antes de salvar.";
     if (byUser && manual) {
       book.manualTotal = true;

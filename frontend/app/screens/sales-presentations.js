@@ -72,15 +72,15 @@ function productsCell(rules, state, sale, manage, archived) {
   const parts = [];
   // The sales screen marks an archived row where its controls would be.
   if (archived && !manage) parts.push(archivedMark(rules));
-  if (manage) {
-    if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
-    if (sale.delivery === true) parts.push(`<small class="cell-sub">Delivery · ${cash(sale.deliveryFee)} de entrega</small>`);
+  if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
+  if (manage && sale.delivery === true) {
+    parts.push(`<small class="cell-sub">Entrega · ${cash(sale.deliveryFee)} de taxa</small>`);
   }
   if (sale.isCredit === true) {
     // Only settled credit sales are archived, and their payments may lie in a year the period
     // does not read.
     const status = archived ? "Quitado" : creditStatus(rules, state, sale);
-    parts.push(`<span class="badge${archived ? "" : " warning"}">Fiado · ${status}</span>`);
+    parts.push(`<span class="badge${status === "Quitado" ? "" : " warning"}">Fiado · ${status}</span>`);
   }
   if (sale.manual === true) {
     parts.push(`<strong>${esc(sale.description)}</strong><small class="cell-sub">Venda avulsa · sem produto vinculado</small>`);
@@ -105,7 +105,7 @@ function marginCell(rules, sale) {
 /**
  * The sales table: the given sales in reverse stored order (the one recorded last first),
  * at most `limit` of them. In its dashboard form (no `manage`) it has no payment column, no
- * row actions, and no customer or delivery line. The sales screen passes `manage` with the
+ * row actions, and no delivery line. The sales screen passes `manage` with the
  * markup of its two cells per sale: { payment: (sale) => "<td>…</td>", actions: (sale) => "<td>…</td>" }.
  * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
  * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
