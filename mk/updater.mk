@@ -17,11 +17,18 @@ APP_ID := br.com.quintara.desktop
 APP_ROOT = $(PREFIX)/lib/quintara
 TARGET := linux-$(shell uname -m)
 
-.PHONY: install uninstall release
+.PHONY: install uninstall release release-build
+
+# The program users get is built apart from the test build, without the automation hooks.
+RELEASE_BUILD := build-release
+$(RELEASE_BUILD)/CMakeCache.txt: CMakeLists.txt
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINTARA_AUTOMATION=OFF >/dev/null
+release-build: deps $(RELEASE_BUILD)/CMakeCache.txt
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target quintara quintara-webext
 
 # The steps live in tools/package-tree.sh, which the end-to-end tests also run on their test builds.
-install: build
-	@tools/package-tree.sh install $(BUILD) "$(PREFIX)" $(APP_ID)
+install: release-build
+	@tools/package-tree.sh install $(RELEASE_BUILD) "$(PREFIX)" $(APP_ID)
 
 uninstall:
 	@rm -rf "$(APP_ROOT)"
@@ -29,9 +36,9 @@ uninstall:
 	  "$(PREFIX)/share/icons/hicolor/scalable/apps/$(APP_ID).svg"
 	@echo "Quintara removido de $(PREFIX); os dados dos negócios continuam na pasta de dados do usuário."
 
-release: build
+release: release-build
 	@test -n "$(SECRET_KEY)" || { echo "make release: informe SECRET_KEY=caminho/da/chave.secreta" >&2; exit 2; }
-	@tools/package-tree.sh release $(BUILD) "$(RELEASE_DIR)" "$(SECRET_KEY)" "$(BASE_URL)" "$(NOTES)" \
+	@tools/package-tree.sh release $(RELEASE_BUILD) "$(RELEASE_DIR)" "$(SECRET_KEY)" "$(BASE_URL)" "$(NOTES)" \
 	  $(APP_ID) $(TARGET)
 
 .PHONY: updater-bench

@@ -8,6 +8,12 @@
 #include "shell/build_settings.h"
 #include "shell/shell.h"
 
+// Test builds let a WebDriver session drive the window; the program users get refuses to be
+// driven (CMake option QUINTARA_AUTOMATION, off for `make install` and `make release`).
+#ifndef QUINTARA_AUTOMATION
+#define QUINTARA_AUTOMATION 0
+#endif
+
 int main(int argc, char** argv) {
   quintara::shell::Options options;
   for (int i = 1; i < argc; ++i) {
@@ -17,7 +23,13 @@ int main(int argc, char** argv) {
       const auto& description = quintara::app_description();
       return std::puts(quintara::shell::build_settings::running_version(description).c_str()) < 0;
     }
-    if (arg == "--automation") options.automation = true;
+    if (arg == "--automation") {
+      if (QUINTARA_AUTOMATION == 0) {
+        std::fputs("Esta versão do Quintara Desktop não aceita --automation.\n", stderr);
+        return 2;
+      }
+      options.automation = true;
+    }
     if (arg.rfind("--start-path=", 0) == 0) options.start_path = arg.substr(13);
   }
   // Start-up paths other than the automation hooks take no arguments; GTK reads its own.

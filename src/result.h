@@ -9,6 +9,9 @@ namespace quintara {
 
 struct Error {
   std::string message;
+  // A stable name of the failure for code that must tell failures apart (the updater's page
+  // answers); empty where the message alone serves.
+  std::string code = {};
 };
 
 template <typename T>
@@ -21,6 +24,7 @@ class Result {
   const T& value() const { return std::get<T>(data_); }
   T& value() { return std::get<T>(data_); }
   const std::string& error() const { return std::get<Error>(data_).message; }
+  const Error& failure() const { return std::get<Error>(data_); }
 
  private:
   std::variant<T, Error> data_;

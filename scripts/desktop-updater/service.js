@@ -4,10 +4,32 @@
 import { invoke } from '../../frontend/desktop-bridge/invoke.js';
 
 const PROGRESS_INTERVAL_MS = 150;
-// The service's sentence start for a copy that cannot update itself, and what the user reads.
-const NOT_UPDATABLE = 'not updatable';
-export const notUpdatableMessage =
-  'Esta cópia do aplicativo não pode se atualizar: ela não foi instalada para este usuário ou está numa pasta sem permissão de escrita. Nada foi alterado.';
+/**
+ * @param {string} text
+ * @returns {any}
+ */
+function parsedOrNull(text) {
+  try {
+    return JSON.parse(text);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The host's updater failure as an Error for the controller. The host answers a failed updater
+ * call with the JSON text {code, message}: a stable code and the sentence to show, which becomes
+ * the error's `userMessage`. Any other rejection (the command table's refusal of a malformed
+ * call, a missing shell) is passed on as it came.
+ * @param {unknown} failure
+ */
+export function updaterFailure(failure) {
+  const record = typeof failure === 'string' ? parsedOrNull(failure) : null;
+  if (record && typeof record.code === 'string' && typeof record.message === 'string') {
+    return Object.assign(new Error(record.message), { code: record.code, userMessage: record.message });
+  }
+  return failure;
+}
 
 /** @param {number} ms */
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -32,7 +54,14 @@ function limited(promise, ms, message) {
 /**
  * @param {{invoke?: typeof invoke, interval?: number}} [options]
  */
-export function createUpdaterService({ invoke: call = invoke, interval = PROGRESS_INTERVAL_MS } = {}) {
+export function createUpdaterService({ invoke: invokeHost = invoke, interval = PROGRESS_INTERVAL_MS } = {}) {
+  /** @type {typeof invoke} */
+  const call = (command, args) =>
+    Promise.resolve()
+      .then(() => invokeHost(command, args))
+      .catch((failure) => {
+        throw updaterFailure(failure);
+      });
   /** @param {number} handle @param {{version: string, body: string}} offer */
   function makeHandle(handle, offer) {
     return Object.freeze({
@@ -85,16 +114,7 @@ export function createUpdaterService({ invoke: call = invoke, interval = PROGRES
       },
       /** @param {{restartAfterInstall?: boolean}} [_options] */
       async install(_options) {
-        try {
-          await call('updater_install', { handle });
-        } catch (error) {
-          const text =
-            typeof error === 'string' ? error : String(/** @type {any} */ (error)?.message ?? error);
-          if (text.startsWith(NOT_UPDATABLE)) {
-            throw Object.assign(new Error(notUpdatableMessage), { userMessage: notUpdatableMessage });
-          }
-          throw error;
-        }
+        await call('updater_install', { handle });
       },
       close: () => call('updater_close', { handle }),
     });

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app_description.h"
 #include "backup_commands.h"
 #include "call.h"
 #include "messages.h"
@@ -13,14 +14,21 @@
 #include "save_spreadsheet.h"
 #include "snapshot_commands.h"
 #include "snapshots/snapshot_store.h"
+#include "updater_commands.h"
 #include "worker.h"
 
 namespace quintara::commands {
 namespace {
 
+// How a row's argument is read from the page: a text, or a whole number (an updater handle) that
+// reaches the body as its decimal text.
+enum class Kind { none, text, whole_number };
+
 struct Command {
   std::string_view name;
+  std::string_view permission;
   std::string_view argument;
+  Kind kind;
   void (*body)(Environment&, const Text&, const std::shared_ptr<Call>&);
   // What the page gets when the call fails inside, given the system's description of why.
   Answer (*failed_inside)(const std::string& description);
@@ -40,18 +48,51 @@ Answer spreadsheet_failed(const std::string& description) {
 Answer snapshots_unreadable(const std::string&) {
   return {false, std::string(kSnapshotsUnreadable)};
 }
+Answer check_failed(const std::string&) { return updater_failed(kUpdateCheckFailed); }
+Answer download_failed(const std::string&) { return updater_failed(kUpdateDownloadFailed); }
+Answer install_failed(const std::string&) { return updater_failed(kUpdateInstallFailed); }
 
 constexpr Command kCommands[] = {
-    {"save_backup", "content", save_backup, save_failed},
-    {"save_backup_part", "content", save_backup_part, save_failed},
-    {"discard_backup_parts", "", discard_backup_parts, save_failed},
-    {"confirm_restore", "message", confirm_restore, question_failed},
-    {"list_snapshots", "", list_snapshots, snapshots_unreadable},
-    {"read_snapshot", "id", read_snapshot, snapshots_unreadable},
-    {"take_snapshot", "", take_snapshot, snapshot_failed},
-    {"save_spreadsheet", "content", save_spreadsheet, spreadsheet_failed},
-    {"save_image", "content", save_image, image_failed},
+    {"save_backup", "command:save_backup", "content", Kind::text, save_backup, save_failed},
+    {"save_backup_part", "command:save_backup_part", "content", Kind::text, save_backup_part,
+     save_failed},
+    {"discard_backup_parts", "command:discard_backup_parts", "", Kind::none, discard_backup_parts,
+     save_failed},
+    {"confirm_restore", "command:confirm_restore", "message", Kind::text, confirm_restore,
+     question_failed},
+    {"list_snapshots", "command:list_snapshots", "", Kind::none, list_snapshots,
+     snapshots_unreadable},
+    {"read_snapshot", "command:read_snapshot", "id", Kind::text, read_snapshot,
+     snapshots_unreadable},
+    {"take_snapshot", "command:take_snapshot", "", Kind::none, take_snapshot, snapshot_failed},
+    {"save_spreadsheet", "command:save_spreadsheet", "content", Kind::text, save_spreadsheet,
+     spreadsheet_failed},
+    {"updater_check", "updater:check", "", Kind::none, updater_check, check_failed},
+    {"updater_download", "updater:download", "handle", Kind::whole_number, updater_download,
+     download_failed},
+    {"updater_progress", "updater:download", "handle", Kind::whole_number, updater_progress,
+     download_failed},
+    {"updater_install", "updater:install", "handle", Kind::whole_number, updater_install,
+     install_failed},
+    {"updater_close", "core:default", "handle", Kind::whole_number, updater_close, download_failed},
+    {"app_version", "core:default", "", Kind::none, app_version, check_failed},
 };
+
+// The row's argument as the body takes it, or nothing when the page did not send it as declared.
+std::optional<Text> read_argument(const Command& row, const PageArguments& arguments) {
+  switch (row.kind) {
+    case Kind::none:
+      return Text::own("");
+    case Kind::text:
+      return arguments.text(row.argument);
+    case Kind::whole_number:
+      if (auto number = arguments.whole_number(row.argument)) {
+        return Text::own(std::to_string(*number));
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 const Command* find(std::string_view name) {
   for (const auto& command : kCommands) {
@@ -66,6 +107,29 @@ std::optional<std::string_view> argument_name(std::string_view command) {
   const Command* found = find(command);
   if (found == nullptr) return std::nullopt;
   return found->argument;
+}
+
+std::optional<std::string_view> permission_of(std::string_view command) {
+  const Command* found = find(command);
+  if (found == nullptr) return std::nullopt;
+  return found->permission;
+}
+
+void dispatch(Environment& env, const AppDescription& description, const std::string& window_label,
+              const std::optional<std::string>& command, const PageArguments& arguments,
+              const Reply& reply) {
+  const Command* found = command ? find(*command) : nullptr;
+  if (found == nullptr || !description.permits(window_label, std::string(found->permission))) {
+    return reply({false, std::string(kUnknownCommand)});
+  }
+  std::optional<Text> argument;
+  try {
+    argument = read_argument(*found, arguments);
+  } catch (...) {
+    return reply(found->failed_inside(describe_current_exception()));
+  }
+  if (!argument) return reply({false, std::string(kBadArgument)});
+  run(env, found->name, *argument, reply);
 }
 
 Text Text::own(std::string text) {

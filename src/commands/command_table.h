@@ -1,11 +1,14 @@
-// The program's native commands as the shell sees them: a table of names with their one text
-// argument, and one entry point that runs a call and answers it exactly once.
+// Every call the page makes to the host, as the shell sees it: a table of names with the
+// permission each needs and its one argument, and one entry point that checks a call, runs it and
+// answers it exactly once. The updater's operations are rows of the same table.
 //
-// Toolkit-free: the shell hands in what the commands need from the platform (its dialogs and a way
-// back to the UI thread), so the commands run in tests without a display.
+// Toolkit-free: the shell hands in what the commands need from the platform (its dialogs, a way
+// back to the UI thread and a reader of the page's arguments), so the commands run in tests
+// without a display, and a second backend reuses the checks unchanged.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,11 +18,17 @@
 #include <utility>
 #include <vector>
 
+namespace quintara {
+struct AppDescription;
+}
+
 namespace quintara::snapshots {
 class SnapshotStore;
 }
 
 namespace quintara::commands {
+
+class Updater;
 
 // ok: `value` is JSON text ("true"/"false"); !ok: `value` is the bare failure text for the page.
 struct Answer {
@@ -78,12 +87,38 @@ struct Environment {
   std::shared_ptr<snapshots::SnapshotStore> snapshots;
   // The parts handed over for the next save_backup.
   BackupParts backup_parts;
+  // The updater service behind the updater's rows; none where the host runs without one.
+  std::shared_ptr<Updater> updater;
 };
 
-// The command table: the name of the one text argument a command takes ("content" for
-// save_backup and save_backup_part, "message" for confirm_restore, "id" for read_snapshot; "" for a
-// command that takes none), or nothing for a name that is not a command.
+// The arguments of one page call as the backend received them, read by name as the table's row
+// declares. A text may be borrowed from the page's memory (a backup of hundreds of MB).
+class PageArguments {
+ public:
+  virtual ~PageArguments() = default;
+  // The argument `name` when it is a text.
+  virtual std::optional<Text> text(std::string_view name) const = 0;
+  // The argument `name` when it is a whole number.
+  virtual std::optional<std::int64_t> whole_number(std::string_view name) const = 0;
+};
+
+// The command table: the name of the one argument a command takes ("content" for save_backup and
+// save_backup_part, "message" for confirm_restore, "id" for read_snapshot, "handle" for the
+// updater's download, progress, install and close; "" for a command that takes none), or nothing
+// for a name that is not a command.
 std::optional<std::string_view> argument_name(std::string_view command);
+
+// The permission the application description must grant a window for `command`, or nothing for
+// a name that is not a command.
+std::optional<std::string_view> permission_of(std::string_view command);
+
+// The one entry of a page's call, on the UI thread: `command` (nothing when the page sent no
+// name) must be in the table and permitted to the window `window_label`, and its argument must
+// be there as the row declares; otherwise the call is refused with the table's sentence. Answers
+// exactly once, on the UI thread.
+void dispatch(Environment& env, const AppDescription& description, const std::string& window_label,
+              const std::optional<std::string>& command, const PageArguments& arguments,
+              const Reply& reply);
 
 // Runs one call. Called on the UI thread; `reply` is called exactly once, on the UI thread, also
 // when the command fails inside or `command` is not in the table. Calls may overlap.

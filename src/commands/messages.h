@@ -19,8 +19,9 @@ inline constexpr std::string_view kBackupUnknownFormat = "Formato de backup não
 // Followed by a space and the system's description of the error.
 inline constexpr std::string_view kBackupNotSaved = "Não foi possível salvar o backup:";
 inline constexpr std::string_view kInvalidQuestion = "Mensagem inválida.";
-// Only reached when the shell calls `run` with a name outside the table.
+// A name outside the table, or a command the window is not permitted. Neither echoes the page.
 inline constexpr std::string_view kUnknownCommand = "Comando não disponível nesta janela.";
+inline constexpr std::string_view kBadArgument = "Argumento ausente ou inválido para o comando.";
 
 inline constexpr std::string_view kSnapshotsUnreadable =
     "Não foi possível ler as cópias automáticas dos dados.";

@@ -18,6 +18,7 @@
 #include "../navigation.h"
 #include "../page_restarts.h"
 #include "../policy.h"
+#include "../scheme_response.h"
 #include "../snapshots/snapshot_store.h"
 #include "../window_fit.h"
 #include "app_icon.h"
@@ -31,8 +32,6 @@ namespace quintara::shell {
 namespace {
 
 constexpr const char* kChannel = "quintara";
-// Served only to automated sessions: the baseline page of the start-up benchmark.
-constexpr const char* kEmptyPage = "__empty.html";
 // The network process commits the web view's own storage about every half second; a closed
 // window waits this long, hidden, so that a write made just before closing is not lost.
 constexpr guint kFlushMilliseconds = 1200;
@@ -93,28 +92,13 @@ std::vector<std::string_view> injected_hashes() {
   return hashes;
 }
 
+// What each path gets, and which answer carries the policy header, is the core's decision.
 void serve_document(WebKitURISchemeRequest* request, gpointer data) {
   const auto& shell = *static_cast<Shell*>(data);
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  const auto& d = *shell.description;
-  if (shell.options.automation && path == std::string("/") + kEmptyPage) {
-    finish_with_bytes(request, 200, "text/html; charset=utf-8",
-                      "<!doctype html><html lang=\"pt-BR\"><title>Quintara</title></html>", "");
-    return;
-  }
-  auto document = find_document(path);
-  if (!document) {
-    finish_with_bytes(request, 404, "text/plain; charset=utf-8", "", "");
-    return;
-  }
-  if (path == "/" + d.window.document) {
-    auto page = complete_page(document->bytes, d.nonce_placeholder, d.policy, injected_hashes(),
-                              random_nonce);
-    finish_with_bytes(request, 200, document->content_type.c_str(), std::move(page.html),
-                      page.policy);
-    return;
-  }
-  finish_with_bytes(request, 200, document->content_type.c_str(), std::move(document->bytes), "");
+  auto response = respond(*shell.description, webkit_uri_scheme_request_get_path(request),
+                          shell.options.automation, injected_hashes());
+  finish_with_bytes(request, response.status, response.content_type.c_str(),
+                    std::move(response.bytes), response.policy);
 }
 
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -136,61 +120,70 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-// Shell's own failure texts: they never echo what the page sent.
-constexpr const char* kUnknownCommand = "Comando não disponível nesta janela.";
-constexpr const char* kBadArgument = "Argumento ausente ou inválido para o comando.";
-
-std::string property_text(JSCValue* object, const char* name, bool* is_text) {
-  *is_text = false;
-  if (!jsc_value_is_object(object)) return {};
+std::optional<std::string> property_text(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return std::nullopt;
   g_autoptr(JSCValue) value = jsc_value_object_get_property(object, name);
-  if (!jsc_value_is_string(value)) return {};
-  *is_text = true;
-  g_autofree char* text = jsc_value_to_string(value);
-  return text;
-}
-
-// The command's text argument, borrowed from the page's string without another copy: a backup
-// (or one of its parts) may be hundreds of MB.
-std::optional<commands::Text> argument_text(JSCValue* args, const char* name) {
-  if (!jsc_value_is_object(args)) return std::nullopt;
-  g_autoptr(JSCValue) value = jsc_value_object_get_property(args, name);
   if (!jsc_value_is_string(value)) return std::nullopt;
-  GBytes* bytes = jsc_value_to_string_as_bytes(value);
-  if (bytes == nullptr) return std::nullopt;
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  std::shared_ptr<const void> owner(
-      bytes, [](const void* b) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(b))); });
-  return commands::Text{std::string_view(data == nullptr ? "" : data, size), std::move(owner)};
+  g_autofree char* text = jsc_value_to_string(value);
+  return std::string(text);
 }
 
+// The page's `args` object, read as the command table asks.
+class ScriptArguments final : public commands::PageArguments {
+ public:
+  explicit ScriptArguments(JSCValue* args) : args_(args) {}
+
+  // Borrowed from the page's string without another copy: a backup (or one of its parts) may be
+  // hundreds of MB.
+  std::optional<commands::Text> text(std::string_view name) const override {
+    g_autoptr(JSCValue) value = property(name);
+    if (value == nullptr || !jsc_value_is_string(value)) return std::nullopt;
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    if (bytes == nullptr) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::shared_ptr<const void> owner(
+        bytes, [](const void* b) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(b))); });
+    return commands::Text{std::string_view(data == nullptr ? "" : data, size), std::move(owner)};
+  }
+
+  std::optional<std::int64_t> whole_number(std::string_view name) const override {
+    g_autoptr(JSCValue) value = property(name);
+    if (value == nullptr || !jsc_value_is_number(value)) return std::nullopt;
+    const double number = jsc_value_to_double(value);
+    // Handles are small counters; anything else (a fraction, NaN, a huge value) is refused.
+    if (!(number >= -1e9 && number <= 1e9) ||
+        number != static_cast<double>(static_cast<std::int64_t>(number))) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(number);
+  }
+
+ private:
+  JSCValue* property(std::string_view name) const {
+    if (args_ == nullptr || !jsc_value_is_object(args_)) return nullptr;
+    return jsc_value_object_get_property(args_, std::string(name).c_str());
+  }
+
+  JSCValue* args_;
+};
+
+// Every page call goes through the command table, which checks the name, the window's permission
+// and the argument, and answers exactly once; this only translates the toolkit's message.
 gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  bool is_text = false;
-  const std::string command = property_text(message, "command", &is_text);
-  if (is_text && updater_glue::handle(*shell.description, command, message, reply)) return TRUE;
-  const auto argument = is_text ? commands::argument_name(command) : std::nullopt;
-  if (!argument ||
-      !shell.description->permits(shell.description->window.label, "command:" + command)) {
-    webkit_script_message_reply_return_error_message(reply, kUnknownCommand);
-    return TRUE;
-  }
-  g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
-  auto value = argument->empty() ? std::optional(commands::Text::own(""))
-                                 : argument_text(args, std::string(*argument).c_str());
-  if (!value) {
-    webkit_script_message_reply_return_error_message(reply, kBadArgument);
-    return TRUE;
-  }
+  const auto command = property_text(message, "command");
+  g_autoptr(JSCValue) args =
+      jsc_value_is_object(message) ? jsc_value_object_get_property(message, "args") : nullptr;
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(message);
   g_object_ref(context);
-  commands::run(*shell.environment, command, *value,
-                [reply, context](const commands::Answer& answer) {
-                  finish_reply(reply, context, answer.ok, answer.value);
-                });
+  const ScriptArguments arguments(args);
+  commands::dispatch(*shell.environment, *shell.description, shell.description->window.label,
+                     command, arguments, [reply, context](const commands::Answer& answer) {
+                       finish_reply(reply, context, answer.ok, answer.value);
+                     });
   return TRUE;
 }
 
@@ -504,8 +497,8 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
   shell.options = options;
   shell.dialogs = std::make_unique<GtkDialogs>();
   shell.environment = std::make_unique<commands::Environment>(*shell.dialogs, post_to_main);
-  updater_glue::start(
-      description, post_to_main,
+  shell.environment->updater = updater_glue::start(
+      description,
       [&shell] {
         if (shell.window != nullptr) on_delete(shell.window, nullptr, &shell);
       },

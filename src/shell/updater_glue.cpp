@@ -10,18 +10,16 @@
 #include "../updater/manifest.h"
 #include "../updater/page_operations.h"
 #include "build_settings.h"
-#include "script_reply.h"
 
 namespace quintara::shell::updater_glue {
 namespace {
 
-std::unique_ptr<updater::PageOperations> operations;
 std::optional<std::filesystem::path> installed;
 
 }  // namespace
 
-void start(const AppDescription& d, std::function<void(std::function<void()>)> post,
-           const std::function<void()>& quit, std::function<void()> before_install) {
+std::shared_ptr<commands::Updater> start(const AppDescription& d, const std::function<void()>& quit,
+                                         std::function<void()> before_install) {
   updater::ServiceSettings settings;
   settings.before_install = std::move(before_install);
   // The build's own settings win over the description's: a test build carries its test channel,
@@ -40,35 +38,12 @@ void start(const AppDescription& d, std::function<void(std::function<void()>)> p
   settings.executable = std::filesystem::read_symlink("/proc/self/exe", error);
   auto local = local_data_folder(d.identifier);
   if (local.ok()) settings.download_folder = local.value() / "updates";
-  operations = std::make_unique<updater::PageOperations>(
-      std::make_shared<updater::Service>(std::move(settings)), std::move(post),
+  return std::make_shared<updater::PageOperations>(
+      std::make_shared<updater::Service>(std::move(settings)),
       [quit](const std::filesystem::path& executable) {
         installed = executable;
         quit();
       });
-}
-
-bool handle(const AppDescription& d, const std::string& command, JSCValue* message,
-            WebKitScriptMessageReply* reply) {
-  const auto permission = updater::PageOperations::permission(command);
-  if (!permission || !operations) return false;
-  if (!d.permits(d.window.label, *permission)) {
-    webkit_script_message_reply_return_error_message(reply, "Comando não disponível nesta janela.");
-    return true;
-  }
-  nlohmann::json args = nlohmann::json::object();
-  g_autoptr(JSCValue) value = jsc_value_object_get_property(message, "args");
-  if (jsc_value_is_object(value)) {
-    g_autofree char* json = jsc_value_to_json(value, 0);
-    if (json != nullptr) args = nlohmann::json::parse(json, nullptr, false);
-  }
-  webkit_script_message_reply_ref(reply);
-  JSCContext* context = jsc_value_get_context(message);
-  g_object_ref(context);
-  operations->run(command, args, [reply, context](const updater::PageAnswer& answer) {
-    finish_reply(reply, context, answer.ok, answer.value);
-  });
-  return true;
 }
 
 void restart_if_installed(char** argv) {

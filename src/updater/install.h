@@ -8,6 +8,7 @@
 // be updated; a copy run from anywhere else (the build folder) cannot be.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,11 +24,20 @@ inline constexpr const char* kNotUpdatable = "not updatable: ";
 // The installation root of the executable at `executable`, or a kNotUpdatable failure.
 Result<std::filesystem::path> installation_root(const std::filesystem::path& executable);
 
+// How long the new program may take to print its version before it is killed and the install
+// refused: a healthy program answers in milliseconds, without opening a window.
+inline constexpr std::chrono::milliseconds kVersionLimit{10000};
+
 // Unpacks the verified `package` beside the installed versions, asks the new executable for its
-// version (it must print `version`), then switches <root>/current to it and syncs the folder.
-// The previous version stays for rollback. Gives the new executable's path.
-Result<std::filesystem::path> install_release(const std::filesystem::path& root,
-                                              const std::filesystem::path& package,
-                                              const std::string& version);
+// version (it must print `version` within `version_limit`), then switches <root>/current to it
+// and syncs the folder. The previous version stays for rollback. Gives the new executable's path.
+Result<std::filesystem::path> install_release(
+    const std::filesystem::path& root, const std::filesystem::path& package,
+    const std::string& version, std::chrono::milliseconds version_limit = kVersionLimit);
+
+// Removes what an interrupted install left in <root>/versions: unpacked folders never switched to
+// and earlier copies moved aside, unless the process that made them still runs. Installed
+// versions, the previous one kept for rollback among them, stay.
+void remove_install_leftovers(const std::filesystem::path& root);
 
 }  // namespace quintara::updater

@@ -2,19 +2,28 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "minisign_format.h"
 #include "version.h"
 
 namespace quintara::updater {
 namespace {
 
+using namespace minisign_format;
+
 constexpr size_t kChunk = 1 << 16;
-constexpr std::string_view kUntrusted = "untrusted comment: ";
-constexpr std::string_view kTrusted = "trusted comment: ";
+constexpr std::string_view kUntrusted = kUntrustedPrefix;
+constexpr std::string_view kTrusted = kTrustedPrefix;
+
+bool names(const std::vector<unsigned char>& bytes, std::string_view algorithm) {
+  return std::equal(algorithm.begin(), algorithm.end(), bytes.begin(),
+                    [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
 
 Error refused(std::string_view why) {
   return Error{"minisign signature refused: " + std::string(why)};
@@ -106,13 +115,13 @@ Result<PublicKey> parse_public_key(std::string_view text) {
     file.assign(reinterpret_cast<const char*>(raw.data()), written);
   }
   const auto lines = lines_of(file);
-  if (lines.size() != 2 || lines[0].substr(0, kUntrusted.size()) != kUntrusted)
+  if (lines.size() != kPublicKeyLines || lines[0].substr(0, kUntrusted.size()) != kUntrusted)
     return refused("public key file must have two lines");
-  const auto bytes = decode_exact(lines[1], 42);
-  if (!bytes || (*bytes)[0] != 'E' || (*bytes)[1] != 'd') return refused("malformed public key");
+  const auto bytes = decode_exact(lines[1], kPublicKeyLineBytes);
+  if (!bytes || !names(*bytes, kKeyAlgorithm)) return refused("malformed public key");
   PublicKey key;
-  std::copy(bytes->begin() + 2, bytes->begin() + 10, key.key_id.begin());
-  std::copy(bytes->begin() + 10, bytes->end(), key.key.begin());
+  std::copy_n(bytes->begin() + kKeyIdOffset, kKeyIdBytes, key.key_id.begin());
+  std::copy_n(bytes->begin() + kKeyOffset, kPublicKeyBytes, key.key.begin());
   return key;
 }
 
@@ -120,12 +129,12 @@ std::string trusted_comment_for(const TrustedFields& fields) {
   return "version=" + fields.version + " app=" + fields.app + " target=" + fields.target;
 }
 
-Result<std::array<unsigned char, 64>> blake2b_file(const std::filesystem::path& file) {
+Result<std::array<unsigned char, kPrehashBytes>> blake2b_file(const std::filesystem::path& file) {
   if (!sodium_ready()) return refused("libsodium unavailable");
   std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
   if (!in) return refused("package cannot be read");
   crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, 64);
+  crypto_generichash_init(&state, nullptr, 0, kPrehashBytes);
   std::vector<unsigned char> buffer(kChunk);
   for (;;) {
     const size_t n = std::fread(buffer.data(), 1, buffer.size(), in.get());
@@ -133,7 +142,7 @@ Result<std::array<unsigned char, 64>> blake2b_file(const std::filesystem::path& 
     if (n < buffer.size()) break;
   }
   if (std::ferror(in.get())) return refused("package cannot be read");
-  std::array<unsigned char, 64> hash{};
+  std::array<unsigned char, kPrehashBytes> hash{};
   crypto_generichash_final(&state, hash.data(), hash.size());
   return hash;
 }
@@ -142,25 +151,24 @@ Result<TrustedFields> verify_package(const PublicKey& key, const std::filesystem
                                      std::string_view signature_text, const Expectation& expected) {
   if (!sodium_ready()) return refused("libsodium unavailable");
   const auto lines = lines_of(signature_text);
-  if (lines.size() != 4) return refused("signature must have four lines");
+  if (lines.size() != kSignatureLines) return refused("signature must have four lines");
   if (lines[0].substr(0, kUntrusted.size()) != kUntrusted ||
       lines[2].substr(0, kTrusted.size()) != kTrusted)
     return refused("signature comments are malformed");
-  const auto sig = decode_exact(lines[1], 74);
-  const auto global = decode_exact(lines[3], 64);
+  const auto sig = decode_exact(lines[1], kSignatureLineBytes);
+  const auto global = decode_exact(lines[3], kGlobalSignatureBytes);
   if (!sig || !global) return refused("signature has the wrong length");
-  if ((*sig)[0] != 'E' || (*sig)[1] != 'D')
-    return refused("only prehashed signatures are accepted");
-  if (!std::equal(key.key_id.begin(), key.key_id.end(), sig->begin() + 2))
+  if (!names(*sig, kPrehashedAlgorithm)) return refused("only prehashed signatures are accepted");
+  if (!std::equal(key.key_id.begin(), key.key_id.end(), sig->begin() + kKeyIdOffset))
     return refused("signature was made with another key");
   const auto hash = blake2b_file(file);
   if (!hash.ok()) return Error{hash.error()};
-  const unsigned char* signature = sig->data() + 10;
+  const unsigned char* signature = sig->data() + kSignatureOffset;
   if (crypto_sign_verify_detached(signature, hash.value().data(), hash.value().size(),
                                   key.key.data()) != 0)
     return refused("package signature does not match");
   const auto comment = lines[2].substr(kTrusted.size());
-  std::vector<unsigned char> signed_part(signature, signature + 64);
+  std::vector<unsigned char> signed_part(signature, signature + kSignatureBytes);
   signed_part.insert(signed_part.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), signed_part.data(), signed_part.size(),
                                   key.key.data()) != 0)

@@ -13,12 +13,13 @@
 #include <string_view>
 
 #include "../result.h"
+#include "minisign_format.h"
 
 namespace quintara::updater {
 
 struct PublicKey {
-  std::array<unsigned char, 8> key_id{};
-  std::array<unsigned char, 32> key{};
+  std::array<unsigned char, minisign_format::kKeyIdBytes> key_id{};
+  std::array<unsigned char, minisign_format::kPublicKeyBytes> key{};
 };
 
 // The key as the application description holds it: the base64 text of the two-line public-key
@@ -43,6 +44,7 @@ Result<TrustedFields> verify_package(const PublicKey& key, const std::filesystem
                                      std::string_view signature_text, const Expectation& expected);
 
 // One BLAKE2b-512 pass over a file, streamed; the baseline of the verification benchmark.
-Result<std::array<unsigned char, 64>> blake2b_file(const std::filesystem::path& file);
+Result<std::array<unsigned char, minisign_format::kPrehashBytes>> blake2b_file(
+    const std::filesystem::path& file);
 
 }  // namespace quintara::updater

@@ -1,9 +1,8 @@
 #include "page_operations.h"
 
 #include <chrono>
-#include <map>
-#include <mutex>
-#include <thread>
+#include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quintara::updater {
 
@@ -15,134 +14,76 @@ namespace {
 constexpr auto kCheckLimit = 15000ms;
 constexpr auto kDownloadLimit = 180000ms;
 
-struct Progress {
-  bool started = false, finished = false;
-  std::optional<std::uint64_t> length;
-  std::uint64_t received = 0;
-};
-
-std::optional<int> handle_of(const nlohmann::json& args) {
-  if (!args.is_object()) return std::nullopt;
-  const auto found = args.find("handle");
-  if (found == args.end() || !found->is_number_integer()) return std::nullopt;
-  return found->get<int>();
-}
-
 }  // namespace
 
-struct PageOperations::State {
-  std::shared_ptr<Service> service;
-  Post post;
-  std::function<void(const std::filesystem::path&)> restart;
-  std::mutex mutex;
-  std::map<int, Progress> progress;
-};
-
-PageOperations::PageOperations(std::shared_ptr<Service> service, Post post_to_main,
+PageOperations::PageOperations(std::shared_ptr<Service> service,
                                std::function<void(const std::filesystem::path&)> restart)
-    : state_(std::make_shared<State>()) {
-  state_->service = std::move(service);
-  state_->post = std::move(post_to_main);
-  state_->restart = std::move(restart);
+    : service_(std::move(service)), restart_(std::move(restart)) {}
+
+std::string PageOperations::running_version() const { return service_->settings().running_version; }
+
+std::string PageOperations::progress_json(int handle) const {
+  Progress p;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = progress_.find(handle);
+    if (found != progress_.end()) p = found->second;
+  }
+  return nlohmann::json{{"started", p.started},
+                        {"contentLength", p.length ? nlohmann::json(*p.length) : nullptr},
+                        {"received", p.received},
+                        {"finished", p.finished}}
+      .dump();
 }
 
-std::optional<std::string> PageOperations::permission(std::string_view command) {
-  if (command == "updater_check") return "updater:check";
-  if (command == "updater_download" || command == "updater_progress") return "updater:download";
-  if (command == "updater_install") return "updater:install";
-  if (command == "updater_close" || command == "app_version") return "core:default";
-  return std::nullopt;
+Result<std::string> PageOperations::check() {
+  auto result = service_->check(kCheckLimit);
+  if (!result.ok()) return result.failure();
+  if (!result.value()) return std::string("null");
+  const auto& info = *result.value();
+  return nlohmann::json{{"handle", info.handle},
+                        {"version", info.version},
+                        {"body", info.body},
+                        {"date", info.date},
+                        {"currentVersion", info.current_version}}
+      .dump();
 }
 
-void PageOperations::run(const std::string& command, const nlohmann::json& args,
-                         const std::function<void(PageAnswer)>& reply) {
-  auto state = state_;
-  auto answer = [state, reply](PageAnswer a) {
-    state->post([reply, a = std::move(a)] { reply(a); });
+Status PageOperations::download(int handle) {
+  {
+    std::lock_guard lock(mutex_);
+    progress_[handle] = Progress{};
+  }
+  DownloadEvents events;
+  events.started = [this, handle](std::optional<std::uint64_t> length) {
+    std::lock_guard lock(mutex_);
+    auto& p = progress_[handle];
+    p.started = true;
+    p.length = length;
   };
-  if (command == "app_version") {
-    reply({true, nlohmann::json(state->service->settings().running_version).dump()});
-    return;
-  }
-  if (command == "updater_check") {
-    std::thread([state, answer] {
-      auto result = state->service->check(kCheckLimit);
-      if (!result.ok()) return answer({false, result.error()});
-      if (!result.value()) return answer({true, "null"});
-      const auto& info = *result.value();
-      answer({true, nlohmann::json{{"handle", info.handle},
-                                   {"version", info.version},
-                                   {"body", info.body},
-                                   {"date", info.date},
-                                   {"currentVersion", info.current_version}}
-                        .dump()});
-    }).detach();
-    return;
-  }
-  const auto handle = handle_of(args);
-  if (!handle || !permission(command)) {
-    reply({false, "Argumento ausente ou inválido para o comando."});
-    return;
-  }
-  const int h = *handle;
-  if (command == "updater_progress") {
-    std::lock_guard lock(state->mutex);
-    const auto& p = state->progress[h];
-    nlohmann::json length = p.length ? nlohmann::json(*p.length) : nlohmann::json(nullptr);
-    reply({true, nlohmann::json{{"started", p.started},
-                                {"contentLength", length},
-                                {"received", p.received},
-                                {"finished", p.finished}}
-                     .dump()});
-    return;
-  }
-  if (command == "updater_close") {
-    {
-      std::lock_guard lock(state->mutex);
-      state->progress.erase(h);
-    }
-    std::thread([state, answer, h] {
-      state->service->close(h);
-      answer({true, "true"});
-    }).detach();
-    return;
-  }
-  if (command == "updater_download") {
-    {
-      std::lock_guard lock(state->mutex);
-      state->progress[h] = Progress{};
-    }
-    std::thread([state, answer, h] {
-      DownloadEvents events;
-      events.started = [state, h](std::optional<std::uint64_t> length) {
-        std::lock_guard lock(state->mutex);
-        auto& p = state->progress[h];
-        p.started = true;
-        p.length = length;
-      };
-      events.progress = [state, h](std::uint64_t chunk) {
-        std::lock_guard lock(state->mutex);
-        state->progress[h].received += chunk;
-      };
-      auto status = state->service->download(h, events, kDownloadLimit);
-      {
-        std::lock_guard lock(state->mutex);
-        const auto found = state->progress.find(h);
-        if (found != state->progress.end()) found->second.finished = true;
-      }
-      answer(status.ok() ? PageAnswer{true, "true"} : PageAnswer{false, status.error()});
-    }).detach();
-    return;
-  }
-  // updater_install
-  std::thread([state, reply, h] {
-    auto result = state->service->install(h);
-    state->post([state, reply, result = std::move(result)] {
-      if (!result.ok()) return reply({false, result.error()});
-      reply({true, "true"});
-      state->restart(result.value());
-    });
-  }).detach();
+  events.progress = [this, handle](std::uint64_t chunk) {
+    std::lock_guard lock(mutex_);
+    progress_[handle].received += chunk;
+  };
+  auto status = service_->download(handle, events, kDownloadLimit);
+  std::lock_guard lock(mutex_);
+  const auto found = progress_.find(handle);
+  if (found != progress_.end()) found->second.finished = true;
+  return status;
 }
+
+void PageOperations::close(int handle) {
+  {
+    std::lock_guard lock(mutex_);
+    progress_.erase(handle);
+  }
+  service_->close(handle);
+}
+
+Result<std::filesystem::path> PageOperations::install(int handle) {
+  return service_->install(handle);
+}
+
+void PageOperations::installed(const std::filesystem::path& executable) { restart_(executable); }
 
 }  // namespace quintara::updater

@@ -1,51 +1,47 @@
-// The updater's operations as the page calls them through the shell's command bridge, with JSON
-// arguments and answers. Each call is answered exactly once, on the UI thread; the work runs on
-// a thread of its own so the window stays responsive.
-//
-//   updater_check    {}                 → null or {handle, version, body, date, currentVersion}
-//   updater_download {handle}           → true once downloaded and verified
-//   updater_progress {handle}           → {started, contentLength, received, finished}
-//   updater_install  {handle}           → true, then the new version starts in place of this one
-//   updater_close    {handle}           → true
-//   app_version      {}                 → the running version
-//
-// There is no combined download-and-install.
+// The updater service behind the updater's rows of the command table
+// (src/commands/updater_commands.h): it keeps each download's progress for the page's readings
+// and hands the new executable on after an install. The rows run the blocking calls on the
+// table's worker and answer on the UI thread.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 
+#include "commands/updater_commands.h"
 #include "service.h"
 
 namespace quintara::updater {
 
-// ok: `value` is JSON text; !ok: `value` is the bare failure text.
-struct PageAnswer {
-  bool ok;
-  std::string value;
-};
-
-class PageOperations {
+class PageOperations final : public commands::Updater {
  public:
-  using Post = std::function<void(std::function<void()>)>;
   // `restart` is called on the UI thread with the new executable after a successful install.
-  PageOperations(std::shared_ptr<Service> service, Post post_to_main,
+  PageOperations(std::shared_ptr<Service> service,
                  std::function<void(const std::filesystem::path&)> restart);
 
-  // The permission a command needs, or nothing when it is not an updater operation.
-  static std::optional<std::string> permission(std::string_view command);
-
-  void run(const std::string& command, const nlohmann::json& args,
-           const std::function<void(PageAnswer)>& reply);
+  std::string running_version() const override;
+  std::string progress_json(int handle) const override;
+  Result<std::string> check() override;
+  Status download(int handle) override;
+  void close(int handle) override;
+  Result<std::filesystem::path> install(int handle) override;
+  void installed(const std::filesystem::path& executable) override;
 
  private:
-  struct State;
-  std::shared_ptr<State> state_;
+  struct Progress {
+    bool started = false, finished = false;
+    std::optional<std::uint64_t> length;
+    std::uint64_t received = 0;
+  };
+
+  std::shared_ptr<Service> service_;
+  std::function<void(const std::filesystem::path&)> restart_;
+  mutable std::mutex mutex_;
+  std::map<int, Progress> progress_;
 };
 
 }  // namespace quintara::updater

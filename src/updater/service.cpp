@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "commands/updater_commands.h"
 #include "install.h"
 #include "manifest.h"
 #include "minisign.h"
@@ -15,7 +16,20 @@ namespace quintara::updater {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The page tells these failures apart by their code (src/commands/updater_commands.h).
+Error signature_refused(const std::string& why) {
+  return Error{why, std::string(commands::kUpdateSignatureRefused.code)};
+}
+
+}  // namespace
+
 Service::Service(ServiceSettings settings) : settings_(std::move(settings)) {
+  // An install this program (or an earlier one) did not finish left folders beside the versions.
+  if (auto root = installation_root(settings_.executable); root.ok()) {
+    remove_install_leftovers(root.value());
+  }
   // Packages of a process that ended mid-download are nobody's: remove them. Another running
   // copy's packages (its process id is in the name) are left alone.
   std::error_code error;
@@ -68,12 +82,12 @@ Status Service::download(int handle, const DownloadEvents& events,
   if (status.ok()) {
     const auto key = parse_public_key(settings_.pubkey);
     if (!key.ok()) {
-      status = Error{key.error()};
+      status = signature_refused(key.error());
     } else {
       auto verified = verify_package(
           key.value(), package, offer.signature,
           {offer.version, settings_.identifier, settings_.target, settings_.running_version});
-      if (!verified.ok()) status = Error{verified.error()};
+      if (!verified.ok()) status = signature_refused(verified.error());
     }
     if (!status.ok()) fs::remove(package, error);
   }
@@ -105,14 +119,14 @@ Result<fs::path> Service::install(int handle) {
   }
   auto result = [&]() -> Result<fs::path> {
     auto root = installation_root(settings_.executable);
-    if (!root.ok()) return Error{root.error()};
+    if (!root.ok()) return Error{root.error(), std::string(commands::kUpdateNotUpdatable.code)};
     // Verified again right before use: the file sat on disk since the download.
     const auto key = parse_public_key(settings_.pubkey);
-    if (!key.ok()) return Error{key.error()};
+    if (!key.ok()) return signature_refused(key.error());
     auto verified = verify_package(
         key.value(), offer.package, offer.signature,
         {offer.version, settings_.identifier, settings_.target, settings_.running_version});
-    if (!verified.ok()) return Error{verified.error()};
+    if (!verified.ok()) return signature_refused(verified.error());
     if (settings_.before_install) settings_.before_install();
     return install_release(root.value(), offer.package, offer.version);
   }();

@@ -86,6 +86,12 @@ Status perform(const std::string& url, const TransportSettings& settings,
   if (!easy) return Error{"update transfer failed: cannot start"};
   CURL* c = easy.get();
   sink.curl = c;
+  // Every option is checked: a libcurl that refuses one (the protocol limits above all) must not
+  // transfer with its default in its place.
+  CURLcode set = CURLE_OK;
+  const auto option = [&](CURLoption name, auto value) {
+    if (set == CURLE_OK) set = curl_easy_setopt(c, name, value);
+  };
   std::string bundle;
   if (!settings.extra_ca_pem.empty()) {
     std::ifstream in(kSystemBundle, std::ios::binary);
@@ -93,31 +99,35 @@ Status perform(const std::string& url, const TransportSettings& settings,
     system << in.rdbuf();
     bundle = system.str() + "\n" + settings.extra_ca_pem + "\n";
     curl_blob blob{bundle.data(), bundle.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    option(CURLOPT_CAINFO_BLOB, &blob);
   }
   char error[CURL_ERROR_SIZE] = "";
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, settings.connect_timeout_seconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, settings.low_speed_bytes);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, settings.low_speed_seconds);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.cap));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Quintara-Desktop-Updater");
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  option(CURLOPT_ERRORBUFFER, error);
+  option(CURLOPT_URL, url.c_str());
+  option(CURLOPT_PROTOCOLS_STR, "https");
+  option(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  option(CURLOPT_FOLLOWLOCATION, 1L);
+  option(CURLOPT_MAXREDIRS, 5L);
+  option(CURLOPT_SSL_VERIFYPEER, 1L);
+  option(CURLOPT_SSL_VERIFYHOST, 2L);
+  option(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  option(CURLOPT_NOSIGNAL, 1L);
+  option(CURLOPT_FAILONERROR, 1L);
+  option(CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
+  option(CURLOPT_CONNECTTIMEOUT, settings.connect_timeout_seconds);
+  option(CURLOPT_LOW_SPEED_LIMIT, settings.low_speed_bytes);
+  option(CURLOPT_LOW_SPEED_TIME, settings.low_speed_seconds);
+  option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.cap));
+  option(CURLOPT_USERAGENT, "Quintara-Desktop-Updater");
+  option(CURLOPT_WRITEFUNCTION, on_data);
+  option(CURLOPT_WRITEDATA, &sink);
+  option(CURLOPT_XFERINFOFUNCTION, on_progress);
+  option(CURLOPT_XFERINFODATA, &sink);
+  option(CURLOPT_NOPROGRESS, 0L);
+  if (set != CURLE_OK) {
+    return Error{std::string("update transfer refused: an option was not accepted: ") +
+                 curl_easy_strerror(set)};
+  }
   const CURLcode code = curl_easy_perform(c);
   if (sink.over_cap || code == CURLE_FILESIZE_EXCEEDED)
     return Error{"update transfer refused: larger than allowed"};

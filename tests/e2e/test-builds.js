@@ -84,3 +84,24 @@ export async function buildVariants(root, { endpoint, pubkey, caPem }, versions)
     }),
   );
 }
+
+/**
+ * The program as `make install` and `make release` build it, under `folder`: the main build's
+ * objects with `src/main.cpp` compiled again without the automation hooks. Answers its path.
+ */
+export async function buildWithoutAutomation(folder) {
+  const source = 'src/main.cpp';
+  mkdirSync(folder, { recursive: true });
+  const entries = JSON.parse(readFileSync(path.join(buildFolder, 'compile_commands.json'), 'utf8'));
+  const entry = entries.find((e) => e.file === path.join(repoRoot, source));
+  if (!entry) throw new Error(`${source} is not in the build's compile commands`);
+  const object = path.join(folder, 'main.cpp.o');
+  let line = replaceOnce(entry.command, ` -o ${objectOf(source)} `, ` -o ${object} `);
+  line = replaceOnce(line, '-DQUINTARA_AUTOMATION=1', '-DQUINTARA_AUTOMATION=0');
+  await shell(line.replace(/ -g(?= )/g, ''), entry.directory);
+  let link = readFileSync(path.join(buildFolder, 'CMakeFiles', 'quintara.dir', 'link.txt'), 'utf8').trim();
+  link = replaceOnce(link, ` ${objectOf(source)} `, ` ${object} `);
+  link = replaceOnce(link, ' -o quintara ', ` -o ${path.join(folder, 'quintara')} `);
+  await shell(link, buildFolder);
+  return path.join(folder, 'quintara');
+}

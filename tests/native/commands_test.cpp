@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -22,11 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "app_description.h"
 #include "commands/backup_check.h"
 #include "commands/backup_file.h"
 #include "commands/command_table.h"
 #include "commands/messages.h"
 #include "commands/save_spreadsheet.h"
+#include "commands/updater_commands.h"
 
 namespace quintara::commands {
 namespace {
@@ -200,6 +203,22 @@ class CommandsTest : public ::testing::Test {
                      posted_.notify_one();
                    }};
 };
+
+TEST(CommandTable, DeclaresThePermissionOfEveryRowAndTheWindowHoldsThem) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"save_backup", "command:save_backup"},   {"save_spreadsheet", "command:save_spreadsheet"},
+      {"updater_check", "updater:check"},       {"updater_download", "updater:download"},
+      {"updater_progress", "updater:download"}, {"updater_install", "updater:install"},
+      {"updater_close", "core:default"},        {"app_version", "core:default"},
+  };
+  const auto& description = app_description();
+  for (const auto& [command, permission] : rows) {
+    EXPECT_EQ(permission_of(command), permission) << command;
+    EXPECT_TRUE(description.permits(description.window.label, permission)) << command;
+  }
+  EXPECT_EQ(argument_name("updater_install"), "handle");
+  EXPECT_EQ(permission_of("updater_download_and_install"), std::nullopt);
+}
 
 TEST(CommandTable, NamesTheOneTextArgumentOfEachCommand) {
   EXPECT_EQ(argument_name("save_backup"), "content");
@@ -589,6 +608,168 @@ TEST_F(CommandsTest, SavesASpreadsheetThroughItsOwnDialogByteForByte) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, kSpreadsheetInvalid);
   EXPECT_EQ(dialogs_.save_options.size(), 1u);
+}
+
+// The updater's rows, over a fake updater: each answers once on the UI thread with its value or
+// its code and sentence, also when the work throws on the worker.
+class FakeUpdater : public Updater {
+ public:
+  std::string running_version() const override { return "0.1.7"; }
+  std::string progress_json(int handle) const override {
+    return "{\"handle\":" + std::to_string(handle) + "}";
+  }
+  Result<std::string> check() override { throw std::runtime_error("the network went away"); }
+  Status download(int) override {
+    return Error{"package signature does not match", std::string(kUpdateSignatureRefused.code)};
+  }
+  void close(int handle) override { closed.push_back(handle); }
+  Result<fs::path> install(int) override {
+    return Error{"not updatable: a build folder", std::string(kUpdateNotUpdatable.code)};
+  }
+  void installed(const fs::path&) override { ++restarts; }
+
+  std::vector<int> closed;
+  int restarts = 0;
+};
+
+// The page's arguments as a backend would read them.
+class FakeArguments : public PageArguments {
+ public:
+  std::optional<Text> text(std::string_view name) const override {
+    const auto found = texts.find(std::string(name));
+    if (found == texts.end()) return std::nullopt;
+    return Text::own(found->second);
+  }
+  std::optional<std::int64_t> whole_number(std::string_view name) const override {
+    const auto found = numbers.find(std::string(name));
+    if (found == numbers.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, std::string> texts;
+  std::map<std::string, std::int64_t> numbers;
+};
+
+class UpdaterRowsTest : public CommandsTest {
+ protected:
+  void SetUp() override {
+    CommandsTest::SetUp();
+    env_.updater = updater_;
+    description_.permissions["main"] = {"updater:check", "updater:download", "updater:install",
+                                        "core:default", "command:confirm_restore"};
+  }
+
+  Answers& call(std::optional<std::string> command, const FakeArguments& arguments,
+                const std::string& window = "main") {
+    auto& answers = calls_.emplace_back();
+    dispatch(env_, description_, window, command, arguments, [this, &answers](Answer answer) {
+      answers.off_ui_thread |= std::this_thread::get_id() != ui_thread_;
+      answers.received.push_back(std::move(answer));
+    });
+    return answers;
+  }
+
+  static FakeArguments handle(std::int64_t value) {
+    FakeArguments arguments;
+    arguments.numbers["handle"] = value;
+    return arguments;
+  }
+
+  std::shared_ptr<FakeUpdater> updater_ = std::make_shared<FakeUpdater>();
+  AppDescription description_;
+};
+
+TEST_F(UpdaterRowsTest, EachRowAnswersOnceOnTheUiThreadWithItsValueOrItsCodeAndSentence) {
+  const auto coded = [](const UpdaterFailure& failure) { return updater_failed(failure).value; };
+  struct Case {
+    const char* command;
+    FakeArguments arguments;
+    Answer expected;
+  };
+  const Case cases[] = {
+      {"app_version", {}, {true, "\"0.1.7\""}},
+      {"updater_check", {}, {false, coded(kUpdateCheckFailed)}},  // the work threw
+      {"updater_download", handle(3), {false, coded(kUpdateSignatureRefused)}},
+      {"updater_progress", handle(3), {true, "{\"handle\":3}"}},
+      {"updater_install", handle(3), {false, coded(kUpdateNotUpdatable)}},
+      {"updater_close", handle(4), {true, "true"}},
+  };
+  for (const auto& c : cases) {
+    const auto answer = settle(call(c.command, c.arguments));
+    EXPECT_EQ(answer.ok, c.expected.ok) << c.command;
+    EXPECT_EQ(answer.value, c.expected.value) << c.command;
+  }
+  EXPECT_EQ(updater_->closed, std::vector<int>{4});
+  EXPECT_EQ(updater_->restarts, 0);
+  EXPECT_EQ(
+      coded(kUpdateNotUpdatable),
+      "{\"code\":\"update.not_updatable\",\"message\":\"Esta cópia do aplicativo não pode se "
+      "atualizar: ela não foi instalada para este usuário ou está numa pasta sem permissão de "
+      "escrita. Nada foi alterado.\"}");
+}
+
+TEST_F(UpdaterRowsTest, AnUnknownUnpermittedOrMalformedCallIsRefusedLikeAnyCommand) {
+  FakeArguments text_handle;
+  text_handle.texts["handle"] = "3";
+  struct Case {
+    const char* what;
+    std::optional<std::string> command;
+    FakeArguments arguments;
+    std::string window;
+    std::string_view refusal;
+  };
+  const Case cases[] = {
+      {"no name", std::nullopt, {}, "main", kUnknownCommand},
+      {"unknown", "updater_download_and_install", handle(3), "main", kUnknownCommand},
+      {"another window", "updater_install", handle(3), "other", kUnknownCommand},
+      {"no handle", "updater_download", {}, "main", kBadArgument},
+      {"a text for a handle", "updater_install", text_handle, "main", kBadArgument},
+  };
+  for (const auto& c : cases) {
+    const auto answer = settle(call(c.command, c.arguments, c.window));
+    EXPECT_FALSE(answer.ok) << c.what;
+    EXPECT_EQ(answer.value, c.refusal) << c.what;
+  }
+  description_.permissions["main"] = {"updater:check"};
+  const auto unpermitted = settle(call("updater_install", handle(3)));
+  EXPECT_EQ(unpermitted.value, kUnknownCommand);
+  EXPECT_TRUE(updater_->closed.empty());
+}
+
+// The window closed before the worker finished: the UI thread's queue runs no more tasks, and the
+// answer is dropped with everything it held, without a crash or a second answer.
+TEST(UpdaterRows, AnAnswerForAClosedWindowIsDropped) {
+  FakeDialogs dialogs;
+  std::mutex mutex;
+  std::vector<std::function<void()>> dropped;
+  int answers = 0;
+  {
+    Environment env(dialogs, [&](std::function<void()> task) {
+      std::lock_guard lock(mutex);
+      dropped.push_back(std::move(task));
+    });
+    env.updater = std::make_shared<FakeUpdater>();
+    run(env, "updater_check", "", [&answers](const Answer&) { ++answers; });
+  }
+  const auto posted = [&] {
+    std::lock_guard lock(mutex);
+    return dropped.size();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (posted() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(posted(), 1u) << "the worker posted its answer once";
+  // Dropping the answer drops the call, which posts its last resort: dropped in its turn.
+  for (;;) {
+    std::vector<std::function<void()>> batch;
+    {
+      std::lock_guard lock(mutex);
+      batch.swap(dropped);
+    }
+    if (batch.empty()) break;
+  }
+  EXPECT_EQ(answers, 0);
 }
 
 }  // namespace

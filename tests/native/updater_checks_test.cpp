@@ -4,7 +4,9 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -416,5 +418,63 @@ TEST(UpdaterInstall, SwitchesToTheNewVersionOnlyWhenItReportsTheSignedOne) {
   EXPECT_EQ(fs::status(root / "versions" / "0.1.8" / "quintara").permissions() & fs::perms::set_uid,
             fs::perms::none);
   EXPECT_FALSE(install_release(root, dir / "good.tar.gz", "0.1.8").ok()) << "already installed";
+  fs::remove_all(dir);
+}
+
+// A new program that never answers --version is killed, with what it started, once its time is
+// up; the install is refused and the installed version stays current.
+TEST(UpdaterInstall, ANewProgramThatNeverAnswersIsKilledAndTheInstallRefused) {
+  const auto dir = fresh_folder("install-hang");
+  const auto root = dir / "lib" / "quintara";
+  fs::create_directories(root / "versions" / "0.1.7");
+  fs::create_directory_symlink("versions/0.1.7", root / "current");
+  // The program's own child outlives it unless its whole group is killed.
+  make_archive(dir / "hang.tar.gz",
+               {regular("quintara", "#!/bin/sh\nsleep 6127 &\nexec sleep 6128\n")});
+  const auto started = std::chrono::steady_clock::now();
+  const auto result =
+      install_release(root, dir / "hang.tar.gz", "0.1.8", std::chrono::milliseconds(300));
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_FALSE(result.ok());
+  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_EQ(fs::read_symlink(root / "current"), "versions/0.1.7");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "versions"), fs::directory_iterator()), 1);
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    const auto command = read_file(process.path() / "cmdline");
+    EXPECT_TRUE(
+        command.find("sleep") == std::string::npos ||
+        (command.find("6127") == std::string::npos && command.find("6128") == std::string::npos))
+        << "left running: " << process.path();
+  }
+  fs::remove_all(dir);
+}
+
+// What an interrupted install left goes at the next start; installed versions, and working
+// folders of a copy that still runs, stay.
+TEST(UpdaterInstall, LeftoversOfAnInterruptedInstallAreRemovedAtStart) {
+  const auto dir = fresh_folder("leftovers");
+  const auto versions = dir / "versions";
+  const std::string alive = std::to_string(getppid());
+  const std::string self = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"0.1.7", true},
+      {"0.1.8", true},
+      {".staging-0.1.9-999999999-abcdef", false},
+      {".staging-0.1.9-abcdef012345", false},
+      {".old-0.1.8-" + self + "-abcdef", false},
+      {".old-0.1.8-999999999-abcdef", false},
+      {".staging-0.1.9-" + alive + "-abcdef", true},
+      {".staging-1.0.0-rc.1-999999999-abcdef", false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(versions / c.name / "webext");
+    write_file(versions / c.name / "quintara", "x");
+  }
+  remove_install_leftovers(dir);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(versions / c.name), c.stays) << c.name;
   fs::remove_all(dir);
 }

@@ -1,7 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { UpdateController, failureMessage, updateMessages } from '../../scripts/updater-controller.js';
-import { createUpdaterService } from '../../scripts/desktop-updater/service.js';
+import { createUpdaterService, updaterFailure } from '../../scripts/desktop-updater/service.js';
+
+const notUpdatable =
+  'Esta cópia do aplicativo não pode se atualizar: ela não foi instalada para este usuário ou está numa pasta sem permissão de escrita. Nada foi alterado.';
 
 function deferred() {
   let resolve;
@@ -265,7 +268,7 @@ test('the service wrapper turns progress readings into Started, Progress and Fin
       }
       if (command === 'updater_download') return finished.promise;
       if (command === 'updater_install')
-        return Promise.reject('not updatable: this copy was not installed by make install');
+        return Promise.reject(JSON.stringify({ code: 'update.not_updatable', message: notUpdatable }));
       return true;
     },
   });
@@ -281,8 +284,17 @@ test('the service wrapper turns progress readings into Started, Progress and Fin
     { event: 'Finished' },
   ]);
   await assert.rejects(handle.install({ restartAfterInstall: true }), (error) => {
-    assert.match(error.userMessage, /não pode se atualizar/);
+    assert.deepEqual([error.code, error.message, error.userMessage], ['update.not_updatable', notUpdatable, notUpdatable]);
     return true;
   });
   assert.ok(!calls.includes('updater_download_and_install'));
+});
+
+test('a host failure crosses as its code and sentence; any other rejection passes as it came', () => {
+  const coded = updaterFailure(JSON.stringify({ code: 'update.signature', message: updateMessages.signature }));
+  assert.deepEqual([coded.code, coded.userMessage], ['update.signature', updateMessages.signature]);
+  assert.equal(failureMessage(coded, 'download'), updateMessages.signature);
+  for (const other of ['Argumento ausente ou inválido para o comando.', '{"code": 1}', '[]', 'null', new Error('x'), undefined]) {
+    assert.equal(updaterFailure(other), other);
+  }
 });
