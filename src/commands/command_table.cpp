@@ -67,6 +67,7 @@ constexpr Command kCommands[] = {
     {"take_snapshot", "command:take_snapshot", "", Kind::none, take_snapshot, snapshot_failed},
     {"save_spreadsheet", "command:save_spreadsheet", "content", Kind::text, save_spreadsheet,
      spreadsheet_failed},
+    {"save_image", "command:save_image", "content", Kind::text, save_image, image_failed},
     {"updater_check", "updater:check", "", Kind::none, updater_check, check_failed},
     {"updater_download", "updater:download", "handle", Kind::whole_number, updater_download,
      download_failed},
