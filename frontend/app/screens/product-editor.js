@@ -222,7 +222,9 @@ function wholeCount(text) {
 }
 
 /**
- * The state with the product the form describes, or the editor's refusal.
+ * The state with the product the form describes, or the editor's refusal. The form's values
+ * are read and checked here; the rule `saveProduct` gets, for a stored product, only the fields
+ * that differ from the product the editor opened on.
  * @param {any} rules
  * @param {any} state
  * @param {any} previous the stored product, or null
@@ -231,11 +233,6 @@ function wholeCount(text) {
 export function productState(rules, state, previous, form) {
   const name = value(form, "name").trim();
   if (name === "") throw new Error(NAME_EMPTY);
-  const id = previous?.id ?? rules.id("product");
-  const key = name.toLocaleLowerCase("pt-BR");
-  if (state.products.some((product) => product.id !== id && product.name.trim().toLocaleLowerCase("pt-BR") === key)) {
-    throw new Error(NAME_TAKEN);
-  }
   const type = value(form, "type") === "recipe" ? "recipe" : "direct";
   const components = type === "recipe" ? readLines(form, "recipe", true) : [];
   const extras = type === "direct" ? readLines(form, "extra", true) : [];
@@ -244,7 +241,7 @@ export function productState(rules, state, previous, form) {
   const price = readNumber(value(form, "price"));
   if (price === null || price < 0.01) throw new Error(PRICE_REQUIRED);
   /** @type {Record<string, any>} */
-  const record = { id, name, type, cost: null };
+  const record = { name, type, cost: null };
   if (type === "direct") {
     const purchaseQuantity = readNumber(value(form, "purchaseQuantity"));
     const purchaseTotal = readNumber(value(form, "purchaseTotal"));
@@ -262,11 +259,11 @@ export function productState(rules, state, previous, form) {
   record.shelf = wholeCount(value(form, "shelf"));
   record.recipe = components;
   if (type === "direct") record.additionalCosts = extras;
-  const next = structuredClone(state);
-  const position = next.products.findIndex((product) => product.id === id);
-  if (position >= 0) next.products[position] = record;
-  else next.products.push(record);
-  return next;
+  if (!previous) return rules.saveProduct(state, null, record);
+  const changes = Object.fromEntries(
+    Object.entries(record).filter(([field, typed]) => JSON.stringify(typed) !== JSON.stringify(previous[field])),
+  );
+  return rules.saveProduct(state, previous.id, changes);
 }
 
 /** Opens the product editor on a stored product (id), or on a new one (`recipe` makes it a recipe product). */
