@@ -147,11 +147,12 @@ test("the 10,001st product is refused with the sentence of the full list, and no
     makeDirectProduct({ id: `product-${i}`, name: `Produto ${i}` }),
   );
   const { page } = await openWith(browser, [makeState({ products })]);
-  // Ten thousand rows take a while to lay out on a busy machine.
-  page.setDefaultTimeout(120_000);
-  await go(page, "products");
+  // The editor opens from the recipe cards, which hold none of these products: ten thousand
+  // rows of the products screen would only slow the test down.
+  page.setDefaultTimeout(60_000);
+  await go(page, "recipes");
   const before = await stored(page);
-  await page.click("[data-action='product']");
+  await page.click("[data-action='recipe']");
   await page.fill("#f-name", "Mais um");
   await page.fill("#f-price", "5");
   await page.keyboard.press("Enter");
