@@ -4,5 +4,6 @@ import { receivableRules } from "./domain/receivable-rules.js";
 import { storeMembers } from "./store/index.js";
 import { accountingRules } from "./domain/accounting-rules.js";
 import { archiveRules } from "./domain/archive-rules.js";
+import { catalogueRules } from "./domain/catalogue-rules.js";
 
-globalThis.Quintara = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...accountingRules, ...archiveRules });
+globalThis.Quintara = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...accountingRules, ...archiveRules, ...catalogueRules });

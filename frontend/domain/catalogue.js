@@ -4,12 +4,14 @@
 
 import { materialBase } from './costing.js';
 import { normalizeName } from './money-and-dates.js';
+import { systemClock } from './clock.js';
 import { appendTo, deepCopy, draft, fail, finish, isRecord, ownList, ownRecord, messages as stateMessages } from './state.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Material} Material */
 /** @typedef {import('./types.js').Product} Product */
 /** @typedef {import('./types.js').CostLine} CostLine */
+/** @typedef {import('./clock.js').Clock} Clock */
 
 export const messages = Object.freeze({
   materialNotFound: 'Material não encontrado.',
@@ -20,7 +22,59 @@ export const messages = Object.freeze({
   recipeNotFound: 'Ficha não encontrada ou já excluída.',
   noProductToRestore: 'Não há produto para restaurar.',
   noRecipeToRestore: 'Não há ficha para restaurar.',
+  productNameEmpty: 'Informe o nome do produto.',
+  productNameTaken: 'Já existe um produto com esse nome.',
 });
+
+// The fields of a product as the product editor stores them, in the order they are written.
+const PRODUCT_FIELDS = Object.freeze(['name', 'type', 'cost', 'purchaseQuantity', 'purchaseTotal', 'price', 'stock', 'shelf', 'recipe', 'additionalCosts']);
+
+/**
+ * Saves a product from the product editor: a new one (no id) from every field, or the stored
+ * one with only the fields the user changed, so that what changed elsewhere since the editor
+ * opened (a stock count, say) is kept. The record is written as the editor writes it: a recipe
+ * product has no cost, purchase or additional costs of its own. The editor reads and checks the
+ * typed values; the name, the list's limit and the whole state are checked here.
+ * @param {BusinessState} state
+ * @param {string | null | undefined} id
+ * @param {Record<string, unknown>} changes
+ * @param {Clock} [clock]
+ * @returns {BusinessState}
+ */
+export function saveProduct(state, id, changes, clock = systemClock) {
+  if (!isRecord(changes)) fail(stateMessages.data);
+  const position = id ? state.products.findIndex((product) => product.id === id && product.archived !== true) : -1;
+  if (id && position < 0) fail(messages.productNotFound);
+  /** @type {Record<string, any>} */
+  const before = position >= 0 ? state.products[position] : {};
+  /** @type {Record<string, any>} */
+  const fields = {};
+  for (const field of PRODUCT_FIELDS) fields[field] = Object.hasOwn(changes, field) ? changes[field] : before[field];
+  const name = typeof fields.name === 'string' ? fields.name.trim() : '';
+  if (name === '') fail(messages.productNameEmpty);
+  const productId = position >= 0 ? before.id : clock.id('product');
+  const key = name.toLocaleLowerCase('pt-BR');
+  const taken = state.products.some(
+    (product) => product.id !== productId && typeof product.name === 'string' && product.name.trim().toLocaleLowerCase('pt-BR') === key,
+  );
+  if (taken) fail(messages.productNameTaken);
+  const direct = fields.type !== 'recipe';
+  /** @type {Record<string, any>} */
+  const record = { id: productId, name, type: direct ? 'direct' : 'recipe', cost: direct ? (fields.cost ?? null) : null };
+  if (direct) {
+    record.purchaseQuantity = fields.purchaseQuantity ?? null;
+    record.purchaseTotal = fields.purchaseTotal ?? null;
+  }
+  record.price = fields.price;
+  record.stock = fields.stock;
+  record.shelf = fields.shelf;
+  record.recipe = direct ? [] : deepCopy(fields.recipe ?? []);
+  if (direct) record.additionalCosts = deepCopy(fields.additionalCosts ?? []);
+  const next = draft(state);
+  if (position >= 0) ownList(next, 'products')[position] = record;
+  else ownList(next, 'products').push(record);
+  return finish(next, state);
+}
 
 /**
  * @param {Product} product

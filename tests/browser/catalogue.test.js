@@ -199,6 +199,26 @@ test("recipe editor: the ingredient search narrows the list, the arrows move amo
   assert.equal((await options()).length, 5);
 });
 
+test("the 10,001st product is refused with the sentence of the full list, and nothing is stored", async () => {
+  const products = Array.from({ length: 10_000 }, (_, i) =>
+    makeDirectProduct({ id: `product-${i}`, name: `Produto ${i}` }),
+  );
+  const { page } = await openWith(browser, [makeState({ products })]);
+  // The editor opens from the recipe cards, which hold none of these products: ten thousand
+  // rows of the products screen would only slow the test down.
+  page.setDefaultTimeout(60_000);
+  await go(page, "recipes");
+  const before = await stored(page);
+  await page.click("[data-action='recipe']");
+  await page.fill("#f-name", "Mais um");
+  await page.fill("#f-price", "5");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#form-error:not(:empty)");
+  assert.equal(await page.textContent("#form-error"), "Este negócio atingiu o limite de 10.000 produtos.");
+  assert.equal(await dialogOpen(page), true);
+  assert.equal(await stored(page), before);
+});
+
 test("steppers keep search, filter and focus; their ends are disabled; delete and restore a product", async () => {
   const full = makeDirectProduct({ id: "product-1", name: "Bolo de cenoura", stock: 1, shelf: 1_000_000_000 });
   const other = makeDirectProduct({ id: "product-3", name: "Suco", cost: 2 });

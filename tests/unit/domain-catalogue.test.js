@@ -9,9 +9,11 @@ import {
   restoreLastMaterial,
   restoreLastProduct,
   restoreLastRecipe,
+  saveProduct,
 } from '../../frontend/domain/catalogue.js';
+import { fixedClock } from '../../frontend/domain/clock.js';
 import { costOf, unitCost } from '../../frontend/domain/costing.js';
-import { ValidationError } from '../../frontend/domain/state.js';
+import { ValidationError, sealState } from '../../frontend/domain/state.js';
 import { makeCustomer, makeMaterial, makeProduct, makeState } from './domain-fixtures.js';
 
 const DATA = 'O arquivo não é um backup válido desta versão do Quintara.';
@@ -191,4 +193,34 @@ test('catalogue operations keep the version and customer data of a version-2 sta
   const next = deleteProduct(state, 'product-1');
   assert.equal(next.version, 2);
   assert.deepEqual(next.customers, state.customers);
+});
+
+test('saveProduct: a new product from every field, a stored one from only the fields changed', () => {
+  const clock = fixedClock('2024-12-31');
+  const cake = makeProduct({ price: 10, stock: 5, shelf: 2, recipe: [{ materialId: 'material-1', quantity: 250 }] });
+  const state = sealState(makeState({ materials: [makeMaterial()], products: [cake] }));
+  const juice = { name: ' Suco ', type: 'direct', cost: 2, purchaseQuantity: null, purchaseTotal: null, price: 6, stock: 3, shelf: 0, recipe: [], additionalCosts: [] };
+  const created = saveProduct(state, null, juice, clock);
+  assert.deepEqual(created.products[1], { id: 'product-00000000-0000-4000-8000-000000000001', ...juice, name: 'Suco' });
+  assert.equal(created.products[0], cake);
+
+  // The stock was counted again after the editor opened on the cake: a new price keeps the count.
+  const counted = sealState(makeState({ materials: [makeMaterial()], products: [{ ...cake, stock: 40 }] }));
+  const repriced = saveProduct(counted, 'product-1', { price: 12 }, clock).products[0];
+  assert.equal(JSON.stringify(repriced), JSON.stringify({ id: 'product-1', name: 'Bolo', type: 'recipe', cost: null, price: 12, stock: 40, shelf: 2, recipe: cake.recipe }));
+  // Becoming a product bought for resale takes the fields of one, in the editor's order.
+  const resale = saveProduct(counted, 'product-1', { type: 'direct', cost: 3 }, clock).products[0];
+  assert.deepEqual(Object.keys(resale), ['id', 'name', 'type', 'cost', 'purchaseQuantity', 'purchaseTotal', 'price', 'stock', 'shelf', 'recipe', 'additionalCosts']);
+  assert.deepEqual([resale.cost, resale.recipe, resale.additionalCosts], [3, [], []]);
+
+  const full = makeState({ products: Array.from({ length: 10_000 }, (_, i) => makeProduct({ id: `p-${i}`, name: `P ${i}` })) });
+  for (const [name, run, message] of [
+    ['blank name', () => saveProduct(state, null, { ...juice, name: '  ' }, clock), 'Informe o nome do produto.'],
+    ['name of another product', () => saveProduct(created, 'product-1', { name: 'SUCO' }, clock), 'Já existe um produto com esse nome.'],
+    ['no such product', () => saveProduct(state, 'product-9', { price: 1 }, clock), 'Produto não encontrado ou já excluído.'],
+    ['a broken field', () => saveProduct(state, 'product-1', { stock: -1 }, clock), DATA],
+    ['the 10,001st product', () => saveProduct(full, null, juice, clock), 'Este negócio atingiu o limite de 10.000 produtos.'],
+  ]) {
+    assert.throws(run, refusal(message), name);
+  }
 });

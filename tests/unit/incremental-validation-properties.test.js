@@ -20,6 +20,7 @@ import {
   restoreLastMaterial,
   restoreLastProduct,
   restoreLastRecipe,
+  saveProduct,
 } from '../../frontend/domain/catalogue.js';
 import { adjustInventory } from '../../frontend/domain/inventory.js';
 import { restockProducts } from '../../frontend/domain/purchases.js';
@@ -75,6 +76,18 @@ const RULES = [
       delete changed.useUnit;
       return changeMaterial(s, n[4] % 5 === 0 ? { ...changed, id: `material-n${n[4]}`, name: `Novo ${n[4]}` } : changed);
     },
+  ],
+  [
+    'saveProduct',
+    (s, n, clock) =>
+      saveProduct(
+        s,
+        n[0] % 3 ? idOf(s.products, n[1]) : null,
+        n[0] % 3
+          ? { [nth(['name', 'price', 'stock', 'type', 'recipe'], n[2])]: nth(['Produto 1', 7, n[3] - 5, 'recipe', [{ materialId: idOf(s.materials, n[4]), quantity: 2 }]], n[2]) }
+          : { name: `Novo ${n[3]}`, type: 'direct', cost: 1, price: 2, stock: 0, shelf: 0, recipe: [], additionalCosts: [] },
+        clock,
+      ),
   ],
   ['deleteMaterial', (s, n) => deleteMaterial(s, idOf(s.materials, n[0]))],
   ['restoreLastMaterial', (s) => restoreLastMaterial(s)],

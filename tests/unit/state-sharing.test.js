@@ -16,6 +16,7 @@ import {
   restoreLastMaterial,
   restoreLastProduct,
   restoreLastRecipe,
+  saveProduct,
 } from '../../frontend/domain/catalogue.js';
 import { adjustInventory } from '../../frontend/domain/inventory.js';
 import { restockProducts } from '../../frontend/domain/purchases.js';
@@ -102,6 +103,7 @@ const cases = [
   ['saveSettings', (s) => saveSettings(s, { ...s.settings, business: 'Outro', expenses: [] }), ['settings']],
   ['setDefaultDeliveryFee', (s) => setDefaultDeliveryFee(s, 7), ['settings']],
   ['adjustInventory', (s, p) => adjustInventory(s, p.stocked.id, 'shelf', -1), ['products']],
+  ['saveProduct (edit)', (s, p) => saveProduct(s, p.direct.id, { price: 3 }, clock), ['products']],
   [
     'changeMaterial (other base)',
     (s, p) => changeMaterial(s, { ...p.used, unit: p.used.unit === 'h' ? 'un' : 'h', useUnit: undefined }),

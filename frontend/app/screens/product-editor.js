@@ -222,7 +222,9 @@ function wholeCount(text, field) {
 }
 
 /**
- * The state with the product the form describes, or the editor's refusal.
+ * The state with the product the form describes, or the editor's refusal. The form's values
+ * are read and checked here; the rule `saveProduct` gets, for a stored product, only the fields
+ * that differ from the product the editor opened on.
  * @param {any} rules
  * @param {any} state
  * @param {any} previous the stored product, or null
@@ -231,9 +233,8 @@ function wholeCount(text, field) {
 export function productState(rules, state, previous, form) {
   const name = value(form, "name").trim();
   if (name === "") throw new FieldError(NAME_EMPTY, "name");
-  const id = previous?.id ?? rules.id("product");
   const key = nameKey(name);
-  if (state.products.some((product) => product.id !== id && nameKey(product.name) === key)) {
+  if (state.products.some((product) => product.id !== previous?.id && nameKey(product.name) === key)) {
     throw new FieldError(NAME_TAKEN, "name");
   }
   const type = value(form, "type") === "recipe" ? "recipe" : "direct";
@@ -248,7 +249,7 @@ export function productState(rules, state, previous, form) {
   const price = readField(value(form, "price"), "“Preço anunciado (R$)”", { field: "price" });
   if (price === null || price < 0.01) throw new FieldError(PRICE_REQUIRED, "price");
   /** @type {Record<string, any>} */
-  const record = { id, name, type, cost: null };
+  const record = { name, type, cost: null };
   if (type === "direct") {
     const typedQuantity = value(form, "purchaseQuantity").trim();
     const typedTotal = value(form, "purchaseTotal").trim();
@@ -277,11 +278,11 @@ export function productState(rules, state, previous, form) {
   record.shelf = wholeCount(value(form, "shelf"), "shelf");
   record.recipe = components;
   if (type === "direct") record.additionalCosts = extras;
-  const next = structuredClone(state);
-  const position = next.products.findIndex((product) => product.id === id);
-  if (position >= 0) next.products[position] = record;
-  else next.products.push(record);
-  return next;
+  if (!previous) return rules.saveProduct(state, null, record);
+  const changes = Object.fromEntries(
+    Object.entries(record).filter(([field, typed]) => JSON.stringify(typed) !== JSON.stringify(previous[field])),
+  );
+  return rules.saveProduct(state, previous.id, changes);
 }
 
 /** Opens the product editor on a stored product (id), or on a new one (`recipe` makes it a recipe product). */
