@@ -4,6 +4,7 @@
 
 import { materialBase } from './costing.js';
 import { normalizeName } from './money-and-dates.js';
+import { nameKey } from './names.js';
 import { systemClock } from './clock.js';
 import { appendTo, deepCopy, draft, fail, finish, isRecord, ownList, ownRecord, messages as stateMessages } from './state.js';
 
@@ -53,10 +54,8 @@ export function saveProduct(state, id, changes, clock = systemClock) {
   const name = typeof fields.name === 'string' ? fields.name.trim() : '';
   if (name === '') fail(messages.productNameEmpty);
   const productId = position >= 0 ? before.id : clock.id('product');
-  const key = name.toLocaleLowerCase('pt-BR');
-  const taken = state.products.some(
-    (product) => product.id !== productId && typeof product.name === 'string' && product.name.trim().toLocaleLowerCase('pt-BR') === key,
-  );
+  const key = nameKey(name);
+  const taken = state.products.some((product) => product.id !== productId && typeof product.name === 'string' && nameKey(product.name) === key);
   if (taken) fail(messages.productNameTaken);
   const direct = fields.type !== 'recipe';
   /** @type {Record<string, any>} */
