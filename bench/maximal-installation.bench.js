@@ -130,7 +130,7 @@ try {
   await input.sendKeys(file);
   await waitFor(() => app.session.find('#desktop-restore-confirm[open]'), 1_800_000, 'the restore question', 250);
   await app.session.executeScript('document.getElementById("desktop-restore-accept").click();');
-  await waitForToast(app, 'Backup completo restaurado: 20 negócio(s).');
+  await waitForToast(app, 'Backup completo restaurado: 20 negócios.');
   const restoreMs = performance.now() - start;
   const webPeak = page.peak();
 

@@ -130,6 +130,7 @@ const listFields = [
       go("products"),
       ["click", "#main [data-action='restock']"],
       ["click", "#restock-new"],
+      ["value", "#restock-rows [data-field='quantity']", "1"],
       ["value", "#restock-rows [data-field='total']", "5"],
       ["value", "#restock-rows [data-field='price']", "10"],
     ],
@@ -141,6 +142,7 @@ const listFields = [
       go("products"),
       ["click", "#main [data-action='restock']"],
       ["click", "[data-action='restock-choose'][data-id='product-1']"],
+      ["value", "#restock-rows [data-field='quantity']", "1"],
       ["value", "#restock-rows [data-field='total']", "5"],
       ["click", "#restock-paid-now"],
     ],
@@ -271,7 +273,9 @@ async function tryText({ open, field, submit, after, index, mark, injected }) {
   editor.querySelector(submit ?? "button[type='submit']").click();
   // Saved: the dialog closed, or went on to another view, or the form emptied the field for the next one.
   const saved = () => !editor.open || !input.isConnected || input.value === "";
-  const refusal = await until(() => (saved() ? { text: null } : editor.querySelector(".form-error")?.textContent && { text: editor.querySelector(".form-error").textContent }));
+  // A form may have an error line beside a field as well as its own: the refusal is the one written.
+  const written = () => [...editor.querySelectorAll(".form-error")].find((line) => line.textContent)?.textContent;
+  const refusal = await until(() => (saved() ? { text: null } : written() && { text: written() }));
   if (refusal.text === null && after) await run(after);
   // A form's data holds scalar values only: the page reads a lone surrogate as U+FFFD.
   const forms = [text, text.trim()].flatMap((form) => [form, form.toWellFormed()]);
