@@ -1,18 +1,14 @@
 #include "save_image.h"
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
-#include "backup_file.h"
-#include "worker.h"
+#include "save_export.h"
 
 namespace quintara::commands {
 namespace {
@@ -66,48 +62,6 @@ std::uint32_t big_endian(std::string_view bytes, std::size_t at) {
   return value;
 }
 
-Error failed_write() { return Error{image_not_saved(std::generic_category().message(EIO))}; }
-
-void finish(const std::shared_ptr<Call>& call, const Status& result) {
-  if (result.ok()) {
-    call->succeed(true);
-  } else {
-    call->fail(result.error());
-  }
-}
-
-using Bytes = std::shared_ptr<const std::string>;
-
-void write(const std::shared_ptr<Call>& call, Bytes bytes, std::filesystem::path path) {
-  on_own_thread(
-      call->post_to_main(),
-      [bytes = std::move(bytes), path = std::move(path)]() -> Status {
-        try {
-          auto written = write_backup_file(path, *bytes);
-          if (!written.ok()) return Error{image_not_saved(written.error())};
-          return written;
-        } catch (...) {
-          return Error{image_not_saved(describe_current_exception())};
-        }
-      },
-      [call](const Status& result) { finish(call, result); }, failed_write());
-}
-
-void ask_where(Environment& env, const std::shared_ptr<Call>& call, Bytes bytes) {
-  const SaveDialogOptions options{std::string(kImageDialogTitle), std::string(kImageDialogFilter),
-                                  std::string(kImageDialogExtension),
-                                  std::string(kImageProposedName)};
-  env.dialogs.ask_save_path(
-      options, [call, bytes = std::move(bytes)](std::optional<std::filesystem::path> path) {
-        try {
-          if (!path) return call->succeed(false);
-          write(call, bytes, std::move(*path));
-        } catch (...) {
-          call->fail(image_not_saved(describe_current_exception()));
-        }
-      });
-}
-
 }  // namespace
 
 std::string image_not_saved(const std::string& description) {
@@ -138,28 +92,17 @@ Result<std::string> decode_image(std::string_view base64) {
 }
 
 void save_image(Environment& env, const Text& text, const std::shared_ptr<Call>& call) {
-  auto decoded = std::make_shared<std::string>();
-  on_own_thread(
-      call->post_to_main(),
-      [text, decoded]() -> Status {
-        try {
-          auto image = decode_image(text.view);
-          if (!image.ok()) return Error{image.error()};
-          *decoded = std::move(image.value());
-          return ok_status();
-        } catch (...) {
-          return Error{image_not_saved(describe_current_exception())};
-        }
-      },
-      [&env, call, decoded](const Status& checked) {
-        try {
-          if (!checked.ok()) return call->fail(checked.error());
-          ask_where(env, call, decoded);
-        } catch (...) {
-          call->fail(image_not_saved(describe_current_exception()));
-        }
-      },
-      failed_write());
+  save_export(env,
+              {{std::string(kImageDialogTitle), std::string(kImageDialogFilter),
+                std::string(kImageDialogExtension), std::string(kImageProposedName)},
+               [text]() -> Result<ExportBytes> {
+                 auto image = decode_image(text.view);
+                 if (!image.ok()) return Error{image.error()};
+                 auto bytes = std::make_shared<const std::string>(std::move(image.value()));
+                 return ExportBytes{{*bytes}, bytes};
+               },
+               image_not_saved},
+              call);
 }
 
 }  // namespace quintara::commands

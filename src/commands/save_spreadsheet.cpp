@@ -1,16 +1,10 @@
 #include "save_spreadsheet.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <system_error>
-#include <utility>
 
-#include "backup_file.h"
-#include "worker.h"
+#include "save_export.h"
 
 namespace quintara::commands {
 namespace {
@@ -36,46 +30,6 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
-Error failed_write() { return Error{spreadsheet_not_saved(std::generic_category().message(EIO))}; }
-
-void finish(const std::shared_ptr<Call>& call, const Status& result) {
-  if (result.ok()) {
-    call->succeed(true);
-  } else {
-    call->fail(result.error());
-  }
-}
-
-void write(const std::shared_ptr<Call>& call, Text text, std::filesystem::path path) {
-  on_own_thread(
-      call->post_to_main(),
-      [text = std::move(text), path = std::move(path)]() -> Status {
-        try {
-          auto written = write_backup_file(path, text.view);
-          if (!written.ok()) return Error{spreadsheet_not_saved(written.error())};
-          return written;
-        } catch (...) {
-          return Error{spreadsheet_not_saved(describe_current_exception())};
-        }
-      },
-      [call](const Status& result) { finish(call, result); }, failed_write());
-}
-
-void ask_where(Environment& env, const std::shared_ptr<Call>& call, Text text) {
-  const SaveDialogOptions options{
-      std::string(kSpreadsheetDialogTitle), std::string(kSpreadsheetDialogFilter),
-      std::string(kSpreadsheetDialogExtension), std::string(kSpreadsheetProposedName)};
-  env.dialogs.ask_save_path(
-      options, [call, text = std::move(text)](std::optional<std::filesystem::path> path) {
-        try {
-          if (!path) return call->succeed(false);
-          write(call, text, std::move(*path));
-        } catch (...) {
-          call->fail(spreadsheet_not_saved(describe_current_exception()));
-        }
-      });
-}
-
 }  // namespace
 
 std::string spreadsheet_not_saved(const std::string& description) {
@@ -94,24 +48,16 @@ Status check_spreadsheet(std::string_view content) {
 }
 
 void save_spreadsheet(Environment& env, const Text& text, const std::shared_ptr<Call>& call) {
-  on_own_thread(
-      call->post_to_main(),
-      [text]() -> Status {
-        try {
-          return check_spreadsheet(text.view);
-        } catch (...) {
-          return Error{spreadsheet_not_saved(describe_current_exception())};
-        }
-      },
-      [&env, call, text](const Status& checked) {
-        try {
-          if (!checked.ok()) return call->fail(checked.error());
-          ask_where(env, call, text);
-        } catch (...) {
-          call->fail(spreadsheet_not_saved(describe_current_exception()));
-        }
-      },
-      failed_write());
+  save_export(env,
+              {{std::string(kSpreadsheetDialogTitle), std::string(kSpreadsheetDialogFilter),
+                std::string(kSpreadsheetDialogExtension), std::string(kSpreadsheetProposedName)},
+               [text]() -> Result<ExportBytes> {
+                 auto checked = check_spreadsheet(text.view);
+                 if (!checked.ok()) return Error{checked.error()};
+                 return ExportBytes{{text.view}, text.owner};
+               },
+               spreadsheet_not_saved},
+              call);
 }
 
 }  // namespace quintara::commands

@@ -6,6 +6,7 @@ set(QUINTARA_COMMAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/command_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/confirm_restore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_backup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_spreadsheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/snapshot_commands.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "commands/backup_file.h"
 #include "commands/command_table.h"
 #include "commands/messages.h"
+#include "commands/save_image.h"
 #include "commands/save_spreadsheet.h"
 #include "commands/updater_commands.h"
 
@@ -608,6 +611,70 @@ TEST_F(CommandsTest, SavesASpreadsheetThroughItsOwnDialogByteForByte) {
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.value, kSpreadsheetInvalid);
   EXPECT_EQ(dialogs_.save_options.size(), 1u);
+}
+
+// Files may grow to `bytes` at most while it lives: a write past it fails with EFBIG, as a full
+// disk would fail halfway, without the privileges a small file system of its own needs.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &before_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST_F(CommandsTest, EveryExportFailingHalfwayKeepsTheEarlierFileAndLeavesNoTemporaryOne) {
+  constexpr std::size_t kLarge = 300'000;
+  // A 1x1 PNG's signature and header chunk (33 bytes), then zero bytes ("AAAA" each three).
+  std::string image = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAABDUkMh";
+  for (std::size_t i = 0; i < kLarge / 3; ++i) image += "AAAA";
+  struct Case {
+    std::string_view command;
+    std::string content;
+    std::string_view not_saved;
+    std::string_view file;
+  };
+  const std::vector<Case> cases = {
+      {"save_backup", R"({"kind":"quintara-multi-backup","n":")" + std::string(kLarge, 'n') + "\"}",
+       kBackupNotSaved, "Quintara-backup.json"},
+      {"save_spreadsheet", "\xEF\xBB\xBFProduto;Valor\r\n" + std::string(kLarge, 'p'),
+       kSpreadsheetNotSaved, "Quintara-planilha.csv"},
+      {"save_image", image, kImageNotSaved, "Quintara-comprovante.png"},
+  };
+  for (const auto& [command, content, sentence, file] : cases) {
+    const fs::path folder = folder_ / command;
+    fs::create_directories(folder);
+    const fs::path target = folder / file;
+    write_text(target, "earlier");
+    auto& answers = start(command, content);
+    wait_for_dialogs(dialogs_.save_options.size() + 1);
+    Answer answer;
+    {
+      const FileSizeLimit limit(64 * 1024);
+      dialogs_.saves.back()(target);
+      answer = settle(answers);
+    }
+    EXPECT_FALSE(answer.ok) << command;
+    EXPECT_EQ(answer.value, std::string(sentence) + " " + std::generic_category().message(EFBIG))
+        << command;
+    EXPECT_EQ(read_file(target), "earlier") << command;
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{target}) << command;
+  }
 }
 
 // The updater's rows, over a fake updater: each answers once on the UI thread with its value or
