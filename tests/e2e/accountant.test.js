@@ -40,5 +40,5 @@ test("the sales of a month are saved as CSV through the save dialog and read bac
   const saved = readFileSync(`${file}.csv`);
   assert.ok(saved.equals(Buffer.from(expected, "utf8")));
   assert.deepEqual([...saved.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
-  assert.ok(saved.toString("utf8").includes("\r\n02/03/2024;1 × Bolo;Estoque;;Sim;José da Silva;10,00;50,0\r\n"));
+  assert.ok(saved.toString("utf8").includes("\r\n02/03/2024;1 × Bolo;Estoque;;Sim;José da Silva;0,00;0,00;10,00;50,0\r\n"));
 });
