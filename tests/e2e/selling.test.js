@@ -94,6 +94,12 @@ test('a day of selling agrees on every screen and survives a restart', async () 
   await choose(session, '#f-method', 'pix');
   await click(session, '#credit-payment-form button[type="submit"]');
   await waitForToast(session, 'Pagamento registrado e saldo atualizado.');
+  // The account now opens at its top and lists each payment's split, so "Fechar" lies below the
+  // dialog's fold; the driver does not scroll inside a dialog, a person does.
+  await session.executeScript(
+    'document.querySelector(\'#dialog-body [data-action="close"]\').scrollIntoView({ block: "nearest" });',
+    [],
+  );
   await click(session, '#dialog-body [data-action="close"]');
 
   // A manual outgoing entry.
