@@ -213,8 +213,13 @@ test("the 10,001st product is refused with the sentence of the full list, and no
   await page.fill("#f-name", "Mais um");
   await page.fill("#f-price", "5");
   await page.keyboard.press("Enter");
-  await page.waitForSelector("#form-error:not(:empty)");
-  assert.equal(await page.textContent("#form-error"), "Este negócio atingiu o limite de 10.000 produtos.");
+  // Wait for any refusal, not only the list's: a field refused instead should fail with its
+  // sentence rather than a bare timeout.
+  await page.waitForSelector("#editor .form-error:not(:empty)");
+  const refusals = await page.$$eval("#editor .form-error:not(:empty)", (lines) =>
+    lines.map((line) => `${line.id}: ${line.textContent}`),
+  );
+  assert.deepEqual(refusals, ["form-error: Este negócio atingiu o limite de 10.000 produtos."]);
   assert.equal(await dialogOpen(page), true);
   assert.equal(await stored(page), before);
 });
