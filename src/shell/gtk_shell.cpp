@@ -435,6 +435,11 @@ bool open_main_window(Shell& shell) {
       "is-controlled-by-automation", shell.options.automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   g_object_unref(context);
+  // Forms and tables gain nothing from the GPU compositor, and it costs the web process more
+  // than a third of its memory at rest; without a GPU (software GL) it also kept every screen
+  // visited, so memory grew with use instead of levelling off.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(shell.view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decide_policy), &shell);
   g_signal_connect(shell.view, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
