@@ -49,8 +49,9 @@ export const messages = Object.freeze({
 // ------------------------------------------------------------- operations
 
 /**
- * Adds a cash entry, or replaces the one with the given id in place. Dates
- * after today are accepted: an entry may be scheduled.
+ * Adds a cash entry, or changes the one with the given id in place. For a stored entry the
+ * input holds only the fields the user changed; a field it leaves undefined keeps its stored
+ * value. Dates after today are accepted: an entry may be scheduled.
  * @param {BusinessState} state
  * @param {{date?: unknown, income?: unknown, outflow?: unknown, note?: unknown, paymentMethod?: unknown}} input
  * @param {string} [id]
@@ -61,14 +62,19 @@ export function saveCash(state, input, id, clock = systemClock) {
   const replacing = id !== undefined && id !== null;
   const index = replacing ? state.cash.findIndex((entry) => entry.id === id) : -1;
   if (replacing && index < 0) fail(messages.entryNotFound);
-  const { date, income, outflow, note, paymentMethod } = input ?? {};
+  /** @type {Record<string, unknown>} */
+  const stored = replacing ? state.cash[index] : {};
+  /** @type {Record<string, unknown>} */
+  const named = typeof input === 'object' && input !== null ? input : {};
+  const typed = (/** @type {string} */ field) => named[field] ?? stored[field];
+  const [date, income, outflow, note, paymentMethod] = ['date', 'income', 'outflow', 'note', 'paymentMethod'].map(typed);
   if (!validDate(date)) fail(messages.date);
   if (!validNumber(income, 0, MAX) || !validNumber(outflow, 0, MAX)) fail(messages.amounts);
   const moneyIn = money(income);
   const moneyOut = money(outflow);
   if (!(moneyIn > 0) && !(moneyOut > 0)) fail(messages.emptyEntry);
   if (typeof note !== 'string' || note.length > 200) fail(messages.note);
-  const code = paymentMethod !== undefined ? paymentMethod : replacing ? (state.cash[index].paymentMethod ?? '') : '';
+  const code = paymentMethod ?? '';
   if (!isPaymentCode(code)) fail(messages.paymentCode);
 
   const next = draft(state);
