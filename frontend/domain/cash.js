@@ -142,6 +142,53 @@ function activeCreditPayments(state) {
   return (state.creditPayments ?? []).filter((payment) => payment.voided !== true);
 }
 
+// The sums of each day of a list of sales or of cash entries, kept per list: a frozen list
+// never changes, and every redraw of the dashboard and every rule's result that left the list
+// alone read the same sums without walking the list again. Each sum adds its list's values in
+// list order, as a walk of the whole list would.
+/** @type {WeakMap<object, Map<string, number>>} */
+const salesByDay = new WeakMap();
+/** @type {WeakMap<object, Map<string, {manual: number, outflow: number}>>} */
+const cashByDay = new WeakMap();
+
+/**
+ * @template T
+ * @param {WeakMap<object, Map<string, T>>} store
+ * @param {any[]} list
+ * @param {(list: any[]) => Map<string, T>} sum
+ * @returns {Map<string, T>}
+ */
+function kept(store, list, sum) {
+  if (!Object.isFrozen(list)) return sum(list);
+  let sums = store.get(list);
+  if (sums === undefined) {
+    sums = sum(list);
+    store.set(list, sums);
+  }
+  return sums;
+}
+
+/** @param {import('./types.js').Sale[]} sales @returns {Map<string, number>} */
+function saleSums(sales) {
+  const sums = new Map();
+  for (const sale of sales) {
+    if (sale.isCredit !== true) sums.set(sale.date, (sums.get(sale.date) ?? 0) + sale.total);
+  }
+  return sums;
+}
+
+/** @param {CashEntry[]} entries @returns {Map<string, {manual: number, outflow: number}>} */
+function cashSums(entries) {
+  const sums = new Map();
+  for (const entry of entries) {
+    let day = sums.get(entry.date);
+    if (!day) sums.set(entry.date, (day = { manual: 0, outflow: 0 }));
+    day.manual += entry.income;
+    day.outflow += entry.outflow;
+  }
+  return sums;
+}
+
 /**
  * The cash book day by day: what came in and went out on each day of the
  * period that had a movement. A credit sale counts only through its payments,
@@ -160,13 +207,11 @@ export function daily(state, start = '', end = '') {
     if (!day) sums.set(date, (day = { manual: 0, sales: 0, outflow: 0 }));
     return day;
   };
-  for (const sale of state.sales) {
-    if (sale.isCredit !== true) sumsOf(sale.date).sales += sale.total;
-  }
-  for (const entry of state.cash) {
-    const day = sumsOf(entry.date);
-    day.manual += entry.income;
-    day.outflow += entry.outflow;
+  for (const [date, total] of kept(salesByDay, state.sales, saleSums)) sumsOf(date).sales = total;
+  for (const [date, entry] of kept(cashByDay, state.cash, cashSums)) {
+    const day = sumsOf(date);
+    day.manual = entry.manual;
+    day.outflow = entry.outflow;
   }
 
   /** @type {Map<string, DayRow>} */
