@@ -466,7 +466,10 @@ function coreValid(state, limit) {
     return derived !== undefined ? derived : recordsById(state[field], saleValid, limit) !== null;
   };
   if (!listVerdict(verdicts.sales, state.sales, productIds, () => salesValid('sales'))) return false;
-  const cashById = listVerdict(verdicts.cash, state.cash, limit, () => recordsById(state.cash, validCashEntry, limit));
+  const cashById = listVerdict(verdicts.cash, state.cash, limit, () => {
+    const derived = cashFromBase(state.cash, limit);
+    return derived !== undefined ? derived : recordsById(state.cash, validCashEntry, limit);
+  });
   if (cashById === null) return false;
   if (
     state.materialTrash !== undefined &&
@@ -576,6 +579,37 @@ function productsFromBase(list, materialsById) {
   }
   for (const i of changed) if (!validProduct(after[i], materialsById)) return null;
   return byId;
+}
+
+/**
+ * The cash entries by id from the map kept for the list the rule started from, when the rule
+ * replaced entries keeping their ids or appended entries with new ids; only the ids of the
+ * map are read (by the cash trash's check), so a replaced entry leaves it as it was. Null when
+ * a changed entry is broken or an appended one repeats an id; undefined when it cannot be
+ * worked out so.
+ * @param {unknown} list
+ * @param {number} limit
+ * @returns {Map<string, any> | null | undefined}
+ */
+function cashFromBase(list, limit) {
+  if (startedFrom === null) return undefined;
+  const old = startedFrom.cash;
+  const byId = knownVerdict(verdicts.cash, old, limit);
+  const changed = changedPositions(old, list);
+  if (!byId || changed === null) return undefined;
+  const before = /** @type {any[]} */ (old);
+  const after = /** @type {any[]} */ (list);
+  if (after.length > limit) return undefined;
+  for (const i of changed) if (i < before.length && (!isRecord(after[i]) || after[i].id !== before[i].id)) return undefined;
+  for (const i of changed) if (!validCashEntry(after[i])) return null;
+  if (after.length === before.length) return byId;
+  const grown = new Map(byId);
+  for (const i of changed) {
+    if (i < before.length) continue;
+    if (grown.has(after[i].id)) return null;
+    grown.set(after[i].id, after[i]);
+  }
+  return grown;
 }
 
 // Where each id stands in a list of sales and in every list made from it by replacing sales
