@@ -516,7 +516,7 @@ let startedFrom = null;
 function changedPositions(old, list) {
   if (!Array.isArray(old) || !Array.isArray(list) || list.length < old.length || list.length > old.length + 8) return null;
   const known = positionsFound.get(list);
-  if (known !== undefined && known.old === old && (known.operation === operation || Object.isFrozen(list))) return known.changed;
+  if (known !== undefined && known.old === old) return known.changed;
   /** @type {number[] | null} */
   let changed = [];
   for (let i = 0; i < list.length; i += 1) {
@@ -527,16 +527,16 @@ function changedPositions(old, list) {
       break;
     }
   }
-  positionsFound.set(list, { old, changed, operation });
+  positionsFound.set(list, { old, changed });
   return changed;
 }
 
 // The closing step reads the positions a rule changed in a long list several times (the checks
-// of the list, of the customers' data, the freezing): they are found once per list. What was
-// found holds while the operation that found it runs, and for good once the list is frozen.
-/** @type {WeakMap<object, {old: unknown[], changed: number[] | null, operation: number}>} */
-const positionsFound = new WeakMap();
-let operation = 0;
+// of the list, of the customers' data, the freezing): they are found once per list and
+// operation. They are forgotten when the next operation starts: kept longer, each list would
+// hold on to the list it was compared with, and so to every earlier version of it.
+/** @type {WeakMap<object, {old: unknown[], changed: number[] | null}>} */
+let positionsFound = new WeakMap();
 let closing = false;
 
 /**
@@ -548,7 +548,7 @@ let closing = false;
 function asOneOperation(run) {
   if (closing) return run();
   closing = true;
-  operation += 1;
+  positionsFound = new WeakMap();
   try {
     return run();
   } finally {
@@ -1021,7 +1021,7 @@ function deepFreeze(value) {
   if (Array.isArray(value)) {
     const known = positionsFound.get(value);
     Object.freeze(value);
-    if (known !== undefined && known.operation === operation && known.changed !== null && Object.isFrozen(known.old)) {
+    if (known !== undefined && known.changed !== null && Object.isFrozen(known.old)) {
       for (const i of known.changed) deepFreeze(value[i]);
       return;
     }

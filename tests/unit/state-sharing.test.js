@@ -296,3 +296,18 @@ test('an edit of some fields keeps a field changed elsewhere since the editor op
     assert.equal(JSON.stringify(saved), JSON.stringify(edit(changed, true)), `${name}: the same bytes as a whole record`);
   }
 });
+
+test('a state made by a chain of rules does not keep the lists of the states before it alive', async () => {
+  const { setFlagsFromString } = await import('node:v8');
+  const { runInNewContext } = await import('node:vm');
+  setFlagsFromString('--expose-gc');
+  const collect = runInNewContext('gc');
+  let state = sealedShop();
+  const p = picks(state);
+  const first = new WeakRef(state.sales);
+  for (let i = 0; i < 5; i += 1) state = bookOrder(state, order(p.stocked), clock);
+  await new Promise((resolve) => setImmediate(resolve));
+  collect();
+  assert.equal(first.deref(), undefined, 'the first list of sales is gone');
+  assert.equal(state.sales.length, sealedShop().sales.length + 5);
+});
