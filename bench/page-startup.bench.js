@@ -1,7 +1,9 @@
 // Start-up of the real application to its dashboard, with businesses stored, under Xvfb:
 //   - a typical year's business stored: exec to DOMContentLoaded of index.html, against the
 //     same web view loading an empty document (--start-path=__empty.html) on the same data
-//     folder (goal: at most 1.3);
+//     folder (goal: at most 1.25);
+//   - an empty store: exec to DOMContentLoaded of index.html against the same empty document
+//     (goal: at most 1.10): what the page's own code costs before anything is read;
 //   - 20 typical businesses stored against an empty store, both to index.html (goal: at most
 //     1.2).
 //
@@ -116,7 +118,8 @@ try {
   // The fastest starts are the least disturbed by the rest of the machine.
   const fastest = (key) => Math.min(...times[key]);
   const ratios = (a, b) => `${(medians[a] / medians[b]).toFixed(3)} (fastest runs ${(fastest(a) / fastest(b)).toFixed(3)})`;
-  console.log(`  ratio typical / empty document                 ${ratios('typical', 'baseline')}   goal ≤ 1.3`);
+  console.log(`  ratio typical / empty document                 ${ratios('typical', 'baseline')}   goal ≤ 1.25`);
+  console.log(`  ratio empty store / empty document             ${ratios('emptyStore', 'baseline')}   goal ≤ 1.10`);
   console.log(`  ratio ${businesses} businesses / empty store                ${ratios('twenty', 'emptyStore')}   goal ≤ 1.2`);
 } finally {
   await runner.stop();

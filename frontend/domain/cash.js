@@ -49,8 +49,9 @@ export const messages = Object.freeze({
 // ------------------------------------------------------------- operations
 
 /**
- * Adds a cash entry, or replaces the one with the given id in place. Dates
- * after today are accepted: an entry may be scheduled.
+ * Adds a cash entry, or changes the one with the given id in place. For a stored entry the
+ * input holds only the fields the user changed; a field it leaves undefined keeps its stored
+ * value. Dates after today are accepted: an entry may be scheduled.
  * @param {BusinessState} state
  * @param {{date?: unknown, income?: unknown, outflow?: unknown, note?: unknown, paymentMethod?: unknown}} input
  * @param {string} [id]
@@ -61,14 +62,19 @@ export function saveCash(state, input, id, clock = systemClock) {
   const replacing = id !== undefined && id !== null;
   const index = replacing ? state.cash.findIndex((entry) => entry.id === id) : -1;
   if (replacing && index < 0) fail(messages.entryNotFound);
-  const { date, income, outflow, note, paymentMethod } = input ?? {};
+  /** @type {Record<string, unknown>} */
+  const stored = replacing ? state.cash[index] : {};
+  /** @type {Record<string, unknown>} */
+  const named = typeof input === 'object' && input !== null ? input : {};
+  const typed = (/** @type {string} */ field) => named[field] ?? stored[field];
+  const [date, income, outflow, note, paymentMethod] = ['date', 'income', 'outflow', 'note', 'paymentMethod'].map(typed);
   if (!validDate(date)) fail(messages.date);
   if (!validNumber(income, 0, MAX) || !validNumber(outflow, 0, MAX)) fail(messages.amounts);
   const moneyIn = money(income);
   const moneyOut = money(outflow);
   if (!(moneyIn > 0) && !(moneyOut > 0)) fail(messages.emptyEntry);
   if (typeof note !== 'string' || note.length > 200) fail(messages.note);
-  const code = paymentMethod !== undefined ? paymentMethod : replacing ? (state.cash[index].paymentMethod ?? '') : '';
+  const code = paymentMethod ?? '';
   if (!isPaymentCode(code)) fail(messages.paymentCode);
 
   const next = draft(state);
@@ -136,6 +142,53 @@ function activeCreditPayments(state) {
   return (state.creditPayments ?? []).filter((payment) => payment.voided !== true);
 }
 
+// The sums of each day of a list of sales or of cash entries, kept per list: a frozen list
+// never changes, and every redraw of the dashboard and every rule's result that left the list
+// alone read the same sums without walking the list again. Each sum adds its list's values in
+// list order, as a walk of the whole list would.
+/** @type {WeakMap<object, Map<string, number>>} */
+const salesByDay = new WeakMap();
+/** @type {WeakMap<object, Map<string, {manual: number, outflow: number}>>} */
+const cashByDay = new WeakMap();
+
+/**
+ * @template T
+ * @param {WeakMap<object, Map<string, T>>} store
+ * @param {any[]} list
+ * @param {(list: any[]) => Map<string, T>} sum
+ * @returns {Map<string, T>}
+ */
+function kept(store, list, sum) {
+  if (!Object.isFrozen(list)) return sum(list);
+  let sums = store.get(list);
+  if (sums === undefined) {
+    sums = sum(list);
+    store.set(list, sums);
+  }
+  return sums;
+}
+
+/** @param {import('./types.js').Sale[]} sales @returns {Map<string, number>} */
+function saleSums(sales) {
+  const sums = new Map();
+  for (const sale of sales) {
+    if (sale.isCredit !== true) sums.set(sale.date, (sums.get(sale.date) ?? 0) + sale.total);
+  }
+  return sums;
+}
+
+/** @param {CashEntry[]} entries @returns {Map<string, {manual: number, outflow: number}>} */
+function cashSums(entries) {
+  const sums = new Map();
+  for (const entry of entries) {
+    let day = sums.get(entry.date);
+    if (!day) sums.set(entry.date, (day = { manual: 0, outflow: 0 }));
+    day.manual += entry.income;
+    day.outflow += entry.outflow;
+  }
+  return sums;
+}
+
 /**
  * The cash book day by day: what came in and went out on each day of the
  * period that had a movement. A credit sale counts only through its payments,
@@ -154,13 +207,11 @@ export function daily(state, start = '', end = '') {
     if (!day) sums.set(date, (day = { manual: 0, sales: 0, outflow: 0 }));
     return day;
   };
-  for (const sale of state.sales) {
-    if (sale.isCredit !== true) sumsOf(sale.date).sales += sale.total;
-  }
-  for (const entry of state.cash) {
-    const day = sumsOf(entry.date);
-    day.manual += entry.income;
-    day.outflow += entry.outflow;
+  for (const [date, total] of kept(salesByDay, state.sales, saleSums)) sumsOf(date).sales = total;
+  for (const [date, entry] of kept(cashByDay, state.cash, cashSums)) {
+    const day = sumsOf(date);
+    day.manual = entry.manual;
+    day.outflow = entry.outflow;
   }
 
   /** @type {Map<string, DayRow>} */

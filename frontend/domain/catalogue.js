@@ -125,17 +125,40 @@ function measuresMaterial(product, materialId) {
   return product.recipe.some(measured) || (product.additionalCosts ?? []).some(measured);
 }
 
+// The fields of a material as the material editor writes them, in their order. The unit and
+// the unit it is used in are one measure: a change names both, or neither.
+const MATERIAL_FIELDS = Object.freeze(['name', 'quantity', 'unit', 'useUnit', 'total']);
+
 /**
- * Saves a complete Material record, new or replacing the one with its id.
+ * The material `changes` makes of the stored one: the fields it names, the others as stored.
+ * @param {Record<string, any>} stored
+ * @param {Record<string, any>} changes
+ * @returns {Material}
+ */
+function changedMaterial(stored, changes) {
+  const measure = Object.hasOwn(changes, 'unit') || Object.hasOwn(changes, 'useUnit') ? changes : stored;
+  /** @type {Record<string, any>} */
+  const record = { id: stored.id };
+  for (const field of MATERIAL_FIELDS) {
+    const source = field === 'unit' || field === 'useUnit' ? measure : Object.hasOwn(changes, field) ? changes : stored;
+    if (source[field] !== undefined) record[field] = deepCopy(source[field]);
+  }
+  return /** @type {Material} */ (record);
+}
+
+/**
+ * Saves a material: a new one (an id no material has) from a complete record, or the stored
+ * one with its id from only the fields the user changed, so that what changed elsewhere since
+ * the editor opened is kept.
  * @param {BusinessState} state
- * @param {Material} item
+ * @param {Partial<Material> & {id: string}} item
  * @returns {BusinessState}
  */
 export function changeMaterial(state, item) {
   if (!isRecord(item)) fail(stateMessages.data);
   const next = draft(state);
-  const material = deepCopy(item);
-  const position = next.materials.findIndex((candidate) => candidate.id === material.id);
+  const position = next.materials.findIndex((candidate) => candidate.id === item.id);
+  const material = position >= 0 ? changedMaterial(next.materials[position], item) : deepCopy(item);
   const base = materialBase(material);
   if (position >= 0) {
     const oldBase = materialBase(next.materials[position]);

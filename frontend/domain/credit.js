@@ -5,7 +5,7 @@
 import { PAID_METHOD_SET } from './limits.js';
 import { systemClock } from './clock.js';
 import { validDate, toCentavos, fromCentavos } from './money-and-dates.js';
-import { finish, draft, fail, ownList, ownRecord, ValidationError } from './state.js';
+import { finish, draft, fail, isRecord, ownList, ownRecord, ValidationError } from './state.js';
 import {
   centavoAmount,
   isCreditSaleOf,
@@ -197,19 +197,26 @@ function trimmed(value) {
 }
 
 /**
- * Adds a customer, or replaces the one with the given id in place.
+ * Adds a customer, or changes the one with the given id in place. For a stored customer the
+ * input holds only the fields the user changed: a field it does not name keeps its stored
+ * value (as does one it leaves undefined), so that what changed elsewhere since the editor opened is not written back.
  * @param {BusinessState} state
  * @param {{name?: unknown, phone?: unknown, note?: unknown}} input
  * @param {string} [id]
  * @param {Clock} [clock]
  */
 export function saveCustomer(state, input, id, clock = systemClock) {
-  const name = trimmed(input?.name);
-  const phone = trimmed(input?.phone);
-  const note = trimmed(input?.note);
-  if (!name || name.length > 100 || phone.length > 30 || note.length > 300) fail(messages.customerFields);
   const customers = customersOf(state);
   const index = given(id) ? customers.findIndex((customer) => customer.id === id) : -1;
+  /** @type {Record<string, unknown>} */
+  const stored = index >= 0 ? customers[index] : {};
+  /** @type {Record<string, unknown>} */
+  const named = isRecord(input) ? input : {};
+  const typed = (/** @type {string} */ field) => trimmed(named[field] ?? stored[field]);
+  const name = typed('name');
+  const phone = typed('phone');
+  const note = typed('note');
+  if (!name || name.length > 100 || phone.length > 30 || note.length > 300) fail(messages.customerFields);
   if (given(id) && index < 0) fail(messages.customerNotFound);
 
   const next = draft(state);

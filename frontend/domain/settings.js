@@ -13,23 +13,26 @@ export const messages = Object.freeze({
 });
 
 /**
- * Replaces the business name, fees, goal, revenue and expenses; the logo and the delivery fee
- * keep their values. Names are trimmed; the validation refuses anything out of range.
+ * Changes the business name, fees, goal, revenue and expenses that the input names; the others,
+ * the logo and the delivery fee keep their values, so that what changed elsewhere since the
+ * editor opened is not written back. Names are trimmed; the validation refuses anything out of
+ * range.
  * @param {BusinessState} state
- * @param {{business: string, revenue: number, fees: number, goal: number, expenses: {name: string, value: number}[]}} input
+ * @param {{business?: string, revenue?: number, fees?: number, goal?: number, expenses?: {name: string, value: number}[]}} input
  * @returns {BusinessState}
  */
 export function saveSettings(state, input) {
-  if (!isRecord(input) || !Array.isArray(input.expenses)) fail(stateMessages.data);
+  if (!isRecord(input) || (input.expenses !== undefined && !Array.isArray(input.expenses))) fail(stateMessages.data);
   const next = draft(state);
-  next.settings = {
-    ...next.settings,
-    business: String(input.business).trim(),
-    revenue: input.revenue,
-    fees: input.fees,
-    goal: input.goal,
-    expenses: input.expenses.map((expense) => ({ name: String(expense.name).trim(), value: expense.value })),
-  };
+  const settings = { ...next.settings };
+  if (input.business !== undefined) settings.business = String(input.business).trim();
+  for (const field of /** @type {const} */ (['revenue', 'fees', 'goal'])) {
+    if (input[field] !== undefined) settings[field] = input[field];
+  }
+  if (input.expenses !== undefined) {
+    settings.expenses = input.expenses.map((expense) => ({ name: String(expense.name).trim(), value: expense.value }));
+  }
+  next.settings = settings;
   if (!(next.settings.revenue > 0) && next.settings.expenses.some((expense) => expense.value > 0)) {
     fail(messages.expensesWithoutRevenue);
   }

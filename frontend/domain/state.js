@@ -466,7 +466,10 @@ function coreValid(state, limit) {
     return derived !== undefined ? derived : recordsById(state[field], saleValid, limit) !== null;
   };
   if (!listVerdict(verdicts.sales, state.sales, productIds, () => salesValid('sales'))) return false;
-  const cashById = listVerdict(verdicts.cash, state.cash, limit, () => recordsById(state.cash, validCashEntry, limit));
+  const cashById = listVerdict(verdicts.cash, state.cash, limit, () => {
+    const derived = cashFromBase(state.cash, limit);
+    return derived !== undefined ? derived : recordsById(state.cash, validCashEntry, limit);
+  });
   if (cashById === null) return false;
   if (
     state.materialTrash !== undefined &&
@@ -512,14 +515,45 @@ let startedFrom = null;
  */
 function changedPositions(old, list) {
   if (!Array.isArray(old) || !Array.isArray(list) || list.length < old.length || list.length > old.length + 8) return null;
-  /** @type {number[]} */
-  const changed = [];
+  const known = positionsFound.get(list);
+  if (known !== undefined && known.old === old) return known.changed;
+  /** @type {number[] | null} */
+  let changed = [];
   for (let i = 0; i < list.length; i += 1) {
     if (i < old.length && old[i] === list[i]) continue;
     changed.push(i);
-    if (changed.length > 8) return null;
+    if (changed.length > 8) {
+      changed = null;
+      break;
+    }
   }
+  positionsFound.set(list, { old, changed });
   return changed;
+}
+
+// The closing step reads the positions a rule changed in a long list several times (the checks
+// of the list, of the customers' data, the freezing): they are found once per list and
+// operation. They are forgotten when the next operation starts: kept longer, each list would
+// hold on to the list it was compared with, and so to every earlier version of it.
+/** @type {WeakMap<object, {old: unknown[], changed: number[] | null}>} */
+let positionsFound = new WeakMap();
+let closing = false;
+
+/**
+ * Runs one closing step (validation and sealing of a rule's result) as one operation.
+ * @template T
+ * @param {() => T} run
+ * @returns {T}
+ */
+function asOneOperation(run) {
+  if (closing) return run();
+  closing = true;
+  positionsFound = new WeakMap();
+  try {
+    return run();
+  } finally {
+    closing = false;
+  }
 }
 
 /**
@@ -547,20 +581,83 @@ function productsFromBase(list, materialsById) {
   return byId;
 }
 
-/** @type {WeakMap<object, {has: (id: unknown) => boolean, depth: number}>} */
-const saleIdSets = new WeakMap();
+/**
+ * The cash entries by id from the map kept for the list the rule started from, when the rule
+ * replaced entries keeping their ids or appended entries with new ids; only the ids of the
+ * map are read (by the cash trash's check), so a replaced entry leaves it as it was. Null when
+ * a changed entry is broken or an appended one repeats an id; undefined when it cannot be
+ * worked out so.
+ * @param {unknown} list
+ * @param {number} limit
+ * @returns {Map<string, any> | null | undefined}
+ */
+function cashFromBase(list, limit) {
+  if (startedFrom === null) return undefined;
+  const old = startedFrom.cash;
+  const byId = knownVerdict(verdicts.cash, old, limit);
+  const changed = changedPositions(old, list);
+  if (!byId || changed === null) return undefined;
+  const before = /** @type {any[]} */ (old);
+  const after = /** @type {any[]} */ (list);
+  if (after.length > limit) return undefined;
+  for (const i of changed) if (i < before.length && (!isRecord(after[i]) || after[i].id !== before[i].id)) return undefined;
+  for (const i of changed) if (!validCashEntry(after[i])) return null;
+  if (after.length === before.length) return byId;
+  const grown = new Map(byId);
+  for (const i of changed) {
+    if (i < before.length) continue;
+    if (grown.has(after[i].id)) return null;
+    grown.set(after[i].id, after[i]);
+  }
+  return grown;
+}
+
+// Where each id stands in a list of sales and in every list made from it by replacing sales
+// with their ids kept and appending new ones: those keep every sale where it stood, so one
+// table of positions, shared by the lists of that lineage, answers for each of them once
+// the sale at a recorded position is read. A position recorded by another list of the lineage
+// only costs a look that fails.
+/** @type {WeakMap<object, Map<unknown, number | number[]>>} */
+const salePositions = new WeakMap();
 
 /**
- * The ids of a sealed list of sales, kept with the list.
+ * The table of positions of a sealed list of sales, kept with the list.
  * @param {any[]} list
  */
-function saleIdsOf(list) {
-  const known = saleIdSets.get(list);
-  if (known !== undefined) return known;
-  const ids = new Set(list.map((sale) => sale.id));
-  const made = { has: (/** @type {unknown} */ id) => ids.has(id), depth: 0 };
-  saleIdSets.set(list, made);
-  return made;
+function salePositionsOf(list) {
+  let positions = salePositions.get(list);
+  if (positions === undefined) {
+    positions = new Map();
+    for (let i = 0; i < list.length; i += 1) recordPosition(positions, list[i].id, i);
+    salePositions.set(list, positions);
+  }
+  return positions;
+}
+
+/**
+ * @param {Map<unknown, number | number[]>} positions
+ * @param {unknown} id
+ * @param {number} position
+ */
+function recordPosition(positions, id, position) {
+  const known = positions.get(id);
+  if (known === undefined) positions.set(id, position);
+  else if (typeof known === 'number') {
+    if (known !== position) positions.set(id, [known, position]);
+  } else if (!known.includes(position)) known.push(position);
+}
+
+/**
+ * Whether a sale of `list` has the id; `positions` is the table of the list's lineage.
+ * @param {Map<unknown, number | number[]>} positions
+ * @param {any[]} list
+ * @param {unknown} id
+ */
+function holdsSale(positions, list, id) {
+  const known = positions.get(id);
+  if (known === undefined) return false;
+  if (typeof known === 'number') return known < list.length && list[known].id === id;
+  return known.some((position) => position < list.length && list[position].id === id);
 }
 
 /**
@@ -581,7 +678,7 @@ function salesFromBase(field, list, productsById, productIds) {
   const before = /** @type {any[]} */ (old);
   const after = /** @type {any[]} */ (list);
   if (after.length > LIST_LIMIT) return undefined;
-  const ids = saleIdsOf(before);
+  const positions = salePositionsOf(before);
   const added = new Set();
   for (const i of changed) {
     const sale = after[i];
@@ -589,14 +686,12 @@ function salesFromBase(field, list, productsById, productIds) {
     if (i < before.length) {
       if (sale.id !== before[i].id) return undefined;
     } else {
-      if (ids.has(sale.id) || added.has(sale.id)) return false;
+      if (holdsSale(positions, before, sale.id) || added.has(sale.id)) return false;
       added.add(sale.id);
     }
   }
-  // The ids of the new list, on those of the old one; a long chain is made flat again.
-  if (ids.depth < 16) {
-    keepOnSeal(saleIdSets, after, { has: (/** @type {unknown} */ id) => added.has(id) || ids.has(id), depth: ids.depth + 1 });
-  }
+  for (const i of changed) if (i >= before.length) recordPosition(positions, after[i].id, i);
+  keepOnSeal(salePositions, after, positions);
   return true;
 }
 
@@ -888,11 +983,13 @@ export function sealResult(next, previous) {
  */
 function sealChecked(state, base) {
   if (sealed.has(state)) return state;
-  const { valid } = checkFrom(state, base);
-  deepFreeze(state);
-  remember(valid);
-  sealed.add(state);
-  return state;
+  return asOneOperation(() => {
+    const { valid } = checkFrom(state, base);
+    deepFreeze(state);
+    remember(valid);
+    sealed.add(state);
+    return state;
+  });
 }
 
 /**
@@ -904,7 +1001,7 @@ function sealChecked(state, base) {
  */
 export function validateResult(state, previous) {
   if (sealed.has(/** @type {object} */ (state))) return /** @type {BusinessState} */ (state);
-  return checkFrom(state, sealed.has(previous) ? previous : null).result;
+  return asOneOperation(() => checkFrom(state, sealed.has(previous) ? previous : null).result);
 }
 
 /**
@@ -916,15 +1013,22 @@ export function isSealed(state) {
 }
 
 // Walks only what is not frozen yet: a rule's result shares the frozen lists and records of
-// the state it started from, and only what the rule made is new.
+// the state it started from, and only what the rule made is new. Of a long list the rule
+// copied, only the positions found changed against the frozen list it copied are new.
 /** @param {unknown} value */
 function deepFreeze(value) {
   if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
-  Object.freeze(value);
   if (Array.isArray(value)) {
+    const known = positionsFound.get(value);
+    Object.freeze(value);
+    if (known !== undefined && known.changed !== null && Object.isFrozen(known.old)) {
+      for (const i of known.changed) deepFreeze(value[i]);
+      return;
+    }
     for (let i = 0; i < value.length; i += 1) deepFreeze(value[i]);
     return;
   }
+  Object.freeze(value);
   for (const key in value) deepFreeze(/** @type {any} */ (value)[key]);
 }
 
@@ -936,6 +1040,15 @@ function deepFreeze(value) {
  * @returns {BusinessState}
  */
 export function finish(next, previous) {
+  return asOneOperation(() => closeOperation(next, previous));
+}
+
+/**
+ * @param {BusinessState} next
+ * @param {BusinessState} previous
+ * @returns {BusinessState}
+ */
+function closeOperation(next, previous) {
   refuseFullLists(next, previous);
   // A valid state has no archived customer who owes; when only sales with nothing of a
   // customer changed, nobody's balance did.
@@ -1002,7 +1115,8 @@ export function ownList(record, field) {
   const list = record[field];
   if (list === undefined) return (record[field] = []);
   if (!Array.isArray(list)) fail(messages.data);
-  return Object.isFrozen(list) ? (record[field] = list.slice()) : list;
+  // Spread, not slice: slice copies a frozen list element by element, many times slower.
+  return Object.isFrozen(list) ? (record[field] = [...list]) : list;
 }
 
 /**

@@ -147,3 +147,18 @@ describe('daily and cashReport', () => {
     assert.deepEqual([daily(state)[0].entries, cashReport(state).methods.cash], [1, 1]);
   });
 });
+
+test('daily reads the sums kept for a sealed list the same as a walk of a copy, before and after a rule', async () => {
+  const { generateState } = await import('../../bench/state-generator.js');
+  const { sealState } = await import('../../frontend/domain/state.js');
+  const counts = { materials: 3, products: 6, sales: 300, cash: 40, customers: 4, creditShare: 0.3, manualShare: 0.1, maxPayments: 3, days: 120 };
+  const sealed = sealState(generateState(counts, 7));
+  const changed = saveCash(sealed, { date: sealed.cash[0].date, income: 0.1, outflow: 0.2, note: '' }, undefined, clock);
+  for (const state of [sealed, changed]) {
+    for (const [start, end] of [['', ''], ['2024-09-01', '2024-09-30'], ['2024-12-31', '']]) {
+      const walked = daily(structuredClone(state), start, end);
+      assert.deepEqual(daily(state, start, end), walked, `${start}–${end}`);
+      assert.deepEqual(daily(state, start, end), walked, `${start}–${end}, read again`);
+    }
+  }
+});

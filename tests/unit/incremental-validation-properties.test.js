@@ -65,6 +65,7 @@ const RULES = [
     'saveSettings',
     (s, n) => saveSettings(s, { ...s.settings, fees: n[0] % 30, goal: n[1] % 80, expenses: n[2] % 3 ? [] : [{ name: 'Aluguel', value: 100 }] }),
   ],
+  ['saveSettings (changes)', (s, n) => saveSettings(s, nth([{ fees: n[0] % 120 }, { revenue: n[0] % 3 ? 0 : 500 }, { business: n[0] % 5 ? 'Loja' : ' ' }, { expenses: [{ name: 'Luz', value: n[0] % 4 }] }], n[1]))],
   ['setDefaultDeliveryFee', (s, n) => setDefaultDeliveryFee(s, (n[0] % 20) - 1)],
   ['adjustInventory', (s, n) => adjustInventory(s, idOf(s.products, n[0]), n[1] % 2 ? 'shelf' : 'stock', n[2] % 2 ? 1 : -1)],
   [
@@ -88,6 +89,14 @@ const RULES = [
           : { name: `Novo ${n[3]}`, type: 'direct', cost: 1, price: 2, stock: 0, shelf: 0, recipe: [], additionalCosts: [] },
         clock,
       ),
+  ],
+  [
+    'changeMaterial (changes)',
+    (s, n) =>
+      changeMaterial(s, {
+        id: idOf(s.materials, n[0]),
+        ...nth([{ name: nth(s.materials, n[1])?.name ?? 'Outro' }, { total: n[2] % 7 }, { quantity: n[2] % 3 }, { unit: nth(['g', 'kg', 'h', null], n[2]), useUnit: n[3] % 2 ? 'g' : undefined }], n[4]),
+      }),
   ],
   ['deleteMaterial', (s, n) => deleteMaterial(s, idOf(s.materials, n[0]))],
   ['restoreLastMaterial', (s) => restoreLastMaterial(s)],
@@ -142,9 +151,17 @@ const RULES = [
     (s, n, clock) =>
       saveCash(s, { date: nth(DATES, n[0]), income: n[1] % 50, outflow: n[2] % 3, note: 'Nota' }, n[3] % 2 ? idOf(s.cash, n[4]) : undefined, clock),
   ],
+  [
+    'saveCash (changes)',
+    (s, n, clock) => saveCash(s, nth([{ date: nth(DATES, n[0]) }, { income: n[0] % 3 }, { outflow: n[0] % 2 }, { note: ' Outra ' }, { paymentMethod: nth(['pix', 'x', ''], n[0]) }], n[1]), idOf(s.cash, n[2]), clock),
+  ],
   ['deleteCash', (s, n) => deleteCash(s, idOf(s.cash, n[0]))],
   ['restoreLastCash', (s) => restoreLastCash(s)],
   ['saveCustomer', (s, n, clock) => saveCustomer(s, { name: `Cliente ${n[0] % 4}` }, n[1] % 2 ? idOf(s.customers, n[2]) : undefined, clock)],
+  [
+    'saveCustomer (changes)',
+    (s, n, clock) => saveCustomer(s, nth([{ name: `Cliente ${n[0] % 4}` }, { phone: n[0] % 2 ? '1199' : '9'.repeat(31) }, { note: 'Vizinha' }], n[1]), idOf(s.customers, n[2]), clock),
+  ],
   ['deleteCustomer', (s, n) => deleteCustomer(s, idOf(s.customers, n[0]))],
   ['restoreCustomer', (s, n) => restoreCustomer(s, n[0] % 2 ? undefined : idOf(s.customers, n[1]))],
   [

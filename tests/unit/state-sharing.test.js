@@ -101,6 +101,7 @@ const order = (product) => ({ items: [{ productId: product.id, quantity: 1, orig
 const cases = [
   ['saveBusiness', (s) => saveBusiness(s, { business: 'Outro nome' }), ['settings']],
   ['saveSettings', (s) => saveSettings(s, { ...s.settings, business: 'Outro', expenses: [] }), ['settings']],
+  ['saveSettings (one field)', (s) => saveSettings(s, { fees: 2 }), ['settings']],
   ['setDefaultDeliveryFee', (s) => setDefaultDeliveryFee(s, 7), ['settings']],
   ['adjustInventory', (s, p) => adjustInventory(s, p.stocked.id, 'shelf', -1), ['products']],
   ['saveProduct (edit)', (s, p) => saveProduct(s, p.direct.id, { price: 3 }, clock), ['products']],
@@ -109,6 +110,7 @@ const cases = [
     (s, p) => changeMaterial(s, { ...p.used, unit: p.used.unit === 'h' ? 'un' : 'h', useUnit: undefined }),
     ['materials', 'products'],
   ],
+  ['changeMaterial (name only)', (s, p) => changeMaterial(s, { id: p.used.id, name: 'Outro material' }), ['materials']],
   ['deleteMaterial', (s, p) => deleteMaterial(s, p.unused.id), ['materials', 'materialTrash']],
   ['restoreLastMaterial', (s) => restoreLastMaterial(s), ['materials', 'materialTrash']],
   ['deleteProduct', (s, p) => deleteProduct(s, p.direct.id), ['products', 'productTrash']],
@@ -146,9 +148,11 @@ const cases = [
   ['setPaymentMethod', (s, p) => setPaymentMethod(s, p.paidAtOnce.id, 'pix'), ['sales']],
   ['saveCash (new)', (s) => saveCash(s, { date: '2024-12-30', income: 5, outflow: 0, note: '' }, undefined, clock), ['cash']],
   ['saveCash (replace)', (s) => saveCash(s, { date: '2024-12-30', income: 5, outflow: 0, note: 'x' }, s.cash[1].id, clock), ['cash']],
+  ['saveCash (one field)', (s) => saveCash(s, { note: 'Conta de luz' }, s.cash[1].id, clock), ['cash']],
   ['deleteCash', (s) => deleteCash(s, s.cash[0].id), ['cash', 'cashTrash']],
   ['saveCustomer (new)', (s) => saveCustomer(s, { name: 'Nova cliente' }, undefined, clock), ['customers']],
   ['saveCustomer (replace)', (s, p) => saveCustomer(s, { name: 'Outro nome' }, p.idle.id, clock), ['customers']],
+  ['saveCustomer (one field)', (s, p) => saveCustomer(s, { phone: '11 99999-0000' }, p.idle.id, clock), ['customers']],
   ['deleteCustomer', (s, p) => deleteCustomer(s, p.idle.id), ['customers', 'customerTrash']],
   [
     'receiveCredit',
@@ -237,4 +241,73 @@ test('a state built by hand is copied whole: the rule neither changes nor freeze
       if (Array.isArray(state[list])) assert.notEqual(result[list], state[list], `${name}: ${list} is a copy`);
     }
   }
+});
+
+// An editor opened on a record; meanwhile another computer changed one of its fields. Saving
+// the fields the user changed keeps that field, and gives the very bytes that saving the whole
+// record would give had the editor opened on the record as it is now.
+const onSale = (/** @type {any} */ s) => s.products.find((/** @type {any} */ product) => product.archived !== true);
+/** @type {[string, (state: any) => any, (state: any) => any, (state: any, whole: boolean) => any, (state: any) => unknown][]} */
+const elsewhere = [
+  [
+    'saveProduct',
+    (s) => saveProduct(s, onSale(s).id, { stock: 40 }, clock),
+    onSale,
+    (s, whole) => saveProduct(s, onSale(s).id, whole ? { ...onSale(s), price: 12 } : { price: 12 }, clock),
+    (s) => onSale(s).stock,
+  ],
+  [
+    'changeMaterial',
+    (s) => changeMaterial(s, { id: s.materials[0].id, total: 99 }),
+    (s) => s.materials[0],
+    (s, whole) => changeMaterial(s, whole ? { ...s.materials[0], name: 'Farinha fina' } : { id: s.materials[0].id, name: 'Farinha fina' }),
+    (s) => s.materials[0].total,
+  ],
+  [
+    'saveCash',
+    (s) => saveCash(s, { income: 321 }, s.cash[0].id, clock),
+    (s) => s.cash[0],
+    (s, whole) => saveCash(s, whole ? { ...s.cash[0], note: 'Troco' } : { note: 'Troco' }, s.cash[0].id, clock),
+    (s) => s.cash[0].income,
+  ],
+  [
+    'saveCustomer',
+    (s) => saveCustomer(s, { phone: '11 90000-0000' }, s.customers[0].id, clock),
+    (s) => s.customers[0],
+    (s, whole) => saveCustomer(s, whole ? { ...s.customers[0], note: 'Paga no dia 5' } : { note: 'Paga no dia 5' }, s.customers[0].id, clock),
+    (s) => s.customers[0].phone,
+  ],
+  [
+    'saveSettings',
+    (s) => saveSettings(s, { revenue: 20_000 }),
+    (s) => s.settings,
+    (s, whole) => saveSettings(s, whole ? { ...s.settings, fees: 3 } : { fees: 3 }),
+    (s) => s.settings.revenue,
+  ],
+];
+
+test('an edit of some fields keeps a field changed elsewhere since the editor opened', () => {
+  const state = sealedShop();
+  for (const [name, changeElsewhere, record, edit, kept] of elsewhere) {
+    const changed = changeElsewhere(state);
+    const saved = edit(changed, false);
+    assert.equal(kept(saved), kept(changed), `${name}: the field changed elsewhere is kept`);
+    assert.notEqual(JSON.stringify(record(saved)), JSON.stringify(record(changed)), `${name}: the edit is saved`);
+    assert.equal(JSON.stringify(saved), JSON.stringify(edit(changed, true)), `${name}: the same bytes as a whole record`);
+  }
+});
+
+test('a state made by a chain of rules does not keep the lists of the states before it alive', async () => {
+  const { setFlagsFromString } = await import('node:v8');
+  const { runInNewContext } = await import('node:vm');
+  setFlagsFromString('--expose-gc');
+  const collect = runInNewContext('gc');
+  let state = sealedShop();
+  const p = picks(state);
+  const first = new WeakRef(state.sales);
+  for (let i = 0; i < 5; i += 1) state = bookOrder(state, order(p.stocked), clock);
+  await new Promise((resolve) => setImmediate(resolve));
+  collect();
+  assert.equal(first.deref(), undefined, 'the first list of sales is gone');
+  assert.equal(state.sales.length, sealedShop().sales.length + 5);
 });

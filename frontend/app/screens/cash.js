@@ -4,6 +4,7 @@
 import { cash, day, edit, empty, esc, field, heading, icon } from "../builders.js";
 import { raw } from "../markup.js";
 import { FieldError, checkAmount, checkDate } from "../field-checks.js";
+import { changedFields } from "../changed-fields.js";
 import { typedAmount } from "../formats.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
@@ -181,7 +182,8 @@ export function cashEditor(ctx, id) {
     submit: (input) => {
       // A second press on the far date just asked about is the confirmation.
       try {
-        return ctx.rules.saveCash(ctx.state, checkedEntry(input, ctx.rules.today(), asked, submitLabel), entry?.id);
+        const typed = checkedEntry(input, ctx.rules.today(), asked, submitLabel);
+        return ctx.rules.saveCash(ctx.state, entry ? changedFields(typed, entry) : typed, entry?.id);
       } catch (failure) {
         asked = /** @type {any} */ (failure).confirm ?? asked;
         throw failure;

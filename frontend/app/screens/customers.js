@@ -5,6 +5,7 @@
 import { cash, edit, empty, esc, field, heading, icon } from "../builders.js";
 import { draw } from "../draw.js";
 import { raw } from "../markup.js";
+import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
 
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
@@ -155,7 +156,8 @@ export function customerEditor(ctx, id) {
     id: "customer-form",
     body: raw(body),
     submitLabel: "Salvar cliente",
-    submit: (input) => ctx.rules.saveCustomer(ctx.state, input, customer?.id),
+    submit: (input) =>
+      ctx.rules.saveCustomer(ctx.state, customer ? changedFields(input, customer) : input, customer?.id),
     message: "Cliente salvo.",
   });
 }

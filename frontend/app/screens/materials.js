@@ -9,6 +9,7 @@ import { FieldError, readField } from "../field-checks.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { counted } from "../../domain/counts.js";
+import { changedFields } from "../changed-fields.js";
 
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
@@ -143,6 +144,18 @@ export function materialRecord(rules, state, previous, input) {
   return record;
 }
 
+/**
+ * What the rule `changeMaterial` gets: a new material whole; for a stored one its id and the
+ * fields that differ from the material the editor opened on, the unit always with the unit it
+ * is used in.
+ */
+export function materialChanges(record, previous) {
+  if (!previous) return record;
+  const changes = { id: record.id, ...changedFields(record, previous) };
+  if ("unit" in changes || "useUnit" in changes) Object.assign(changes, { unit: record.unit, useUnit: record.useUnit });
+  return changes;
+}
+
 /** The toast of a saved material: a change of base unit asks for the recipe cards' review. */
 export function savedMessage(rules, previous, record) {
   const before = previous ? rules.materialBase(previous) : "";
@@ -162,7 +175,11 @@ export function materialEditor(ctx, id = "") {
     submitLabel: "Salvar material",
     submit: (input) => {
       record = materialRecord(ctx.rules, ctx.state, previous, input);
-      commitAndReview(ctx, ctx.rules.changeMaterial(ctx.state, record), savedMessage(ctx.rules, previous, record));
+      commitAndReview(
+        ctx,
+        ctx.rules.changeMaterial(ctx.state, materialChanges(record, previous)),
+        savedMessage(ctx.rules, previous, record),
+      );
       return undefined;
     },
   });

@@ -5,6 +5,7 @@
 import { cash, field, html, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
+import { changedFields } from "../changed-fields.js";
 import { FieldError, checkAmount, checkCount, readField } from "../field-checks.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
@@ -279,10 +280,7 @@ export function productState(rules, state, previous, form) {
   record.recipe = components;
   if (type === "direct") record.additionalCosts = extras;
   if (!previous) return rules.saveProduct(state, null, record);
-  const changes = Object.fromEntries(
-    Object.entries(record).filter(([field, typed]) => JSON.stringify(typed) !== JSON.stringify(previous[field])),
-  );
-  return rules.saveProduct(state, previous.id, changes);
+  return rules.saveProduct(state, previous.id, changedFields(record, previous));
 }
 
 /** Opens the product editor on a stored product (id), or on a new one (`recipe` makes it a recipe product). */

@@ -5,6 +5,7 @@ import { cash, esc, heading, icon, name, percent, percentPoints, raw } from "../
 import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
 import { typedAmount, typedNumber } from "../formats.js";
+import { changedFields } from "../changed-fields.js";
 import { messages } from "../../domain/settings.js";
 import { limitsPanel } from "./limits.js";
 import { archivePanel } from "./archive.js";
@@ -43,10 +44,12 @@ export function checkedSettings(input) {
  * The state the settings editor commits: the current state with the typed settings, or a
  * refusal: first the field typed wrongly, named, then the rule's. `input` holds the form's
  * texts: business, revenue, fees, goal, and expenses as [{name, value}] in their order on
- * screen. Logo and delivery fee keep their values.
+ * screen. Logo and delivery fee keep their values. Given the settings the editor `opened` on,
+ * only the fields that differ from them are handed to the rule.
  */
-export function settingsState(rules, state, input) {
-  return rules.saveSettings(state, checkedSettings(input));
+export function settingsState(rules, state, input, opened = null) {
+  const typed = checkedSettings(input);
+  return rules.saveSettings(state, opened ? changedFields(typed, opened) : typed);
 }
 
 function row(label, value) {
@@ -153,13 +156,14 @@ export function readSettingsForm(form) {
 
 /** Opens "Custos do negócio". */
 export function settingsEditor(ctx) {
+  const opened = ctx.state.settings;
   ctx.openEditor({
     title: "Custos do negócio",
     id: "settings-form",
     body: raw(settingsFields(ctx)),
     submitLabel: "Salvar custos",
     read: readSettingsForm,
-    submit: (input) => settingsState(ctx.rules, ctx.state, input),
+    submit: (input) => settingsState(ctx.rules, ctx.state, input, opened),
     message: SAVED,
   });
 }
