@@ -52,12 +52,16 @@ function freshRevision(scope) {
   return ((high & 0x1fffff) * 2 ** 32 + low) % LARGEST_REVISION || 1;
 }
 
-/** The revision localStorage keeps for `key`: 0 when absent, null when the record has none. */
-function webRevision(storage, key, value) {
+/**
+ * The revision localStorage keeps for `key`: 0 when absent, null when the record has none. The
+ * record itself is read only when no revision is there, so a guarded save never copies it.
+ */
+function webRevision(storage, key, value = undefined) {
   if (value === null) return 0;
   const text = storage.getItem(revisionKey(key));
   const revision = text === null ? NaN : Number(text);
-  return Number.isSafeInteger(revision) && revision > 0 ? revision : null;
+  if (Number.isSafeInteger(revision) && revision > 0) return revision;
+  return value === undefined && storage.getItem(key) === null ? 0 : null;
 }
 
 /**
@@ -124,13 +128,12 @@ export function createStorageAdapter(scope = globalThis) {
         return attempt('write', () => host.compareAndSet(key, expected, value));
       }
       const storage = host ?? webStorage(scope);
-      const stored = attempt('read', () => storage.getItem(key) ?? null);
       if (typeof expected === 'number') {
-        const revision = host ? null : attempt('read', () => webRevision(storage, key, stored));
+        const revision = host ? null : attempt('read', () => webRevision(storage, key));
         if (revision !== expected) return false;
         return attempt('write', () => webWrite(scope, storage, key, value)) ?? false;
       }
-      if (stored !== expected) return false;
+      if (attempt('read', () => storage.getItem(key) ?? null) !== expected) return false;
       if (host) attempt('write', () => host.setItem(key, value));
       else attempt('write', () => webWrite(scope, storage, key, value));
       return true;
