@@ -5,24 +5,17 @@
 // callers that may ignore such failures (the sidebar's preference) can. A failure of the
 // storage itself reaches the caller as its pt-BR sentence (storage-failures.js).
 //
-// Guarded saves compare a revision, not the whole text: `getItem(key, WITH_REVISION)` answers
-// `{value, revision}` and `compareAndSet(key, revision, value)` writes only while the key still
-// has that revision, answering the new one (or false). Revision 0 means "no record"; a revision
-// of null means the record carries none (it was written by a version that kept none), and such a
-// record is guarded by its text instead. Every write gives the key a new revision, so whatever
-// holds an older one is refused. The host keeps the revision in the record's own row; here, over
-// localStorage, it sits under a side key that only this adapter reads or lists.
+// The host keeps a revision with every record, which a guarded save compares instead of the
+// whole text: `getItem(key, true)` answers `{value, revision}` (revision 0: no record; null: a
+// record written by a build that kept none) and `compareAndSet(key, revision, value)` writes only
+// while the key still has that revision, answering the new one or false. localStorage keeps
+// none: its records are guarded by their text, as every record was before revisions (a revision
+// kept there would be one more key beside each record, seen by everything that lists the
+// origin's storage).
 
 import { storageFailure } from './storage-failures.js';
 
 export const STORAGE_UNAVAILABLE = 'O armazenamento local não está disponível neste aplicativo.';
-
-/** The second argument of getItem that asks for the revision too. */
-export const WITH_REVISION = true;
-
-const REVISION_PREFIX = 'quintara-revision:';
-const revisionKey = (key) => REVISION_PREFIX + key;
-const LARGEST_REVISION = Number.MAX_SAFE_INTEGER;
 
 function hostStorage(scope) {
   return scope.quintaraStorage ?? null;
@@ -36,49 +29,8 @@ function webStorage(scope) {
 
 function localStorageKeys(storage) {
   const keys = [];
-  for (let index = 0; index < storage.length; index += 1) {
-    const key = storage.key(index);
-    if (!key.startsWith(REVISION_PREFIX)) keys.push(key);
-  }
+  for (let index = 0; index < storage.length; index += 1) keys.push(storage.key(index));
   return keys;
-}
-
-/**
- * A revision drawn at random from 1 to 2^53 - 1: several tabs share one localStorage and no counter
- * can be taken and raised in one step there, while two draws that agree are one chance in 2^53.
- */
-function freshRevision(scope) {
-  const [high, low] = (scope.crypto ?? globalThis.crypto).getRandomValues(new Uint32Array(2));
-  return ((high & 0x1fffff) * 2 ** 32 + low) % LARGEST_REVISION || 1;
-}
-
-/**
- * The revision localStorage keeps for `key`: 0 when absent, null when the record has none. The
- * record itself is read only when no revision is there, so a guarded save never copies it.
- */
-function webRevision(storage, key, value = undefined) {
-  if (value === null) return 0;
-  const text = storage.getItem(revisionKey(key));
-  const revision = text === null ? NaN : Number(text);
-  if (Number.isSafeInteger(revision) && revision > 0) return revision;
-  return value === undefined && storage.getItem(key) === null ? 0 : null;
-}
-
-/**
- * Writes a record and its new revision to localStorage; answers the revision, or null when only
- * the record could be written (its side key is then removed, so every holder of the old revision
- * is refused, and the record is guarded by its text until it is written again).
- */
-function webWrite(scope, storage, key, value) {
-  storage.setItem(key, value);
-  const revision = freshRevision(scope);
-  try {
-    storage.setItem(revisionKey(key), String(revision));
-    return revision;
-  } catch {
-    storage.removeItem(revisionKey(key));
-    return null;
-  }
 }
 
 /** Runs one call of the storage; its failure becomes the page's own. */
@@ -91,51 +43,37 @@ function attempt(access, call) {
 }
 
 export function createStorageAdapter(scope = globalThis) {
+  const backend = () => hostStorage(scope) ?? webStorage(scope);
   return Object.freeze({
-    /** The text of `key` (null: absent); with WITH_REVISION, `{value, revision}`. */
+    /** The text of `key` (null: absent); given true, `{value, revision}`. */
     getItem(key, withRevision = false) {
-      const host = hostStorage(scope);
-      if (host) return attempt('read', () => (withRevision ? host.getItem(key, true) : host.getItem(key)) ?? null);
-      const storage = webStorage(scope);
-      const value = attempt('read', () => storage.getItem(key) ?? null);
-      if (!withRevision) return value;
-      return { value, revision: attempt('read', () => webRevision(storage, key, value)) };
+      const storage = backend();
+      if (!withRevision) return attempt('read', () => storage.getItem(key) ?? null);
+      if (storage === hostStorage(scope)) return attempt('read', () => storage.getItem(key, true) ?? null);
+      return { value: attempt('read', () => storage.getItem(key) ?? null), revision: null };
     },
     setItem(key, value) {
-      const host = hostStorage(scope);
-      if (host) return void attempt('write', () => host.setItem(key, value));
-      const storage = webStorage(scope);
-      attempt('write', () => webWrite(scope, storage, key, value));
+      const storage = backend();
+      attempt('write', () => storage.setItem(key, value));
     },
     removeItem(key) {
-      const host = hostStorage(scope);
-      if (host) return void attempt('write', () => host.removeItem(key));
-      const storage = webStorage(scope);
-      attempt('write', () => {
-        storage.removeItem(key);
-        storage.removeItem(revisionKey(key));
-      });
+      const storage = backend();
+      attempt('write', () => storage.removeItem(key));
     },
     /**
      * Writes `value` only while `key` holds `expected` (null: absent), as one step; answers
-     * whether it wrote. With a revision for `expected` (a number; 0: absent), writes only while
-     * the key has that revision and answers the new one, or false. localStorage has no such
-     * step, but one page's script runs alone.
+     * whether it wrote; given a revision for `expected`, answers the new one or false.
+     * localStorage has no such step, but one page's script runs alone.
      */
     compareAndSet(key, expected, value) {
-      const host = hostStorage(scope);
-      if (host && typeof host.compareAndSet === 'function') {
-        return attempt('write', () => host.compareAndSet(key, expected, value));
+      const storage = backend();
+      if (typeof storage.compareAndSet === 'function') {
+        return attempt('write', () => storage.compareAndSet(key, expected, value));
       }
-      const storage = host ?? webStorage(scope);
-      if (typeof expected === 'number') {
-        const revision = host ? null : attempt('read', () => webRevision(storage, key));
-        if (revision !== expected) return false;
-        return attempt('write', () => webWrite(scope, storage, key, value)) ?? false;
-      }
+      // No revision is kept here, so none matches.
+      if (typeof expected === 'number') return false;
       if (attempt('read', () => storage.getItem(key) ?? null) !== expected) return false;
-      if (host) attempt('write', () => host.setItem(key, value));
-      else attempt('write', () => webWrite(scope, storage, key, value));
+      attempt('write', () => storage.setItem(key, value));
       return true;
     },
     /** Bytes the stored data takes on disk; null where the storage cannot tell (localStorage). */

@@ -1,7 +1,7 @@
 // The guarded save by revision: the store compares a number, never the whole old text, and every
-// writer of a key gives it a new revision, so a save that read an older one is refused. Here over
-// the page's own adapter in its localStorage form, where the revision sits under a side key; the
-// host's database keeps it in the record's row (tests/native/kv_store_test.cpp).
+// writer of a key gives it a new revision, so a save that read an older one is refused. The store
+// runs through the page's adapter over a storage that keeps revisions as the host's database
+// does; the database itself is proven in tests/native/kv_store_test.cpp.
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -13,105 +13,64 @@ import { validateState } from "../../frontend/domain/state.js";
 import { makeOrder, makeProduct, makeState } from "./domain-fixtures.js";
 import { REGISTRY_KEY, ROOT, makeStore, memoryStorage, named, testClock } from "./store-fixtures.js";
 
-/** localStorage's own shape over a map: length and key(index), no keys(). */
-function webStorage(initial = {}) {
-  const inner = memoryStorage(initial);
+/**
+ * The host's storage as the page sees it: every write draws the next number of one counter, and a
+ * build that knew no revisions writes the value alone, which leaves its row without one.
+ * `guarded` lists what each compareAndSet compared: a revision ("number") or a text.
+ */
+function revisingHost() {
+  const rows = new Map();
+  const guarded = [];
+  let last = 0;
+  const write = (key, value) => {
+    last += 1;
+    rows.set(key, { value: String(value), revision: last });
+    return last;
+  };
   return {
-    inner,
-    getItem: inner.getItem,
-    setItem: inner.setItem,
-    removeItem: inner.removeItem,
-    get length() {
-      return inner.items.size;
+    guarded,
+    getItem(key, withRevision) {
+      const row = rows.get(key);
+      if (!withRevision) return row ? row.value : null;
+      return row ? { value: row.value, revision: row.revision } : { value: null, revision: 0 };
     },
-    key: (index) => [...inner.items.keys()][index] ?? null,
+    setItem: (key, value) => void write(key, value),
+    removeItem: (key) => void rows.delete(key),
+    keys: () => [...rows.keys()],
+    compareAndSet(key, expected, value) {
+      guarded.push(typeof expected);
+      const row = rows.get(key);
+      if (typeof expected === "number") return (row ? row.revision : 0) === expected ? write(key, value) : false;
+      if ((row ? row.value : null) !== expected) return false;
+      write(key, value);
+      return true;
+    },
+    olderBuildWrite: (key, value) => void rows.set(key, { value, revision: null }),
   };
 }
 
-/** The adapter over a fresh localStorage, and the calls of compareAndSet it answered. */
-function adapterOver(local = webStorage()) {
-  const adapter = createStorageAdapter({ localStorage: local, crypto: globalThis.crypto });
-  const guarded = [];
-  return {
-    local,
-    guarded,
-    storage: {
-      ...adapter,
-      compareAndSet(key, expected, value) {
-        guarded.push(typeof expected);
-        return adapter.compareAndSet(key, expected, value);
-      },
-    },
-  };
+/** The page's adapter over a fresh host storage, and that host. */
+function overHost() {
+  const host = revisingHost();
+  return { host, storage: createStorageAdapter({ quintaraStorage: host }) };
 }
 
 const revisionOf = (storage, key) => readRevised(storage, key).revision;
 
-test("the adapter answers a revision with each text, and only a write over that revision lands", () => {
-  const { storage } = adapterOver();
+test("the adapter hands the host's revisions through; localStorage keeps none and guards by the text", () => {
+  const { host, storage } = overHost();
   assert.deepEqual(storage.getItem("k", true), { value: null, revision: 0 });
   const first = storage.compareAndSet("k", 0, "primeiro");
-  assert.ok(Number.isSafeInteger(first) && first > 0);
-  assert.equal(storage.compareAndSet("k", 0, "de novo"), false);
   assert.deepEqual(storage.getItem("k", true), { value: "primeiro", revision: first });
-  const second = storage.compareAndSet("k", first, "segundo");
-  assert.ok(Number.isSafeInteger(second) && second !== first);
-  assert.equal(storage.compareAndSet("k", first, "velho"), false);
-  assert.equal(storage.getItem("k"), "segundo");
-  // The side key is the adapter's own: never listed, gone with its record.
-  assert.deepEqual(storage.keys(), ["k"]);
-  storage.removeItem("k");
-  assert.deepEqual(storage.getItem("k", true), { value: null, revision: 0 });
-  assert.deepEqual(storage.keys(), []);
-});
+  assert.equal(storage.compareAndSet("k", first - 1, "velho"), false);
+  assert.deepEqual(host.guarded, ["number", "number"]);
 
-test("every write through the adapter gives the key a new revision, so an older one is refused", () => {
-  const cases = [
-    ["a plain write", (storage) => storage.setItem("k", "deles")],
-    ["a write of the same text", (storage) => storage.setItem("k", "antes")],
-    ["a save guarded by the text", (storage) => storage.compareAndSet("k", "antes", "deles")],
-    ["a save guarded by the revision", (storage) => storage.compareAndSet("k", revisionOf(storage, "k"), "deles")],
-    ["a removal", (storage) => storage.removeItem("k")],
-    ["a removal and a write anew", (storage) => (storage.removeItem("k"), storage.setItem("k", "deles"))],
-  ];
-  for (const [name, write] of cases) {
-    const local = webStorage();
-    const mine = adapterOver(local).storage;
-    const theirs = adapterOver(local).storage;
-    mine.setItem("k", "antes");
-    const read = revisionOf(mine, "k");
-    write(theirs);
-    const after = theirs.getItem("k");
-    assert.equal(mine.compareAndSet("k", read, "minha"), false, name);
-    assert.equal(mine.getItem("k"), after, name);
-  }
-});
-
-test("a record with no revision yet is guarded by its text, and has one once written", () => {
-  const local = webStorage({ k: "de uma versão anterior" });
-  const { storage } = adapterOver(local);
-  assert.deepEqual(storage.getItem("k", true), { value: "de uma versão anterior", revision: null });
-  assert.equal(storage.compareAndSet("k", 0, "minha"), false);
-  assert.equal(storage.compareAndSet("k", 1, "minha"), false);
-  assert.equal(storage.compareAndSet("k", "de uma versão anterior", "minha"), true);
-  assert.ok(revisionOf(storage, "k") > 0);
-});
-
-test("a revision that cannot be stored leaves none, so every older one is refused", () => {
-  const local = webStorage();
-  const { storage } = adapterOver(local);
-  storage.setItem("k", "antes");
-  const read = revisionOf(storage, "k");
-  const setItem = local.setItem;
-  local.setItem = (key, value) => {
-    if (key !== "k") throw Object.assign(new Error("quota"), { name: "QuotaExceededError" });
-    setItem(key, value);
-  };
-  assert.equal(storage.compareAndSet("k", read, "minha"), false);
-  assert.equal(storage.getItem("k"), "minha");
-  assert.equal(revisionOf(storage, "k"), null);
-  local.setItem = setItem;
-  assert.equal(storage.compareAndSet("k", read, "outra"), false);
+  const local = memoryStorage({ k: "antes" });
+  const web = createStorageAdapter({ localStorage: { ...local, length: 1, key: () => "k" } });
+  assert.deepEqual(web.getItem("k", true), { value: "antes", revision: null });
+  assert.equal(web.compareAndSet("k", 0, "minha"), false);
+  assert.equal(web.compareAndSet("k", "antes", "minha"), true);
+  assert.equal(web.getItem("k"), "minha");
 });
 
 // The history of the archive tests: two closed years and one open, by the test clock's today.
@@ -124,17 +83,23 @@ const history = () =>
   );
 
 test("the business store saves by revision, and a save after any other writer of the record is refused", () => {
-  // Each writer is another window of the page: its own store over the same storage. (A build
-  // that knew no revisions writes the host's database, whose trigger clears the row's revision:
-  // tests/native/kv_store_test.cpp. In a plain browser no such build is installed.)
+  // Each writer is another window of the page (its own store over the same storage) or a build
+  // that knew no revisions, during an update or after a return to it.
+  const text = (name) => JSON.stringify(named(name));
   const cases = [
     ["another window’s save", (theirs) => theirs.save(named("Doceria da Outra Janela"))],
     ["another window’s archiving", (theirs) => theirs.archive("2024-01-01")],
     ["a restore of a backup in another window", (theirs) => theirs.restoreAll(theirs.exportAll())],
     ["a restore of another business’s backup", (theirs) => theirs.restoreAll(backupOf())],
+    ["an older build’s write", (theirs, host) => host.olderBuildWrite(ROOT, text("Doceria Antiga"))],
+    [
+      "an older build’s removal and write anew",
+      (theirs, host) => (host.removeItem(ROOT), host.olderBuildWrite(ROOT, text("Doceria Antiga"))),
+    ],
   ];
   for (const [name, write] of cases) {
-    const { storage, guarded } = adapterOver(webStorage());
+    const { host, storage } = overHost();
+    const { guarded } = host;
     storage.setItem(ROOT, JSON.stringify(history()));
     const mine = makeStore(storage, testClock());
     const theirs = makeStore(storage, testClock());
@@ -143,7 +108,7 @@ test("the business store saves by revision, and a save after any other writer of
     mine.save(renamed(history(), "Doceria Minha"));
     assert.deepEqual(guarded, ["number"], name);
     theirs.load();
-    write(theirs);
+    write(theirs, host);
     const stored = storage.getItem(ROOT);
     assert.throws(() => mine.save(named("Doceria Minha de Novo")), { message: SAVE_CONFLICT }, name);
     assert.equal(storage.getItem(ROOT), stored, name);
@@ -154,14 +119,14 @@ const renamed = (state, business) => ({ ...state, settings: { ...state.settings,
 
 /** A backup of one business, from another storage altogether. */
 function backupOf() {
-  const elsewhere = makeStore(adapterOver(webStorage()).storage, testClock());
+  const elsewhere = makeStore(overHost().storage, testClock());
   elsewhere.load();
   elsewhere.save(named("Doceria do Backup"));
   return elsewhere.exportAll();
 }
 
 test("the accounting record and the registry get a new revision with every write", () => {
-  const { storage } = adapterOver(webStorage());
+  const { storage } = overHost();
   const store = makeStore(storage, testClock());
   store.load();
   store.save(named("Doceria"));
@@ -185,8 +150,9 @@ test("the accounting record and the registry get a new revision with every write
 });
 
 test("a record written before revisions is saved once by its text, then by its revision", () => {
-  const { local, storage, guarded } = adapterOver(webStorage());
-  local.inner.setItem(ROOT, JSON.stringify(named("Doceria")));
+  const { host, storage } = overHost();
+  const { guarded } = host;
+  host.olderBuildWrite(ROOT, JSON.stringify(named("Doceria")));
   const mine = makeStore(storage, testClock());
   mine.load();
   mine.save(named("Doceria Minha"));
@@ -194,14 +160,22 @@ test("a record written before revisions is saved once by its text, then by its r
   assert.deepEqual(guarded, ["string", "number"]);
   assert.equal(JSON.parse(storage.getItem(ROOT)).settings.business, "Doceria Minha de Novo");
 
-  // Read by its text, refused once another writer changed that text.
-  local.inner.setItem(ROOT, JSON.stringify(named("Doceria")));
-  local.inner.removeItem(`quintara-revision:${ROOT}`);
-  const theirs = makeStore(storage, testClock());
-  mine.load();
-  theirs.load();
-  theirs.save(named("Doceria da Outra Janela"));
-  assert.throws(() => mine.save(named("Doceria Minha")), { message: SAVE_CONFLICT });
+  // Read by its text, refused once another writer changed that text, by revision or not.
+  for (const write of [
+    () => {
+      const theirs = makeStore(storage, testClock());
+      theirs.load();
+      theirs.save(named("Doceria da Outra Janela"));
+    },
+    () => host.olderBuildWrite(ROOT, JSON.stringify(named("Doceria Antiga"))),
+  ]) {
+    host.olderBuildWrite(ROOT, JSON.stringify(named("Doceria")));
+    mine.load();
+    write();
+    const stored = storage.getItem(ROOT);
+    assert.throws(() => mine.save(named("Doceria Minha")), { message: SAVE_CONFLICT });
+    assert.equal(storage.getItem(ROOT), stored);
+  }
 });
 
 test("a storage without revisions keeps the guard by the text", () => {
