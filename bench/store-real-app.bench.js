@@ -10,7 +10,7 @@
 //     records), against JSON.stringify of the state plus quintaraStorage.setItem of its text;
 //     beside it, for comparison, the save guarded by the whole old text as the store made it
 //     before records had revisions (JSON.stringify plus quintaraStorage.compareAndSet of the
-//     text last written and the new one).
+//     text last written and the new one), and the same guarded by the revision alone.
 //
 //   node bench/store-real-app.bench.js [--businesses=1,4] [--save-every=7] [--runs=5]
 //
@@ -261,9 +261,11 @@ function measureSave({ root, runs, size }) {
   // Names of two lengths: a text of another length moves every byte after the name, so each
   // save rewrites the whole record, as a real change does.
   const names = ['Padaria Exemplo', 'Padaria Exemplo São João'];
-  const times = { save: [], baseline: [], byText: [] };
+  const times = { save: [], baseline: [], byText: [], byRevision: [] };
   let held = JSON.stringify(state);
   quintaraStorage.setItem('bench-guarded-by-text', held);
+  quintaraStorage.setItem('bench-guarded-by-revision', held);
+  let revision = quintaraStorage.getItem('bench-guarded-by-revision', true).revision;
   for (let run = 0; run < runs + 1; run += 1) {
     state.settings.business = names[run % 2];
     let start = performance.now();
@@ -275,16 +277,22 @@ function measureSave({ root, runs, size }) {
     held = text;
     const byText = performance.now() - start;
     start = performance.now();
+    revision = quintaraStorage.compareAndSet('bench-guarded-by-revision', revision, JSON.stringify(state));
+    if (typeof revision !== 'number') throw new Error('refused');
+    const byRevision = performance.now() - start;
+    start = performance.now();
     store.save(state);
     const save = performance.now() - start;
     if (run > 0) {
       times.baseline.push(baseline);
       times.save.push(save);
       times.byText.push(byText);
+      times.byRevision.push(byRevision);
     }
   }
   quintaraStorage.removeItem('bench-maximal-baseline');
   quintaraStorage.removeItem('bench-guarded-by-text');
+  quintaraStorage.removeItem('bench-guarded-by-revision');
   return { times, characters: JSON.stringify(state).length };
 }
 
@@ -358,14 +366,17 @@ try {
     const save = median(times.save);
     const baseline = median(times.baseline);
     const byText = median(times.byText);
+    const byRevision = median(times.byRevision);
     const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
     const what = size === 'typical' ? 'a typical year' : 'the maximal state';
     console.log(`save of ${what} (${megabytes(characters)}), median of ${runs}:`);
     console.log(`  store.save                                  ${save.toFixed(0)} ms   [${list(times.save)}]`);
     console.log(`  JSON.stringify + quintaraStorage.setItem    ${baseline.toFixed(0)} ms   [${list(times.baseline)}]`);
     console.log(`  JSON.stringify + compareAndSet of the text  ${byText.toFixed(0)} ms   [${list(times.byText)}]`);
+    console.log(`  JSON.stringify + compareAndSet of revision  ${byRevision.toFixed(0)} ms   [${list(times.byRevision)}]`);
     console.log(`  ratio save / baseline                       ${(save / baseline).toFixed(2)}`);
     console.log(`  ratio guarded by the text / baseline        ${(byText / baseline).toFixed(2)}`);
+    console.log(`  ratio guarded by the revision / baseline    ${(byRevision / baseline).toFixed(2)}`);
   }
 } finally {
   await runner.stop();
