@@ -6,10 +6,15 @@
 //     store, until a save fails or a list of the state reaches its 10,000 records, whichever
 //     comes first; once for one business alone and once for the first of four similar
 //     businesses sharing the storage (the two runs go side by side, one application each);
-//   - the store's save of the maximal state (every list at 10,000 records), against
-//     JSON.stringify of the state plus quintaraStorage.setItem of its text.
+//   - the store's save of a typical year and of the maximal state (every list at 10,000
+//     records), against JSON.stringify of the state plus quintaraStorage.setItem of its text;
+//     beside it, for comparison, the save guarded by the whole old text as the store made it
+//     before records had revisions (JSON.stringify plus quintaraStorage.compareAndSet of the
+//     text last written and the new one), and the same guarded by the revision alone.
 //
 //   node bench/store-real-app.bench.js [--businesses=1,4] [--save-every=7] [--runs=5]
+//
+// `--businesses=` (empty) leaves out the capacity runs, which take hours, and times the saves alone.
 //
 // The rules run on a working state that holds the catalogue, the customers and the last ten
 // days of sales with their payments, so that each operation costs what it costs on a young
@@ -25,7 +30,7 @@ import { createRunner } from '../tests/e2e/harness.js';
 import { pageScript } from './lib/bundle.js';
 import { median, option, runsOption } from './lib/options.js';
 
-const counts = option('businesses', '1,4').split(',').map(Number);
+const counts = option('businesses', '1,4').split(',').filter(Boolean).map(Number);
 const saveEvery = Math.max(1, Number(option('save-every', 7)));
 const runs = runsOption(5, 3);
 const ROOT = 'quintara-comercial-v1';
@@ -36,8 +41,8 @@ const megabytes = (characters) => `${(characters / 1e6).toFixed(2)} M characters
 // The data generators, published in the page as StoreRealAppBench.
 const generators = await pageScript(`
   import { typicalBusiness } from './bench/store-typical-days.js';
-  import { maximalState, seededRandom } from './bench/state-generator.js';
-  globalThis.StoreRealAppBench = { typicalBusiness, maximalState, seededRandom };
+  import { maximalState, seededRandom, typicalState } from './bench/state-generator.js';
+  globalThis.StoreRealAppBench = { typicalBusiness, maximalState, seededRandom, typicalState };
 `);
 
 /** Runs a script in the page with a limit of minutes (the client's own limit is 30 s). */
@@ -247,30 +252,47 @@ function setUpCapacity({ count, root, firstDay }) {
   return true;
 }
 
-// ── In the page: the save of the maximal state ───────────────────────────────────────────
+// ── In the page: the save of a typical year and of the maximal state ─────────────────────
 
-function measureMaximalSave({ root, runs }) {
-  const state = StoreRealAppBench.maximalState();
+function measureSave({ root, runs, size }) {
+  const state = size === 'typical' ? StoreRealAppBench.typicalState() : StoreRealAppBench.maximalState();
   const store = Quintara.createBusinessStore(quintaraStorage, root, QuintaraProfile.seed);
   store.load();
   // Names of two lengths: a text of another length moves every byte after the name, so each
   // save rewrites the whole record, as a real change does.
   const names = ['Padaria Exemplo', 'Padaria Exemplo São João'];
-  const times = { save: [], baseline: [] };
+  const times = { save: [], baseline: [], byText: [], byRevision: [] };
+  let held = JSON.stringify(state);
+  quintaraStorage.setItem('bench-guarded-by-text', held);
+  quintaraStorage.setItem('bench-guarded-by-revision', held);
+  let revision = quintaraStorage.getItem('bench-guarded-by-revision', true).revision;
   for (let run = 0; run < runs + 1; run += 1) {
     state.settings.business = names[run % 2];
     let start = performance.now();
     quintaraStorage.setItem('bench-maximal-baseline', JSON.stringify(state));
     const baseline = performance.now() - start;
     start = performance.now();
+    const text = JSON.stringify(state);
+    if (quintaraStorage.compareAndSet('bench-guarded-by-text', held, text) !== true) throw new Error('refused');
+    held = text;
+    const byText = performance.now() - start;
+    start = performance.now();
+    revision = quintaraStorage.compareAndSet('bench-guarded-by-revision', revision, JSON.stringify(state));
+    if (typeof revision !== 'number') throw new Error('refused');
+    const byRevision = performance.now() - start;
+    start = performance.now();
     store.save(state);
     const save = performance.now() - start;
     if (run > 0) {
       times.baseline.push(baseline);
       times.save.push(save);
+      times.byText.push(byText);
+      times.byRevision.push(byRevision);
     }
   }
   quintaraStorage.removeItem('bench-maximal-baseline');
+  quintaraStorage.removeItem('bench-guarded-by-text');
+  quintaraStorage.removeItem('bench-guarded-by-revision');
   return { times, characters: JSON.stringify(state).length };
 }
 
@@ -337,16 +359,25 @@ try {
   console.log(`store in the real application, saved every ${saveEvery} day(s)`);
   for (const result of results) printCapacity(result);
 
-  const app = await loadedApp(runner);
-  const { times, characters } = await call(app, measureMaximalSave, { root: ROOT, runs });
-  await app.end();
-  const save = median(times.save);
-  const baseline = median(times.baseline);
-  const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
-  console.log(`save of the maximal state (${megabytes(characters)}), median of ${runs}:`);
-  console.log(`  store.save                                  ${save.toFixed(0)} ms   [${list(times.save)}]`);
-  console.log(`  JSON.stringify + quintaraStorage.setItem    ${baseline.toFixed(0)} ms   [${list(times.baseline)}]`);
-  console.log(`  ratio save / baseline                       ${(save / baseline).toFixed(2)}`);
+  for (const size of ['typical', 'maximal']) {
+    const app = await loadedApp(runner);
+    const { times, characters } = await call(app, measureSave, { root: ROOT, runs, size });
+    await app.end();
+    const save = median(times.save);
+    const baseline = median(times.baseline);
+    const byText = median(times.byText);
+    const byRevision = median(times.byRevision);
+    const list = (values) => values.map((v) => v.toFixed(0)).join(', ');
+    const what = size === 'typical' ? 'a typical year' : 'the maximal state';
+    console.log(`save of ${what} (${megabytes(characters)}), median of ${runs}:`);
+    console.log(`  store.save                                  ${save.toFixed(0)} ms   [${list(times.save)}]`);
+    console.log(`  JSON.stringify + quintaraStorage.setItem    ${baseline.toFixed(0)} ms   [${list(times.baseline)}]`);
+    console.log(`  JSON.stringify + compareAndSet of the text  ${byText.toFixed(0)} ms   [${list(times.byText)}]`);
+    console.log(`  JSON.stringify + compareAndSet of revision  ${byRevision.toFixed(0)} ms   [${list(times.byRevision)}]`);
+    console.log(`  ratio save / baseline                       ${(save / baseline).toFixed(2)}`);
+    console.log(`  ratio guarded by the text / baseline        ${(byText / baseline).toFixed(2)}`);
+    console.log(`  ratio guarded by the revision / baseline    ${(byRevision / baseline).toFixed(2)}`);
+  }
 } finally {
   await runner.stop();
 }

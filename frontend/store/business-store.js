@@ -29,6 +29,7 @@ import {
   businessKeyOf,
   defaultRegistry,
   parseRegistry,
+  readRevised,
   readText,
   registryKeyOf,
   validBusinessName,
@@ -63,6 +64,37 @@ function writeIfUnchanged(storage, key, expected, text) {
   if (readText(storage, key) !== expected) return false;
   storage.setItem(key, text);
   return true;
+}
+
+/**
+ * What a save of a record must find there to write over it: the revision it was read or written
+ * with, where the storage keeps revisions, or else its text (null: absent).
+ * @typedef {{revision?: number, text?: string | null}} Guard
+ * @returns {Guard}
+ */
+function guardOf({ text, revision }) {
+  return typeof revision === 'number' ? { revision } : { text };
+}
+
+const holdsNothing = (guard) => guard.revision === 0 || guard.text === null;
+
+/**
+ * Writes `text` only while the key still has what `guard` names; answers the guard of the text
+ * written, or null when another writer came first. A revision is compared by the storage in the
+ * same step as the write, so the save never sends or compares the old text. A record guarded by
+ * its text (a storage without revisions, a record written before they existed, or one written
+ * whole by a restore) is compared once here and then by the revision the storage gives it.
+ */
+function writeGuarded(storage, key, guard, text) {
+  let { revision } = guard;
+  if (revision === undefined) {
+    const now = readRevised(storage, key);
+    if (now.text !== guard.text) return null;
+    if (typeof now.revision !== 'number') return writeIfUnchanged(storage, key, guard.text, text) ? { text } : null;
+    revision = now.revision;
+  }
+  const next = storage.compareAndSet(key, revision, text);
+  return typeof next === 'number' ? { revision: next } : null;
 }
 
 const sameName = new Intl.Collator('pt-BR', { sensitivity: 'base' });
@@ -101,8 +133,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   let currentId = PRIMARY_ID;
   let currentKey = root;
-  // The exact text this store last read from or wrote to currentKey; null when it held none.
-  let expectedRaw = null;
+  // What this store last read from or wrote to currentKey (see guardOf): a save writes only
+  // over that.
+  /** @type {Guard} */
+  let currentGuard = { text: null };
   // The current state is kept as the text it was stored as, when there is one, and as a
   // copy only while it was never stored; a stored text parses to the same deep copy, and
   // keeping it as text spares every save a second copy of the whole state.
@@ -136,24 +170,25 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return parseRegistry(text, root);
   }
 
-  function openText(entry, text) {
+  function openText(entry, text, guard) {
     if (text === null) {
       if (entry.id !== PRIMARY_ID) throw new Error(RECORD_MISSING);
-      return { state: seed(), key: entry.key, id: entry.id, text };
+      return { state: seed(), key: entry.key, id: entry.id, text, guard };
     }
-    return { state: validateState(JSON.parse(text)), key: entry.key, id: entry.id, text };
+    return { state: validateState(JSON.parse(text)), key: entry.key, id: entry.id, text, guard };
   }
 
   function read(entry) {
-    return openText(entry, readText(storage, entry.key));
+    const reading = readRevised(storage, entry.key);
+    return openText(entry, reading.text, guardOf(reading));
   }
 
-  function accept({ state, key, id, text }) {
+  function accept({ state, key, id, text, guard = { text } }) {
     accountingRaw = undefined;
     archiveReadings.clear();
     currentId = id;
     currentKey = key;
-    expectedRaw = text;
+    currentGuard = guard;
     hold(state, text);
     return { state, key, id };
   }
@@ -168,9 +203,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     currentKey = entry.key;
     accountingRaw = undefined;
     archiveReadings.clear();
-    expectedRaw = readText(storage, entry.key);
+    const reading = readRevised(storage, entry.key);
+    currentGuard = guardOf(reading);
     forget();
-    return accept(openText(entry, expectedRaw));
+    return accept(openText(entry, reading.text, currentGuard));
   }
 
   function list() {
@@ -200,10 +236,9 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     // Another window of the application changed the record since this one read it (checked in
     // the same step as the write). The failure names its remedy, so the page can offer to load
     // the data again.
-    if (!writeIfUnchanged(storage, currentKey, expectedRaw, text)) {
-      throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
-    }
-    expectedRaw = text;
+    const written = writeGuarded(storage, currentKey, currentGuard, text);
+    if (written === null) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    currentGuard = written;
     hold(state, text);
     refreshName(state.settings.business);
     return state;
@@ -300,7 +335,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     if (!holdsState()) throw new Error(NOTHING_OPENED);
     // A first business still in its seed state exists only in memory; store it before
     // moving away from it.
-    if (expectedRaw === null) save(currentState());
+    if (holdsNothing(currentGuard)) save(currentState());
 
     const id = clock.id('business');
     const key = businessKeyOf(root, id);

@@ -52,6 +52,21 @@ export function readText(storage, key) {
   return text === undefined ? null : text;
 }
 
+/**
+ * The text of `key` with its revision (0: absent) where the storage keeps revisions; the
+ * revision is null where it keeps none, or where the record was written by a version that did
+ * not (such a record is guarded by its text).
+ * @returns {{text: string | null, revision: number | null}}
+ */
+export function readRevised(storage, key) {
+  const reading = storage.getItem(key, true);
+  if (reading !== null && typeof reading === 'object') {
+    const revision = Number.isSafeInteger(reading.revision) ? reading.revision : null;
+    return { text: reading.value ?? null, revision };
+  }
+  return { text: reading ?? null, revision: null };
+}
+
 export function defaultRegistry(root, seedName) {
   return {
     kind: REGISTRY_KIND,

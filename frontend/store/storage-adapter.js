@@ -4,6 +4,14 @@
 // call, so a storage that refuses access fails the one operation that needed it, and
 // callers that may ignore such failures (the sidebar's preference) can. A failure of the
 // storage itself reaches the caller as its pt-BR sentence (storage-failures.js).
+//
+// The host keeps a revision with every record, which a guarded save compares instead of the
+// whole text: `getItem(key, true)` answers `{value, revision}` (revision 0: no record; null: a
+// record written by a build that kept none) and `compareAndSet(key, revision, value)` writes only
+// while the key still has that revision, answering the new one or false. localStorage keeps
+// none: its records are guarded by their text, as every record was before revisions (a revision
+// kept there would be one more key beside each record, seen by everything that lists the
+// origin's storage).
 
 import { storageFailure } from './storage-failures.js';
 
@@ -37,9 +45,12 @@ function attempt(access, call) {
 export function createStorageAdapter(scope = globalThis) {
   const backend = () => hostStorage(scope) ?? webStorage(scope);
   return Object.freeze({
-    getItem(key) {
+    /** The text of `key` (null: absent); given true, `{value, revision}`. */
+    getItem(key, withRevision = false) {
       const storage = backend();
-      return attempt('read', () => storage.getItem(key) ?? null);
+      if (!withRevision) return attempt('read', () => storage.getItem(key) ?? null);
+      if (storage === hostStorage(scope)) return attempt('read', () => storage.getItem(key, true) ?? null);
+      return { value: attempt('read', () => storage.getItem(key) ?? null), revision: null };
     },
     setItem(key, value) {
       const storage = backend();
@@ -51,13 +62,16 @@ export function createStorageAdapter(scope = globalThis) {
     },
     /**
      * Writes `value` only while `key` holds `expected` (null: absent), as one step; answers
-     * whether it wrote. localStorage has no such step, but one page's script runs alone.
+     * whether it wrote; given a revision for `expected`, answers the new one or false.
+     * localStorage has no such step, but one page's script runs alone.
      */
     compareAndSet(key, expected, value) {
       const storage = backend();
       if (typeof storage.compareAndSet === 'function') {
         return attempt('write', () => storage.compareAndSet(key, expected, value));
       }
+      // No revision is kept here, so none matches.
+      if (typeof expected === 'number') return false;
       if (attempt('read', () => storage.getItem(key) ?? null) !== expected) return false;
       attempt('write', () => storage.setItem(key, value));
       return true;

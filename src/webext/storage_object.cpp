@@ -1,5 +1,6 @@
 #include "storage_object.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,21 +69,72 @@ KvStore* store_for(JSCContext* context, gpointer data, Access access) {
   return nullptr;
 }
 
+// A revision as the page holds it: a number, or null for a row that has none.
+JSCValue* revision_to_page(JSCContext* context, Revision revision) {
+  if (!revision) return jsc_value_new_null(context);
+  return jsc_value_new_number(context, static_cast<double>(*revision));
+}
+
+// `{value, revision}`, both new references taken over by the object.
+JSCValue* revised_text(JSCContext* context, JSCValue* value, JSCValue* revision) {
+  JSCValue* object = jsc_value_new_object(context, nullptr, nullptr);
+  jsc_value_object_set_property(object, "value", value);
+  jsc_value_object_set_property(object, "revision", revision);
+  g_object_unref(value);
+  g_object_unref(revision);
+  return object;
+}
+
+// getItem(key): the text, or null. getItem(key, true): `{value, revision}`, where an absent key
+// is `{value: null, revision: 0}` and a row written by a build that kept no revisions has
+// revision null.
 JSCValue* get_item(GPtrArray* args, gpointer data) {
   JSCContext* context = jsc_context_get_current();
   if (!has_arguments(context, args, 1, "getItem")) return nullptr;
   auto key = text_from_page(context, argument(args, 0));
   if (!key) return nullptr;
+  const bool with_revision = args->len > 1 && jsc_value_to_boolean(argument(args, 1));
   KvStore* store = store_for(context, data, Access::read);
   if (store == nullptr) return nullptr;
   JSCValue* text = nullptr;
-  auto found = store->read(key->view(),
-                           [&](std::string_view value) { text = text_to_page(context, value); });
+  Revision revision{0};
+  auto found = store->read_with_revision(key->view(), [&](std::string_view value, Revision row) {
+    text = text_to_page(context, value);
+    revision = row;
+  });
   if (!found.ok()) {
     throw_store_error(context, found.error(), Access::read);
     return nullptr;
   }
-  return found.value() ? text : jsc_value_new_null(context);
+  if (!found.value()) text = jsc_value_new_null(context);
+  if (!with_revision) return text;
+  return revised_text(context, text, revision_to_page(context, revision));
+}
+
+// The revision a page number names, or nothing when it names none (not a whole number from 0
+// to the largest revision): such a save is refused like one over another revision.
+std::optional<std::int64_t> revision_from_page(JSCValue* value) {
+  const double number = jsc_value_to_double(value);
+  if (!(number >= 0 && number <= static_cast<double>(kLargestRevision))) return std::nullopt;
+  const auto revision = static_cast<std::int64_t>(number);
+  if (static_cast<double>(revision) != number) return std::nullopt;
+  return revision;
+}
+
+// compareAndSet(key, revision, value) with a number: writes only while the key's revision is
+// still that (0: the key is absent); answers its new revision, or false when the stored revision
+// differs.
+JSCValue* compare_revision_and_set(JSCContext* context, KvStore* store, const PageText& key,
+                                   JSCValue* expected, const PageText& value) {
+  const auto wanted = revision_from_page(expected);
+  if (!wanted) return jsc_value_new_boolean(context, FALSE);
+  auto written = store->compare_revision_and_set(key.view(), *wanted, value.view());
+  if (!written.ok()) {
+    throw_store_error(context, written.error(), Access::write);
+    return nullptr;
+  }
+  if (!written.value()) return jsc_value_new_boolean(context, FALSE);
+  return revision_to_page(context, written.value());
 }
 
 void set_item(GPtrArray* args, gpointer data) {
@@ -100,12 +152,20 @@ void set_item(GPtrArray* args, gpointer data) {
 
 // compareAndSet(key, expected, value): writes only when the key still holds `expected` (null: the
 // key is absent); answers whether it wrote. The store's save uses it, so that another window's
-// save between this window's read and write is refused instead of overwritten.
+// save between this window's read and write is refused instead of overwritten. With a number for
+// `expected`, the key's revision is compared instead of its text (see above).
 JSCValue* compare_and_set(GPtrArray* args, gpointer data) {
   JSCContext* context = jsc_context_get_current();
   if (!has_arguments(context, args, 3, "compareAndSet")) return nullptr;
   auto key = text_from_page(context, argument(args, 0));
   if (!key) return nullptr;
+  if (jsc_value_is_number(argument(args, 1))) {
+    auto value = text_from_page(context, argument(args, 2));
+    if (!value) return nullptr;
+    KvStore* store = store_for(context, data, Access::write);
+    if (store == nullptr) return nullptr;
+    return compare_revision_and_set(context, store, *key, argument(args, 1), *value);
+  }
   std::optional<PageText> expected;
   if (!jsc_value_is_null(argument(args, 1))) {
     expected = text_from_page(context, argument(args, 1));

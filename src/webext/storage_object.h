@@ -1,5 +1,7 @@
 // The page-global `quintaraStorage`: getItem, setItem, removeItem, compareAndSet and keys over
-// the KvStore, synchronous like localStorage. Failures reach the page as thrown errors:
+// the KvStore, synchronous like localStorage. getItem(key, true) answers the text with its
+// revision, and compareAndSet given a revision compares that instead of the whole text (see
+// kv_store.h). Failures reach the page as thrown errors:
 // "QuotaExceededError" when the disk (or the database's limit) is full,
 // "NoModificationAllowedError" for a write to data that cannot be written, "StorageError" for any
 // other failure of the store, "InvalidCharacterError" for a text that cannot be stored faithfully.

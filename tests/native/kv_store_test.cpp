@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,6 +146,188 @@ TEST_F(KvStoreTest, TwoProcessesSavingInATightLoopNeverLoseAChange) {
       const auto seen = get(*store, "counter").value_or("");
       const auto next = std::to_string(std::stoi(seen) + 1);
       const auto written = store->compare_and_set("counter", std::string_view(seen), next);
+      ASSERT_TRUE(written.ok()) << written.error().message;
+      if (written.value()) ++landed;
+    }
+  };
+  std::thread first(window), second(window);
+  first.join();
+  second.join();
+  EXPECT_GE(landed.load(), 150);
+  EXPECT_EQ(get(*open(), "counter"), std::to_string(landed.load()));
+}
+
+// The revision of `key` as a guarded save would compare it: 0 when absent, -1 for a row that has
+// none.
+std::int64_t revision_of(KvStore& store, std::string_view key) {
+  std::int64_t revision = 0;
+  auto found = store.read_with_revision(
+      key, [&](std::string_view, Revision row) { revision = row.value_or(-1); });
+  EXPECT_TRUE(found.ok()) << found.error().message;
+  return revision;
+}
+
+// Runs SQL on the file from a connection of its own, as another build of the program would.
+void run_sql(const fs::path& path, const std::string& sql) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+      << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(raw);
+}
+
+// A text as the store binds it: bytes.
+std::string blob(std::string_view text) { return "CAST('" + std::string(text) + "' AS BLOB)"; }
+
+// What the build before revisions ran for setItem: the value alone.
+std::string older_build_put(std::string_view key, std::string_view value) {
+  return "INSERT INTO items (key, value) VALUES (" + blob(key) + ", " + blob(value) +
+         ") ON CONFLICT (key) DO UPDATE SET value = excluded.value;";
+}
+
+TEST_F(KvStoreTest, EveryWriterGivesTheKeyANewRevisionSoAnOlderOneIsRefused) {
+  // Each writer writes "theirs" after the window read the key; the window's guarded save with
+  // the revision it read is then refused, and the writer's value stays.
+  struct Case {
+    const char* name;
+    std::function<void(KvStore& same, KvStore& other)> write;
+    std::optional<std::string> stays;
+  };
+  const auto path = options().path;
+  const std::vector<Case> cases = {
+      {"a plain write", [](KvStore& same, KvStore&) { ASSERT_TRUE(same.put("k", "theirs").ok()); },
+       "theirs"},
+      {"another window's plain write",
+       [](KvStore&, KvStore& other) { ASSERT_TRUE(other.put("k", "theirs").ok()); }, "theirs"},
+      {"a save guarded by the text",
+       [](KvStore&, KvStore& other) {
+         ASSERT_TRUE(other.compare_and_set("k", get(other, "k"), "theirs").value());
+       },
+       "theirs"},
+      {"another window's save guarded by the revision",
+       [](KvStore&, KvStore& other) {
+         ASSERT_TRUE(
+             other.compare_revision_and_set("k", revision_of(other, "k"), "theirs").value());
+       },
+       "theirs"},
+      {"a write of the same text",
+       [](KvStore&, KvStore& other) { ASSERT_TRUE(other.put("k", "mine before").ok()); },
+       "mine before"},
+      {"a removal", [](KvStore&, KvStore& other) { ASSERT_TRUE(other.remove("k").ok()); },
+       std::nullopt},
+      {"a removal and a write anew",
+       [](KvStore&, KvStore& other) {
+         ASSERT_TRUE(other.remove("k").ok());
+         ASSERT_TRUE(other.put("k", "theirs").ok());
+       },
+       "theirs"},
+      {"an older build's write, which knows no revisions",
+       [&](KvStore&, KvStore&) { run_sql(path, older_build_put("k", "theirs")); }, "theirs"},
+      {"an older build's removal and write anew",
+       [&](KvStore&, KvStore&) {
+         run_sql(path, "DELETE FROM items WHERE key = " + blob("k") + ";" +
+                           older_build_put("k", "theirs"));
+       },
+       "theirs"},
+  };
+  auto same = open();
+  auto other = open();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(same->put("k", "mine before").ok());
+    const std::int64_t read = revision_of(*same, "k");
+    ASSERT_GT(read, 0) << c.name;
+    c.write(*same, *other);
+    const auto refused = same->compare_revision_and_set("k", read, "mine");
+    ASSERT_TRUE(refused.ok()) << c.name << ": " << refused.error().message;
+    EXPECT_EQ(refused.value(), std::nullopt) << c.name;
+    EXPECT_EQ(get(*same, "k"), c.stays) << c.name;
+  }
+}
+
+TEST_F(KvStoreTest, ARevisionGuardedSaveWritesOverItsOwnRevisionAndAnswersTheNext) {
+  auto store = open();
+  const auto created = store->compare_revision_and_set("k", 0, "first");
+  ASSERT_TRUE(created.ok()) << created.error().message;
+  ASSERT_TRUE(created.value().has_value());
+  EXPECT_EQ(*created.value(), revision_of(*store, "k"));
+  EXPECT_EQ(store->compare_revision_and_set("k", 0, "again").value(), std::nullopt);
+
+  const auto saved = store->compare_revision_and_set("k", *created.value(), "second");
+  ASSERT_TRUE(saved.value().has_value());
+  EXPECT_NE(*saved.value(), *created.value());
+  EXPECT_EQ(get(*store, "k"), "second");
+  EXPECT_EQ(store->compare_revision_and_set("k", *created.value(), "stale").value(), std::nullopt);
+  EXPECT_EQ(get(*store, "k"), "second");
+
+  // Another key's writes draw from the same counter, so no two writes give the same revision.
+  ASSERT_TRUE(store->put("other", "x").ok());
+  EXPECT_NE(revision_of(*store, "other"), *saved.value());
+}
+
+TEST_F(KvStoreTest, TheRevisionStartsOverAtOneAfterTheLargestAPageHoldsExactly) {
+  const std::pair<std::int64_t, std::int64_t> steps[] = {
+      {0, 1}, {1, 2}, {kLargestRevision - 1, kLargestRevision}, {kLargestRevision, 1}, {-7, 1}};
+  for (const auto& [last, next] : steps) EXPECT_EQ(next_revision(last), next) << last;
+
+  auto store = open();
+  run_sql(options().path, "INSERT OR REPLACE INTO revisions (id, last) VALUES (1, " +
+                              std::to_string(kLargestRevision - 1) + ");");
+  ASSERT_TRUE(store->put("k", "a").ok());
+  EXPECT_EQ(revision_of(*store, "k"), kLargestRevision);
+  const auto wrapped = store->compare_revision_and_set("k", kLargestRevision, "b");
+  ASSERT_TRUE(wrapped.ok());
+  EXPECT_EQ(wrapped.value(), Revision{1});
+  EXPECT_EQ(store->compare_revision_and_set("k", kLargestRevision, "c").value(), std::nullopt);
+  EXPECT_EQ(store->compare_revision_and_set("k", 1, "c").value(), Revision{2});
+  EXPECT_EQ(get(*store, "k"), "c");
+}
+
+TEST_F(KvStoreTest, AFileFromBeforeRevisionsIsReadAsItIsAndGuardedByTextUntilWritten) {
+  run_sql(options().path,
+          "CREATE TABLE items (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL);"
+          "INSERT INTO items VALUES (" +
+              blob("k") + ", " + blob("old") + "), (" + blob("other") + ", " + blob("x") + ");");
+  {
+    auto with = options();
+    with.read_only = true;
+    auto reader = open(with);
+    EXPECT_EQ(get(*reader, "k"), "old");
+    EXPECT_EQ(revision_of(*reader, "k"), -1);
+    const auto refused = reader->put("k", "new");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind, StoreFailure::read_only);
+  }
+  auto store = open();
+  EXPECT_EQ(get(*store, "k"), "old");
+  EXPECT_EQ(revision_of(*store, "k"), -1);
+  // No revision is one that no save holds: every revision guarded save is refused.
+  for (const std::int64_t held : {std::int64_t{0}, std::int64_t{1}}) {
+    EXPECT_EQ(store->compare_revision_and_set("k", held, "mine").value(), std::nullopt) << held;
+  }
+  ASSERT_TRUE(store->compare_and_set("k", std::string_view("old"), "mine").value());
+  EXPECT_GT(revision_of(*store, "k"), 0);
+  EXPECT_EQ(revision_of(*store, "other"), -1);
+}
+
+TEST_F(KvStoreTest, TwoProcessesSavingByRevisionInATightLoopNeverLoseAChange) {
+  ASSERT_TRUE(open()->put("counter", "0").ok());
+  std::atomic<int> landed{0};
+  auto window = [&] {
+    auto store = open();
+    for (int i = 0; i < 150; ++i) {
+      std::string seen;
+      Revision revision;
+      ASSERT_TRUE(store
+                      ->read_with_revision("counter",
+                                           [&](std::string_view value, Revision row) {
+                                             seen = value;
+                                             revision = row;
+                                           })
+                      .ok());
+      const auto next = std::to_string(std::stoi(seen) + 1);
+      const auto written = store->compare_revision_and_set("counter", revision.value(), next);
       ASSERT_TRUE(written.ok()) << written.error().message;
       if (written.value()) ++landed;
     }

@@ -195,6 +195,32 @@ TEST_F(PageStorageTest, BehavesLikeLocalStorageForTheStoresOperations) {
   EXPECT_EQ(stored, "5");
 }
 
+TEST_F(PageStorageTest, ASaveGuardedByARevisionComparesOnlyThatNumber) {
+  define(options());
+  // `r` holds the revision the page last read or wrote.
+  const std::vector<std::pair<const char*, const char*>> steps = {
+      {"JSON.stringify(quintaraStorage.getItem('k', true))", R"({"value":null,"revision":0})"},
+      {"var r = quintaraStorage.compareAndSet('k', 0, 'primeiro'); typeof r + (r > 0)",
+       "numbertrue"},
+      {"quintaraStorage.compareAndSet('k', 0, 'de novo')", "false"},
+      {"var read = quintaraStorage.getItem('k', true); read.value + (read.revision === r)",
+       "primeirotrue"},
+      {"var s = quintaraStorage.compareAndSet('k', r, 'segundo'); (s > 0) + ' ' + (s !== r)",
+       "true true"},
+      {"quintaraStorage.compareAndSet('k', r, 'velho')", "false"},
+      {"quintaraStorage.getItem('k')", "segundo"},
+      {"quintaraStorage.setItem('k', 'outra janela'); quintaraStorage.compareAndSet('k', s, 'x')",
+       "false"},
+      {"quintaraStorage.getItem('k')", "outra janela"},
+      {"var t = quintaraStorage.getItem('k', true).revision; "
+       "[t + 0.5, -1, NaN, Infinity, 2 ** 53].map((n) => quintaraStorage.compareAndSet('k', n, "
+       "'x')).join()",
+       "false,false,false,false,false"},
+      {"quintaraStorage.getItem('k', false)", "outra janela"},
+  };
+  for (const auto& [script, expected] : steps) EXPECT_EQ(run(script), expected) << script;
+}
+
 TEST_F(PageStorageTest, TheGlobalAndItsMethodsCannotBeReplaced) {
   define(options());
   EXPECT_EQ(run("'use strict'; quintaraStorage = {}"),
