@@ -57,7 +57,7 @@ function rowHTML({ customer, balance, sales }) {
       `aria-label="Excluir cliente ${esc(name)}" title="${owes ? OWES_TOOLTIP : "Excluir cliente"}"${owes ? " disabled" : ""}>${icon("trash")}</button>`;
   }
   return (
-    `<tr><td><strong>${esc(name)}</strong></td><td>${esc(customer.phone || "—")}</td>` +
+    `<tr data-key="${esc(customer.id)}"><td><strong>${esc(name)}</strong></td><td>${esc(customer.phone || "—")}</td>` +
     `<td class="num"><strong>${cash(balance)}</strong></td><td class="num">${sales}</td>` +
     `<td><div class="row-actions">${actions}</div></td></tr>`
   );
@@ -116,11 +116,16 @@ export function render(ctx) {
   );
 }
 
+// The search boxes already bound: a redraw in place keeps the box, and its listener with it.
+const bound = new WeakSet();
+
 /** Binds the search box and the filter, which redraw only the table. */
 export function mount(ctx, main) {
   const search = main.querySelector("#customer-search");
   const filter = main.querySelector("#customer-filter");
   const table = main.querySelector("#customer-table");
+  if (bound.has(search)) return;
+  bound.add(search);
   const redraw = () => {
     draw(
       table,

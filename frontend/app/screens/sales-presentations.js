@@ -124,7 +124,7 @@ export function saleRows(ctx, sales, manage) {
   return sales
     .map(
       (sale) =>
-        `<tr>` +
+        `<tr data-key="${esc(sale.id)}">` +
         `<td>${productsCell(rules, state, sale, Boolean(manage), archivedIds?.has(sale.id) === true)}</td>` +
         `<td>${day(sale.date)}</td>` +
         `<td>${originLabels(rules, sale).join("<br>")}</td>` +

@@ -122,16 +122,23 @@ export function render(ctx) {
   );
 }
 
+let mounts = 0;
+
 /** Appends the rows after the first screenful once the screen is shown, while it still is. */
 export function mount(ctx, main) {
   const sales = ctx.periodSales();
-  const rest = [...sales].reverse().slice(FIRST_ROWS, shownCount(ctx, sales.length));
+  const shown = shownCount(ctx, sales.length);
   const body = main.querySelector(".sales-table tbody");
-  if (!body || rest.length === 0) return;
+  if (!body || body.children.length >= shown) return;
   const reading = periodReading(ctx);
   const manage = manageCells(reading);
+  // The register is updated in place by a later redraw, which fills it itself: this turn is over.
+  const turn = (mounts += 1);
   ctx.window.setTimeout(() => {
-    if (body.isConnected) drawAfter(body, saleRows(reading, rest, manage));
+    const listed = body.children.length;
+    if (turn === mounts && body.isConnected && listed < shown) {
+      drawAfter(body, saleRows(reading, [...sales].reverse().slice(listed, shown), manage));
+    }
   }, 0);
 }
 
