@@ -108,7 +108,7 @@
  *           with another window) gets the same button in a form's error line.
  * @property {() => void} render          redraws the page from the current state
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
- * @property {() => string} periodHTML    the period line (title, select, custom dates)
+ * @property {() => import("./markup.js").Markup} periodHTML    the period line (title, select, custom dates)
  * @property {(record: {date: string}) => boolean} inPeriod
  * @property {() => object[]} periodSales the period's sales, archived ones included, stored order
  * @property {(range?: {start: string, end: string}) => {state: object, archivedIds: Set<string>, problems: string[]}} periodView
