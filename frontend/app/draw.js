@@ -34,6 +34,33 @@ function beforeUpdate(from, to) {
   return true;
 }
 
+/**
+ * Marks the place of each keyed element that the update adds before a kept one (a sale booked at
+ * the top of the register) with an empty element of its key. Without it the morph, finding no
+ * element of that key, would move every following row behind the new one, losing their focus
+ * and laying them all out again.
+ * @param {Element} element the area in the document
+ * @param {Element} next the same area as it is to become
+ */
+function markInsertions(element, next) {
+  /** @type {Map<string, Element>} */
+  const kept = new Map();
+  for (const old of element.querySelectorAll("[data-key]")) kept.set(old.getAttribute("data-key") ?? "", old);
+  if (kept.size === 0) return;
+  for (const added of next.querySelectorAll("[data-key]")) {
+    const key = added.getAttribute("data-key") ?? "";
+    if (kept.has(key)) continue;
+    let after = added.nextElementSibling;
+    while (after && !kept.has(after.getAttribute("data-key") ?? "")) after = after.nextElementSibling;
+    const anchor = after && kept.get(after.getAttribute("data-key") ?? "");
+    if (!anchor) continue;
+    const place = element.ownerDocument.createElement(added.tagName);
+    place.setAttribute("data-key", key);
+    anchor.before(place);
+    kept.set(key, place);
+  }
+}
+
 /** @param {import("./markup.js").Markup | string} markup */
 function textOf(markup) {
   return String(markup);
@@ -64,5 +91,6 @@ export function update(element, markup) {
   template.innerHTML = textOf(markup);
   const next = /** @type {Element} */ (element.cloneNode(false));
   next.append(template.content);
+  markInsertions(element, next);
   morphdom(element, next, { childrenOnly: true, getNodeKey: keyOf, onBeforeElUpdated: beforeUpdate });
 }
