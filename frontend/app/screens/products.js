@@ -87,7 +87,7 @@ function productRow(rules, state, product) {
 export function productRows(rules, state, search = "", filter = "all") {
   const rows = visibleProducts(rules, state, search, filter);
   if (rows.length === 0) return empty("Nenhum produto encontrado", "Experimente outra busca ou cadastre um produto.");
-  return html`<div class="table-wrap" id="products-scroll" data-keep-scroll><table class="data-table compact-table"><thead><tr><th>Produto</th><th class="num">Custo/un.</th><th class="num">Anunciado</th><th class="num">Sugerido</th><th class="num">Margem</th><th>Situação</th><th class="num">Estoque</th><th class="num">Prateleira</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${rows.map(
+  return html`<div class="table-wrap" id="products-scroll"><table class="data-table compact-table"><thead><tr><th>Produto</th><th class="num">Custo/un.</th><th class="num">Anunciado</th><th class="num">Sugerido</th><th class="num">Margem</th><th>Situação</th><th class="num">Estoque</th><th class="num">Prateleira</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${rows.map(
     (product) => productRow(rules, state, product),
   )}</tbody></table></div><div class="table-foot"><span>${counted(rows.length, "produto", "produtos")}</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
 }
