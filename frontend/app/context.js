@@ -82,8 +82,9 @@
  * @property {(next: object, message?: string, options?: {keepView?: boolean}) => void} commit
  *           Validates, saves, makes current, redraws and toasts `message` if given. Throws an
  *           Error with the user's sentence on failure, leaving everything as it was. The redraw
- *           starts the area's view state afresh, unless `keepView`: then the view state, the
- *           focused control, the window's scroll and that of `[data-keep-scroll]` elements stay.
+ *           updates the area in place (elements that did not change stay, with their focus and
+ *           scroll) and starts the area's view state afresh, unless `keepView`: then the view
+ *           state stays too, and a focused control that was disabled or left hands on the focus.
  * @property {Record<string, any>} view   the current area's view state (a copy): what the screen
  *           stored with setView, e.g. { search, filter }; empty after navigation or a commit
  * @property {(patch: Record<string, any>) => void} setView   merges into the area's view state
@@ -107,7 +108,7 @@
  *           with another window) gets the same button in a form's error line.
  * @property {() => void} render          redraws the page from the current state
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
- * @property {() => string} periodHTML    the period line (title, select, custom dates)
+ * @property {() => import("./markup.js").Markup} periodHTML    the period line (title, select, custom dates)
  * @property {(record: {date: string}) => boolean} inPeriod
  * @property {() => object[]} periodSales the period's sales, archived ones included, stored order
  * @property {(range?: {start: string, end: string}) => {state: object, archivedIds: Set<string>, problems: string[]}} periodView

@@ -1,5 +1,6 @@
 // The page controller: owns the current business's state, the area shown and the period, and
-// redraws the whole area from the state whenever something changes. Screens never change data
+// draws the whole area again from the state whenever something changes, updating in the
+// document only what differs. Screens never change data
 // themselves; they hand a new state to `commit`.
 //
 // Everything it touches comes in through `startPage`'s arguments, so a test can run it against
@@ -7,7 +8,7 @@
 import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
-import { draw } from "./draw.js";
+import { draw, update } from "./draw.js";
 import { createEditor } from "./editor.js";
 import { isolated } from "../domain/names.js";
 import { messageOf, remedyOf } from "./failure.js";
@@ -25,6 +26,8 @@ export const STATUS_ERROR = "Não foi possível carregar o armazenamento local";
 export const STATUS_SAVED = "Salvo neste aplicativo às ";
 export const STATUS_IDLE = "Salvamento neste aplicativo · exporte backups para guardar seus dados";
 export const RESTARTED = "A janela foi reiniciada depois de uma falha. Seus dados salvos foram preservados.";
+// The user-timing entry of the last redraw of the area.
+export const REDRAW_MEASURE = "quintara-redraw";
 // The query the host adds when it loads the page again after its process ended.
 export const RESTARTED_QUERY = "restarted";
 
@@ -99,38 +102,38 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   // report drawn again for the same state and period joins its archive years only once.
   /** @type {{state: object | null, byRange: Map<string, any>}} */
   let periodViews = { state: null, byRange: new Map() };
+  // Which business and area the main area shows now, so a redraw of the same one updates it.
+  let drawn = "";
 
   function render() {
+    const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
     draw(navigation, areas.map(navigationLink).join(""));
     const screen = screenTable[areaFor(page).screen];
-    draw(main, screen ? screen.render(ctx) : "");
+    const markup = screen ? screen.render(ctx) : "";
+    // The area shown again is updated in place: what did not change keeps its elements, and with
+    // them the focus, the selection and the scroll. Another area, or another business, starts afresh.
+    const drawing = `${businessStore.currentId}|${page}`;
+    if (drawing === drawn) update(main, markup);
+    else draw(main, markup);
+    drawn = drawing;
     writeStatus();
     if (screen?.mount) screen.mount(ctx, main);
+    // The last redraw's time, for the benchmarks; one entry at a time, so nothing piles up.
+    window.performance.clearMeasures(REDRAW_MEASURE);
+    window.performance.measure(REDRAW_MEASURE, { start: started });
   }
 
-  // What a redraw would lose: the focused control, the window's scroll and the scroll of the
-  // elements marked `data-keep-scroll` (each with an id).
-  function viewport() {
-    const scrolled = [...main.querySelectorAll("[data-keep-scroll]")].map((element) => ({
-      id: element.id,
-      left: element.scrollLeft,
-      top: element.scrollTop,
-    }));
-    return { focus: describeControl(document.activeElement), x: window.scrollX, y: window.scrollY, scrolled };
-  }
-
-  function restoreViewport(saved) {
-    for (const { id, left, top } of saved.scrolled) {
-      const element = id ? document.getElementById(id) : null;
-      if (element) {
-        element.scrollLeft = left;
-        element.scrollTop = top;
-      }
+  // A control that acted and is gone from the redrawn area (its row left), or was disabled (a
+  // stepper at its end), hands the focus to its twin or to its group's first enabled button.
+  function keepFocus(focused, description) {
+    if (focused instanceof window.HTMLElement && focused.isConnected && document.activeElement === focused) {
+      if (!(/** @type {HTMLButtonElement} */ (focused).disabled)) return;
     }
-    focusControl(findControl(main, saved.focus));
-    window.scrollTo({ left: saved.x, top: saved.y, behavior: "instant" });
+    focusControl(
+      focused instanceof window.HTMLElement && focused.isConnected ? focused : findControl(main, description),
+    );
   }
 
   function navigationLink(area) {
@@ -171,9 +174,10 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     state = next;
     lastSave = timeFormat.format(now());
     if (options.keepView) {
-      const saved = viewport();
+      const focused = document.activeElement;
+      const description = describeControl(focused);
       render();
-      restoreViewport(saved);
+      keepFocus(focused, description);
     } else {
       views.delete(page);
       render();

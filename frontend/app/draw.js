@@ -2,14 +2,76 @@
 // the linter can forbid `innerHTML` and its relatives everywhere else.
 //
 // Usage: draw(element, html`…`) replaces the element's content; drawAfter(element, html`…`)
-// appends markup at its end (an added row of an editor).
+// appends markup at its end (an added row of an editor); update(element, html`…`) makes the
+// element's content equal to the markup while keeping every element that is still there, so
+// focus, selection, scroll and an open <details> stay where the user left them.
+//
+// update() matches elements by their `data-key` (a row carries its record's id), else by their
+// id, else by their place among their siblings; a keyed element is kept, moved, inserted or
+// removed as its record is.
+import morphdom from "morphdom";
+
+const FIELDS = "input, select, textarea";
+
+/** @param {Node} node */
+function keyOf(node) {
+  if (node.nodeType !== 1) return undefined;
+  const element = /** @type {Element} */ (node);
+  return element.getAttribute("data-key") || element.id || undefined;
+}
+
+/**
+ * A keyed element drawn exactly as before is left alone without a walk through it, unless it
+ * holds a field: a field's value lives in the element, not in its markup, and a redraw sets it.
+ * An open <details> stays open (and a closed one closed) as the user left it.
+ * @param {Element} from
+ * @param {Element} to
+ */
+function beforeUpdate(from, to) {
+  if (from.tagName === "DETAILS")
+    /** @type {HTMLDetailsElement} */ (to).open = /** @type {HTMLDetailsElement} */ (from).open;
+  if (from.hasAttribute("data-key") && from.isEqualNode(to) && !from.querySelector(FIELDS)) return false;
+  return true;
+}
+
+/**
+ * Marks the place of each keyed element that the update adds before a kept one (a sale booked at
+ * the top of the register) with an empty element of its key. Without it the morph, finding no
+ * element of that key, would move every following row behind the new one, losing their focus
+ * and laying them all out again.
+ * @param {Element} element the area in the document
+ * @param {Element} next the same area as it is to become
+ */
+function markInsertions(element, next) {
+  /** @type {Map<string, Element>} */
+  const kept = new Map();
+  for (const old of element.querySelectorAll("[data-key]")) kept.set(old.getAttribute("data-key") ?? "", old);
+  if (kept.size === 0) return;
+  for (const added of next.querySelectorAll("[data-key]")) {
+    const key = added.getAttribute("data-key") ?? "";
+    if (kept.has(key)) continue;
+    let after = added.nextElementSibling;
+    while (after && !kept.has(after.getAttribute("data-key") ?? "")) after = after.nextElementSibling;
+    const anchor = after && kept.get(after.getAttribute("data-key") ?? "");
+    if (!anchor) continue;
+    const place = element.ownerDocument.createElement(added.tagName);
+    place.setAttribute("data-key", key);
+    anchor.before(place);
+    kept.set(key, place);
+  }
+}
+
+/** @param {import("./markup.js").Markup | string} markup */
+function textOf(markup) {
+  return String(markup);
+}
 
 /**
  * @param {Element} element
  * @param {import("./markup.js").Markup | string} markup
  */
 export function draw(element, markup) {
-  element.innerHTML = String(markup);
+  element.innerHTML = textOf(markup);
 }
 
 /**
@@ -17,5 +79,18 @@ export function draw(element, markup) {
  * @param {import("./markup.js").Markup | string} markup
  */
 export function drawAfter(element, markup) {
-  element.insertAdjacentHTML("beforeend", String(markup));
+  element.insertAdjacentHTML("beforeend", textOf(markup));
+}
+
+/**
+ * @param {Element} element
+ * @param {import("./markup.js").Markup | string} markup
+ */
+export function update(element, markup) {
+  const template = element.ownerDocument.createElement("template");
+  template.innerHTML = textOf(markup);
+  const next = /** @type {Element} */ (element.cloneNode(false));
+  next.append(template.content);
+  markInsertions(element, next);
+  morphdom(element, next, { childrenOnly: true, getNodeKey: keyOf, onBeforeElUpdated: beforeUpdate });
 }

@@ -1,6 +1,6 @@
 // The period selector shared by the dashboard, sales and cash screens: its markup and the
 // two changes it accepts, as pure functions of the current period. The controller binds them.
-import { day, esc } from "./builders.js";
+import { day, html } from "./builders.js";
 
 export const periodModes = Object.freeze([
   ["today", "Hoje"],
@@ -26,23 +26,13 @@ export function periodTitle(period) {
 }
 
 export function periodHTML(period) {
-  const options = periodModes
-    .map(([value, label]) => {
-      const selected = value === period.mode ? " selected" : "";
-      return `<option value="${value}"${selected}>${label}</option>`;
-    })
-    .join("");
-  const range =
-    period.mode === "custom"
-      ? `<input type="date" id="period-start" aria-label="Data inicial" value="${esc(period.start)}">` +
-        `<span class="period-until">até</span>` +
-        `<input type="date" id="period-end" aria-label="Data final" value="${esc(period.end)}">`
-      : "";
-  return (
-    `<div class="period-line"><strong class="period-title">${periodTitle(period)}</strong>` +
-    `<div class="period-control"><label for="period-mode">Período</label>` +
-    `<select id="period-mode" aria-label="Selecionar período">${options}</select>${range}</div></div>`
+  const options = periodModes.map(
+    ([value, label]) => html`<option value="${value}"${value === period.mode && html` selected`}>${label}</option>`,
   );
+  const range =
+    period.mode === "custom" &&
+    html`<input type="date" id="period-start" aria-label="Data inicial" value="${period.start}"><span class="period-until">até</span><input type="date" id="period-end" aria-label="Data final" value="${period.end}">`;
+  return html`<div class="period-line"><strong class="period-title">${periodTitle(period)}</strong><div class="period-control"><label for="period-mode">Período</label><select id="period-mode" aria-label="Selecionar período">${options}</select>${range}</div></div>`;
 }
 
 /**

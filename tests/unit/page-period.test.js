@@ -32,7 +32,7 @@ test("the first period is the last seven days", () => {
 });
 
 test("the period line shows the range, the modes in order with the current one selected", () => {
-  const markup = periodHTML(week);
+  const markup = String(periodHTML(week));
   assert.match(markup, /<strong class="period-title">09\/03\/2024 a 15\/03\/2024<\/strong>/);
   assert.match(markup, /<select id="period-mode" aria-label="Selecionar período">/);
   const options = [...markup.matchAll(/<option value="(\w+)"( selected)?>([^<]+)</g)].map((m) => [m[1], m[3], !!m[2]]);
@@ -47,11 +47,11 @@ test("the period line shows the range, the modes in order with the current one s
 });
 
 test("the whole period is titled Todas as movimentações", () => {
-  assert.match(periodHTML({ mode: "all", start: "", end: "" }), /period-title">Todas as movimentações</);
+  assert.match(String(periodHTML({ mode: "all", start: "", end: "" })), /period-title">Todas as movimentações</);
 });
 
 test("a custom period adds the two date inputs around até", () => {
-  const markup = periodHTML(custom);
+  const markup = String(periodHTML(custom));
   assert.match(
     markup,
     /<input type="date" id="period-start" aria-label="Data inicial" value="2024-03-01"><span class="period-until">até<\/span><input type="date" id="period-end" aria-label="Data final" value="2024-03-10">/,
@@ -59,7 +59,7 @@ test("a custom period adds the two date inputs around até", () => {
 });
 
 test("a custom period of one day shows the same date on both sides of a", () => {
-  assert.match(periodHTML({ mode: "custom", start: "2024-03-05", end: "2024-03-05" }), />05\/03\/2024 a 05\/03\/2024</);
+  assert.match(String(periodHTML({ mode: "custom", start: "2024-03-05", end: "2024-03-05" })), />05\/03\/2024 a 05\/03\/2024</);
 });
 
 test("changing the mode: presets replace the period, custom keeps the dates and fills open sides", () => {

@@ -178,8 +178,8 @@ test("archiving closes the dialog with what moved; a failure is an error toast, 
 test("archived rows carry the mark and no controls that change them", () => {
   const { state, businessStore } = archived();
   const ctx = makeContext(state, { businessStore });
-  const sales = renderSales(ctx);
-  const rows = [...sales.matchAll(/<tr>(.*?)<\/tr>/gs)].map((match) => match[1]).slice(1);
+  const sales = String(renderSales(ctx));
+  const rows = [...sales.matchAll(/<tr[^>]*>(.*?)<\/tr>/gs)].map((match) => match[1]).slice(1);
   assert.equal(rows.length, 5);
   const archivedRows = rows.filter((row) => row.includes("Arquivado"));
   assert.equal(archivedRows.length, 3);
@@ -206,8 +206,8 @@ test("a missing archive year is named on the screen while the live records stay"
   const markup = renderCash(makeContext(state, { businessStore }));
   assert.match(markup, /<p class="archive-problems muted" role="status">Os registros arquivados de 2024 não foram encontrados\./);
   assert.match(text(markup), /Entradas totais R\$ 15,00/);
-  assert.equal(problemsLine({ problems: [] }), "");
-  assert.match(problemsLine({ problems: ["<b>"] }), /&lt;b&gt;/);
+  assert.equal(String(problemsLine({ problems: [] })), "");
+  assert.match(String(problemsLine({ problems: ["<b>"] })), /&lt;b&gt;/);
 });
 
 test("the Custos panel says what is archived and always offers the dialog", () => {

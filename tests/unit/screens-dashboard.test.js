@@ -88,7 +88,7 @@ test("without the modern presentation there is no accent and no goal card", () =
 test("six sales in the period show five and count six", () => {
   const sales = Array.from({ length: 6 }, (_, i) => makeOrder({ id: `order-${i + 1}` }));
   const markup = render(makeContext(makeState({ products: [makeDirectProduct()], sales })));
-  assert.equal(markup.match(/<tr>/g).length, 6);
+  assert.equal(markup.match(/<tr[ >]/g).length, 6);
   assert.match(markup, /<span>6 vendas no período<\/span><span class="table-foot-end">Seu próximo resultado começa com um registro\.<\/span>/);
 });
 

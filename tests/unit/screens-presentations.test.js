@@ -10,6 +10,7 @@ import {
   recentSales,
 } from "../../frontend/app/screens/sales-presentations.js";
 import { makeDirectProduct, makeOrder, makeState, rules } from "./screens-fixtures.js";
+import { html } from "../../frontend/app/markup.js";
 
 const customer = { id: "customer-1", name: "Ana", phone: "", note: "" };
 
@@ -67,21 +68,21 @@ test("extras lines name each extra, with a placeholder for an empty description"
     },
   });
   assert.equal(
-    extrasHTML(rules, sale),
+    String(extrasHTML(rules, sale)),
     `<small class="cell-sub">Adicional: &lt;i&gt;Vela&lt;/i&gt; · R$\u00a02,00</small>` +
       `<small class="cell-sub">Adicional: Sem descrição · R$\u00a01,50</small>`,
   );
-  assert.equal(extrasHTML(rules, makeOrder()), "");
+  assert.equal(String(extrasHTML(rules, makeOrder())), "");
 });
 
 test("payment choices list the four codes in order with the given one selected", () => {
-  const markup = paymentOptions(rules.paymentMethods, "pix");
+  const markup = String(paymentOptions(rules.paymentMethods, "pix"));
   assert.equal(
     markup,
     `<option value="">Não informado</option><option value="cash">Dinheiro</option>` +
       `<option value="pix" selected>Pix</option><option value="card">Cartão</option>`,
   );
-  assert.match(paymentOptions(rules.paymentMethods, undefined), /<option value="" selected>/);
+  assert.match(String(paymentOptions(rules.paymentMethods, undefined)), /<option value="" selected>/);
 });
 
 test("an order lists each distinct origin once, in order of first appearance", () => {
@@ -99,14 +100,14 @@ test("an order lists each distinct origin once, in order of first appearance", (
 test("the dashboard table shows the last recorded first, at most the limit", () => {
   const sales = Array.from({ length: 6 }, (_, i) => makeOrder({ id: `order-${i + 1}`, total: i + 1 }));
   const state = makeState({ products: [makeDirectProduct()], sales });
-  const markup = recentSales({ rules, state }, sales, 5);
+  const markup = String(recentSales({ rules, state }, sales, 5));
   const totals = [...markup.matchAll(/<strong>(R\$\u00a0[\d,]+)<\/strong>/g)].map((match) => match[1]);
   assert.deepEqual(totals, ["R$\u00a06,00", "R$\u00a05,00", "R$\u00a04,00", "R$\u00a03,00", "R$\u00a02,00"]);
 });
 
 test("the dashboard form names the customer, leaves out delivery, payment and actions, and keeps the credit badge", () => {
   const state = creditState(3000);
-  const markup = recentSales({ rules, state }, state.sales, 5);
+  const markup = String(recentSales({ rules, state }, state.sales, 5));
   // Settled is no warning.
   assert.match(markup, /<span class="badge">Fiado · Quitado<\/span>/);
   assert.match(markup, /<strong class="sale-customer">Ana<\/strong>/);
@@ -119,8 +120,8 @@ test("the dashboard form names the customer, leaves out delivery, payment and ac
 test("the sales screen's form adds its cells and the customer and delivery lines", () => {
   const sale = makeOrder({ customerName: "<b>x</b>", delivery: true, deliveryFee: 4, total: 14 });
   const state = makeState({ products: [makeDirectProduct()], sales: [sale] });
-  const manage = { payment: () => "<td>P</td>", actions: () => "<td>A</td>" };
-  const markup = recentSales({ rules, state }, state.sales, undefined, manage);
+  const manage = { payment: () => html`<td>P</td>`, actions: () => html`<td>A</td>` };
+  const markup = String(recentSales({ rules, state }, state.sales, undefined, manage));
   assert.match(markup, /<th>Pagamento<\/th><th class="num">Margem da venda<\/th><th aria-label="Ações"><\/th>/);
   assert.match(markup, /<strong class="sale-customer">&lt;b&gt;x&lt;\/b&gt;<\/strong>/);
   assert.match(markup, /Entrega · R\$\u00a04,00 de taxa/);
@@ -130,7 +131,7 @@ test("the sales screen's form adds its cells and the customer and delivery lines
 test("a sale without products shows its description, no origin but Sem produto and a dash", () => {
   const sale = { id: "order-m", date: "2024-03-01", total: 15, rate: 0, goal: 0, quantity: 0, items: [], manual: true, description: "A&B" };
   const state = makeState({ version: 3, sales: [sale] });
-  const markup = recentSales({ rules, state }, state.sales, 5);
+  const markup = String(recentSales({ rules, state }, state.sales, 5));
   assert.match(markup, /<strong>A&amp;B<\/strong><small class="cell-sub">Venda avulsa · sem produto vinculado<\/small>/);
   assert.match(markup, /<td>Sem produto<\/td><td class="num">—<\/td>/);
 });
@@ -139,7 +140,7 @@ test("the sale margin is red below the goal recorded with the sale", () => {
   const below = makeOrder({ id: "order-1", goal: 60 });
   const above = makeOrder({ id: "order-2", goal: 40 });
   const state = makeState({ products: [makeDirectProduct()], sales: [below, above] });
-  const markup = recentSales({ rules, state }, state.sales);
+  const markup = String(recentSales({ rules, state }, state.sales));
   assert.deepEqual(
     [...markup.matchAll(/<td class="num (positive|negative)">([^<]*)<\/td>/g)].map((m) => [m[1], m[2]]),
     [
@@ -150,7 +151,7 @@ test("the sale margin is red below the goal recorded with the sale", () => {
 });
 
 test("with no sale the table is the empty block", () => {
-  const markup = recentSales({ rules, state: makeState() }, [], 5);
+  const markup = String(recentSales({ rules, state: makeState() }, [], 5));
   assert.match(markup, /Nenhuma venda neste período/);
   assert.match(markup, /Registre uma venda ou escolha outro período\./);
 });

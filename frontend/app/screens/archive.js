@@ -4,7 +4,7 @@
 // names an archive year the reports could not read.
 
 import { counted } from "../../domain/counts.js";
-import { day, esc } from "../builders.js";
+import { day, esc, html } from "../builders.js";
 import { draw } from "../draw.js";
 import { EARLIEST_DATE, FieldError } from "../field-checks.js";
 import { messageOf, remedyOf } from "../failure.js";
@@ -66,7 +66,8 @@ export function countsPhrase(counts) {
 export function cutoffProblem(rules, state, cutoff, today) {
   const messages = rules.archiveMessages;
   if (!rules.validDate(cutoff) || cutoff > today) return messages.cutoff;
-  if (cutoff < EARLIEST_DATE) return `Preencha “Arquivar o que for anterior a” com uma data a partir de ${day(EARLIEST_DATE)}.`;
+  if (cutoff < EARLIEST_DATE)
+    return `Preencha “Arquivar o que for anterior a” com uma data a partir de ${day(EARLIEST_DATE)}.`;
   if (state.archive?.cutoff && cutoff < state.archive.cutoff) return messages.cutoffBefore;
   return "";
 }
@@ -218,13 +219,13 @@ export function archivePanel(state) {
 
 /** The "Arquivado" mark of a row read from an archive year. */
 export function archivedMark(rules) {
-  return `<span class="badge neutral archived-mark">${esc(rules.ARCHIVED_MARK)}</span>`;
+  return html`<span class="badge neutral archived-mark">${rules.ARCHIVED_MARK}</span>`;
 }
 
 /** The quiet line naming each archive year a report could not read; "" when all were read. */
 export function problemsLine(view) {
-  if (view.problems.length === 0) return "";
-  return `<p class="archive-problems muted" role="status">${view.problems.map((problem) => esc(problem)).join(" ")}</p>`;
+  if (view.problems.length === 0) return html``;
+  return html`<p class="archive-problems muted" role="status">${view.problems.join(" ")}</p>`;
 }
 
 export const actions = {

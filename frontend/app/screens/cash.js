@@ -82,7 +82,7 @@ function dayTable(days) {
     .reverse()
     .map(
       (row) =>
-        `<tr><td><strong>${day(row.date)}</strong></td>` +
+        `<tr data-key="${esc(row.date)}"><td><strong>${day(row.date)}</strong></td>` +
         `<td class="num">${cash(row.manual)}</td><td class="num">${cash(row.sales)}</td>` +
         `<td class="num positive">${cash(row.entries)}</td><td class="num">${cash(row.outflow)}</td>` +
         `<td class="num ${row.balance < 0 ? "negative" : "positive"}">${cash(row.balance)}</td>` +

@@ -2,9 +2,8 @@
 // customers with their editor, delete and restore. The account and payment dialogs are in
 // customer-account.js.
 
-import { cash, edit, empty, esc, field, heading, icon } from "../builders.js";
+import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
 import { draw } from "../draw.js";
-import { raw } from "../markup.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
 
@@ -47,32 +46,22 @@ export function keptCustomers(rules, state, query, filter, history = state) {
 
 function rowHTML({ customer, balance, sales }) {
   const name = customer.name;
-  let actions = `<button type="button" class="text-button" data-action="customer-ledger" data-id="${esc(customer.id)}" aria-label="Ver conta de ${esc(name)}">Ver conta</button>`;
+  const ledger = html`<button type="button" class="text-button" data-action="customer-ledger" data-id="${customer.id}" aria-label="Ver conta de ${name}">Ver conta</button>`;
+  let change;
   if (customer.archived === true) {
-    actions += `<button type="button" class="text-button" data-action="customer-restore" data-id="${esc(customer.id)}" aria-label="Restaurar cliente ${esc(name)}">Restaurar</button>`;
+    change = html`<button type="button" class="text-button" data-action="customer-restore" data-id="${customer.id}" aria-label="Restaurar cliente ${name}">Restaurar</button>`;
   } else {
     const owes = balance > 0;
-    actions +=
-      edit("customer-edit", customer.id, `Editar cliente ${name}`) +
-      `<button type="button" class="icon-button danger" data-action="customer-delete" data-id="${esc(customer.id)}" ` +
-      `aria-label="Excluir cliente ${esc(name)}" title="${owes ? OWES_TOOLTIP : "Excluir cliente"}"${owes ? " disabled" : ""}>${icon("trash")}</button>`;
+    change = html`${edit("customer-edit", customer.id, `Editar cliente ${name}`)}<button type="button" class="icon-button danger" data-action="customer-delete" data-id="${customer.id}" aria-label="Excluir cliente ${name}" title="${owes ? OWES_TOOLTIP : "Excluir cliente"}"${owes && html` disabled`}>${icon("trash")}</button>`;
   }
-  return (
-    `<tr><td><strong>${esc(name)}</strong></td><td>${esc(customer.phone || "—")}</td>` +
-    `<td class="num"><strong>${cash(balance)}</strong></td><td class="num">${sales}</td>` +
-    `<td><div class="row-actions">${actions}</div></td></tr>`
-  );
+  return html`<tr data-key="${customer.id}"><td><strong>${name}</strong></td><td>${customer.phone || "—"}</td><td class="num"><strong>${cash(balance)}</strong></td><td class="num">${sales}</td><td><div class="row-actions">${ledger}${change}</div></td></tr>`;
 }
 
 /** The customer table for a search and a filter, or its empty state. */
 export function customerRows(rules, state, query = "", filter = "all", history = state) {
   const kept = keptCustomers(rules, state, query, filter, history);
   if (kept.length === 0) return empty("Nenhum cliente encontrado", "Cadastre um cliente ou ajuste a busca.");
-  return (
-    `<div class="table-wrap"><table class="data-table customers-table"><thead><tr>` +
-    `<th>Cliente</th><th>Telefone</th><th class="num">Saldo devedor</th><th class="num">Compras fiadas</th><th>Ações</th>` +
-    `</tr></thead><tbody>${kept.map(rowHTML).join("")}</tbody></table></div>`
-  );
+  return html`<div class="table-wrap"><table class="data-table customers-table"><thead><tr><th>Cliente</th><th>Telefone</th><th class="num">Saldo devedor</th><th class="num">Compras fiadas</th><th>Ações</th></tr></thead><tbody>${kept.map(rowHTML)}</tbody></table></div>`;
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */
@@ -83,45 +72,38 @@ export function render(ctx) {
   // What was received over the whole history; what is owed is the live state's.
   const received = view.state === state ? summary.received : rules.creditSummary(view.state).received;
   const restore =
-    (state.customerTrash ?? []).length > 0
-      ? ` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`
-      : "";
-  return (
-    heading(
-      "CLIENTES E FIADO",
-      "Clientes e contas.",
-      "Compras fiadas, pagamentos e saldos em um só lugar.",
-      "customer-new",
-      "Novo cliente",
-    ) +
-    problemsLine(view) +
-    `<section class="kpis kpis-three" aria-label="Indicadores de fiado">` +
+    (state.customerTrash ?? []).length > 0 &&
+    html` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`;
+  const figures = [
     ctx.kpi(
       "Total a receber — Fiado",
       cash(summary.outstanding),
       "Saldo pendente de todos os clientes",
       "users",
       "accent",
-    ) +
-    ctx.kpi("Clientes com saldo pendente", String(summary.debtors), "Todas as datas", "users") +
-    ctx.kpi("Recebido de fiado", cash(received), "Pagamentos ativos de todas as datas", "income") +
-    `</section>` +
-    `<section class="panel customers-panel"><div class="table-toolbar">` +
-    `<input type="search" id="customer-search" placeholder="Buscar nome ou telefone..." aria-label="Buscar cliente por nome ou telefone">` +
-    `<select id="customer-filter" aria-label="Filtrar clientes">` +
-    `<option value="all" selected>Todos os clientes</option><option value="debt">Com saldo pendente</option>` +
-    `<option value="settled">Sem saldo pendente</option><option value="archived">Clientes excluídos</option></select></div>` +
-    `<div id="customer-table">${customerRows(rules, state, "", "all", view.state)}</div>` +
-    `<div class="table-foot"><span>Clientes com saldo pendente não podem ser excluídos. Compras e pagamentos de clientes excluídos ficam no histórico.${restore}</span></div>` +
-    `</section>`
-  );
+    ),
+    ctx.kpi("Clientes com saldo pendente", String(summary.debtors), "Todas as datas", "users"),
+    ctx.kpi("Recebido de fiado", cash(received), "Pagamentos ativos de todas as datas", "income"),
+  ];
+  return html`${heading(
+    "CLIENTES E FIADO",
+    "Clientes e contas.",
+    "Compras fiadas, pagamentos e saldos em um só lugar.",
+    "customer-new",
+    "Novo cliente",
+  )}${problemsLine(view)}<section class="kpis kpis-three" aria-label="Indicadores de fiado">${figures}</section><section class="panel customers-panel"><div class="table-toolbar"><input type="search" id="customer-search" placeholder="Buscar nome ou telefone..." aria-label="Buscar cliente por nome ou telefone"><select id="customer-filter" aria-label="Filtrar clientes"><option value="all" selected>Todos os clientes</option><option value="debt">Com saldo pendente</option><option value="settled">Sem saldo pendente</option><option value="archived">Clientes excluídos</option></select></div><div id="customer-table">${customerRows(rules, state, "", "all", view.state)}</div><div class="table-foot"><span>Clientes com saldo pendente não podem ser excluídos. Compras e pagamentos de clientes excluídos ficam no histórico.${restore}</span></div></section>`;
 }
+
+// The search boxes already bound: a redraw in place keeps the box, and its listener with it.
+const bound = new WeakSet();
 
 /** Binds the search box and the filter, which redraw only the table. */
 export function mount(ctx, main) {
   const search = main.querySelector("#customer-search");
   const filter = main.querySelector("#customer-filter");
   const table = main.querySelector("#customer-table");
+  if (bound.has(search)) return;
+  bound.add(search);
   const redraw = () => {
     draw(
       table,
@@ -145,16 +127,16 @@ export function customerEditor(ctx, id) {
   const customer = id ? (ctx.state.customers ?? []).find((candidate) => candidate.id === id) : undefined;
   if (id && !customer) throw new Error(CUSTOMER_NOT_FOUND);
   const values = customer ?? { name: "", phone: "", note: "" };
-  const body =
-    String(field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"')) +
-    field("Telefone (opcional)", "phone", values.phone ?? "", "tel", 'maxlength="30" autocomplete="tel"') +
-    field("Observações (opcional)", "note", values.note ?? "", "text", 'maxlength="300"') +
-    `<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>`;
+  const body = html`${[
+    field("Nome do cliente", "name", values.name, "text", 'required maxlength="100" autocomplete="name"'),
+    field("Telefone (opcional)", "phone", values.phone ?? "", "tel", 'maxlength="30" autocomplete="tel"'),
+    field("Observações (opcional)", "note", values.note ?? "", "text", 'maxlength="300"'),
+  ]}<p class="form-tip">O cadastro identifica a conta. Para acrescentar uma compra, marque os produtos em uma venda e selecione Fiado.</p>`;
   ctx.openEditor({
     title: customer ? "Editar cliente" : "Novo cliente",
     kicker: "CADASTRO",
     id: "customer-form",
-    body: raw(body),
+    body,
     submitLabel: "Salvar cliente",
     submit: (input) =>
       ctx.rules.saveCustomer(ctx.state, customer ? changedFields(input, customer) : input, customer?.id),
@@ -166,14 +148,12 @@ export function customerEditor(ctx, id) {
 export function customerDeleteEditor(ctx, id) {
   const customer = activeCustomer(ctx, id);
   if (ctx.rules.customerBalance(ctx.state, id) > 0) throw new Error(CUSTOMER_OWES);
-  const body =
-    `<p class="full">Deseja excluir <strong>${esc(customer.name)}</strong>?</p>` +
-    `<p class="form-tip">Ele sairá da lista de clientes ativos e das novas compras fiadas. Compras e pagamentos serão preservados no histórico. Você poderá restaurar o cadastro pela opção Clientes excluídos.</p>`;
+  const body = html`<p class="full">Deseja excluir <strong>${customer.name}</strong>?</p><p class="form-tip">Ele sairá da lista de clientes ativos e das novas compras fiadas. Compras e pagamentos serão preservados no histórico. Você poderá restaurar o cadastro pela opção Clientes excluídos.</p>`;
   ctx.openEditor({
     title: "Excluir este cliente?",
     kicker: "CLIENTES",
     id: "customer-delete-form",
-    body: raw(body),
+    body,
     submitLabel: "Excluir cliente",
     submit: () => ctx.rules.deleteCustomer(ctx.state, id),
     message: "Cliente excluído. O histórico foi preservado e o cadastro pode ser restaurado.",

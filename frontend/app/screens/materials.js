@@ -55,7 +55,7 @@ export function materialMatches(name, query) {
 }
 
 function materialRow(rules, material) {
-  return html`<tr data-material-name="${material.name}"><td><strong>${material.name}</strong></td><td class="num">${boughtText(material)}</td><td class="num">${cash(material.total)}</td><td class="num">${costPerUseText(rules, material)}</td><td><div class="row-actions">${edit("edit-material", material.id, `Editar ${material.name}`)}<button type="button" class="icon-button danger" data-action="delete-material" data-id="${material.id}" aria-label="Excluir ${material.name}" title="Excluir material">${icon("trash")}</button></div></td></tr>`;
+  return html`<tr data-key="${material.id}" data-material-name="${material.name}"><td><strong>${material.name}</strong></td><td class="num">${boughtText(material)}</td><td class="num">${cash(material.total)}</td><td class="num">${costPerUseText(rules, material)}</td><td><div class="row-actions">${edit("edit-material", material.id, `Editar ${material.name}`)}<button type="button" class="icon-button danger" data-action="delete-material" data-id="${material.id}" aria-label="Excluir ${material.name}" title="Excluir material">${icon("trash")}</button></div></td></tr>`;
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */

@@ -2,7 +2,7 @@
 // cash, customers, sale editor), and the sales table in its dashboard form. Stored texts
 // (item names, descriptions, extras) are escaped here, where they enter markup.
 
-import { cash, day, empty, esc, percent } from "../builders.js";
+import { cash, day, empty, html, percent } from "../builders.js";
 import { archivedMark } from "./archive.js";
 
 const ORIGIN_LABELS = Object.freeze({ stock: "Estoque", shelf: "Prateleira" });
@@ -31,13 +31,12 @@ export function creditStatus(rules, state, sale) {
 
 /** One small line per extra of the sale. */
 export function extrasHTML(rules, sale) {
-  return rules
+  return html`${rules
     .saleExtras(sale)
     .map(
       (line) =>
-        `<small class="cell-sub">Adicional: ${esc(line.description || "Sem descrição")} · ${cash(line.amount)}</small>`,
-    )
-    .join("");
+        html`<small class="cell-sub">Adicional: ${line.description || "Sem descrição"} · ${cash(line.amount)}</small>`,
+    )}`;
 }
 
 /**
@@ -46,12 +45,9 @@ export function extrasHTML(rules, sale) {
  */
 export function paymentOptions(methods, selected = "") {
   const chosen = selected ?? "";
-  return paymentEntries(methods)
-    .map(
-      ([code, label]) =>
-        `<option value="${esc(code)}"${code === chosen ? " selected" : ""}>${esc(label)}</option>`,
-    )
-    .join("");
+  return html`${paymentEntries(methods).map(
+    ([code, label]) => html`<option value="${code}"${code === chosen && html` selected`}>${label}</option>`,
+  )}`;
 }
 
 /** The payment codes as [code, label] pairs, whether the table is a record or a list. */
@@ -72,82 +68,68 @@ function productsCell(rules, state, sale, manage, archived) {
   const parts = [];
   // The sales screen marks an archived row where its controls would be.
   if (archived && !manage) parts.push(archivedMark(rules));
-  if (sale.customerName) parts.push(`<strong class="sale-customer">${esc(sale.customerName)}</strong>`);
+  if (sale.customerName) parts.push(html`<strong class="sale-customer">${sale.customerName}</strong>`);
   if (manage && sale.delivery === true) {
-    parts.push(`<small class="cell-sub">Entrega · ${cash(sale.deliveryFee)} de taxa</small>`);
+    parts.push(html`<small class="cell-sub">Entrega · ${cash(sale.deliveryFee)} de taxa</small>`);
   }
   if (sale.isCredit === true) {
     // Only settled credit sales are archived, and their payments may lie in a year the period
     // does not read.
     const status = archived ? "Quitado" : creditStatus(rules, state, sale);
-    parts.push(`<span class="badge${status === "Quitado" ? "" : " warning"}">Fiado · ${status}</span>`);
+    parts.push(html`<span class="badge${status === "Quitado" ? "" : " warning"}">Fiado · ${status}</span>`);
   }
   if (sale.manual === true) {
-    parts.push(`<strong>${esc(sale.description)}</strong><small class="cell-sub">Venda avulsa · sem produto vinculado</small>`);
+    parts.push(
+      html`<strong>${sale.description}</strong><small class="cell-sub">Venda avulsa · sem produto vinculado</small>`,
+    );
   } else {
     for (const item of rules.saleItems(sale)) {
       parts.push(
-        `<span class="sale-item"><strong>${esc(item.quantity)} × ${esc(item.name)}</strong>` +
-          `<small class="cell-sub">Preço anunciado na venda: ${cash(item.unitPrice)}/un.</small></span>`,
+        html`<span class="sale-item"><strong>${item.quantity} × ${item.name}</strong><small class="cell-sub">Preço anunciado na venda: ${cash(item.unitPrice)}/un.</small></span>`,
       );
     }
   }
   parts.push(extrasHTML(rules, sale));
-  return `<div class="sale-cell">${parts.join("")}</div>`;
+  return html`<div class="sale-cell">${parts}</div>`;
 }
 
 function marginCell(rules, sale) {
   const margin = rules.saleMargin(sale);
   const below = margin !== null && margin * 100 < sale.goal;
-  return `<td class="num ${below ? "negative" : "positive"}">${percent(margin)}</td>`;
+  return html`<td class="num ${below ? "negative" : "positive"}">${percent(margin)}</td>`;
 }
 
 /**
  * The sales table: the given sales in reverse stored order (the one recorded last first),
  * at most `limit` of them. In its dashboard form (no `manage`) it has no payment column, no
  * row actions, and no delivery line. The sales screen passes `manage` with the
- * markup of its two cells per sale: { payment: (sale) => "<td>…</td>", actions: (sale) => "<td>…</td>" }.
+ * markup of its two cells per sale: { payment: (sale) => html`<td>…</td>`, actions: (sale) => html`<td>…</td>` }.
  * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
  * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
  * @param {any[]} sales
  * @param {number} [limit]
- * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
+ * @param {{payment: (sale: any) => import("../markup.js").Markup, actions: (sale: any) => import("../markup.js").Markup}} [manage]
  */
 /**
  * The rows of the sales table for these sales, in the order given.
  * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
  * @param {any[]} sales
- * @param {{payment: (sale: any) => string, actions: (sale: any) => string}} [manage]
+ * @param {{payment: (sale: any) => import("../markup.js").Markup, actions: (sale: any) => import("../markup.js").Markup}} [manage]
  */
 export function saleRows(ctx, sales, manage) {
   const { rules, state, archivedIds } = ctx;
-  return sales
-    .map(
-      (sale) =>
-        `<tr>` +
-        `<td>${productsCell(rules, state, sale, Boolean(manage), archivedIds?.has(sale.id) === true)}</td>` +
-        `<td>${day(sale.date)}</td>` +
-        `<td>${originLabels(rules, sale).join("<br>")}</td>` +
-        `<td class="num">${sale.manual === true ? "—" : esc(sale.quantity)}</td>` +
-        `<td class="num"><strong>${cash(sale.total)}</strong></td>` +
-        (manage ? manage.payment(sale) : "") +
-        marginCell(rules, sale) +
-        (manage ? manage.actions(sale) : "") +
-        `</tr>`,
-    )
-    .join("");
+  return html`${sales.map(
+    (sale) =>
+      html`<tr data-key="${sale.id}"><td>${productsCell(rules, state, sale, Boolean(manage), archivedIds?.has(sale.id) === true)}</td><td>${day(sale.date)}</td><td>${originLabels(rules, sale).map((label, i) => html`${i > 0 && html`<br>`}${label}`)}</td><td class="num">${sale.manual === true ? "—" : sale.quantity}</td><td class="num"><strong>${cash(sale.total)}</strong></td>${manage?.payment(sale)}${marginCell(rules, sale)}${manage?.actions(sale)}</tr>`,
+  )}`;
 }
 
 export function recentSales(ctx, sales, limit, manage) {
   const ordered = [...sales].reverse();
   const shown = limit === undefined ? ordered : ordered.slice(0, limit);
   if (shown.length === 0) {
-    return String(empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período."));
+    return empty("Nenhuma venda neste período", "Registre uma venda ou escolha outro período.");
   }
-  const head =
-    `<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="num">Qtd.</th>` +
-    `<th class="num">Total cobrado</th>${manage ? "<th>Pagamento</th>" : ""}` +
-    `<th class="num">Margem da venda</th>${manage ? '<th aria-label="Ações"></th>' : ""}</tr>`;
-  const body = saleRows(ctx, shown, manage);
-  return `<div class="table-wrap"><table class="data-table sales-table compact-table"><thead>${head}</thead><tbody>${body}</tbody></table></div>`;
+  const head = html`<tr><th>Pedido / produtos</th><th>Data</th><th>Origem</th><th class="num">Qtd.</th><th class="num">Total cobrado</th>${manage && html`<th>Pagamento</th>`}<th class="num">Margem da venda</th>${manage && html`<th aria-label="Ações"></th>`}</tr>`;
+  return html`<div class="table-wrap"><table class="data-table sales-table compact-table"><thead>${head}</thead><tbody>${saleRows(ctx, shown, manage)}</tbody></table></div>`;
 }

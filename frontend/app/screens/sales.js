@@ -1,9 +1,8 @@
 // The sales screen: the period's four figures, every sale with its payment select in place,
 // delete with its confirmation and the restore of the last deleted sale.
 
-import { cash, day, edit, esc, heading, icon } from "../builders.js";
+import { cash, day, edit, heading, html, icon } from "../builders.js";
 import { drawAfter } from "../draw.js";
-import { raw } from "../markup.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
@@ -34,11 +33,8 @@ const moreText = (shown, total) => {
 
 /** The line under a register that lists only part of its period, with the way to list more. */
 export function moreRowsHTML(shown, total) {
-  if (shown >= total) return "";
-  return (
-    `<div class="table-more" id="sales-more"><span id="sales-more-status" role="status">${listedText(shown, total)}</span>` +
-    `<button type="button" class="button" data-action="sales-more">${moreText(shown, total)}</button></div>`
-  );
+  if (shown >= total) return html``;
+  return html`<div class="table-more" id="sales-more"><span id="sales-more-status" role="status">${listedText(shown, total)}</span><button type="button" class="button" data-action="sales-more">${moreText(shown, total)}</button></div>`;
 }
 
 const count = (value) => value.toLocaleString("pt-BR");
@@ -51,14 +47,12 @@ function figures(ctx, sales) {
     units += sale.quantity;
   }
   const average = sales.length ? total / sales.length : 0;
-  return (
-    `<section class="kpis" aria-label="Indicadores de vendas">` +
-    ctx.kpi("Total vendido", cash(total), "Valor dos pedidos · inclui fiado", "cart", "accent") +
-    ctx.kpi("Vendas registradas", String(sales.length), "No período selecionado", "file") +
-    ctx.kpi("Unidades vendidas", String(units), "Estoque, prateleira e encomendas", "box") +
-    ctx.kpi("Ticket médio", cash(average), "Valor médio por venda", "wallet") +
-    `</section>`
-  );
+  return html`<section class="kpis" aria-label="Indicadores de vendas">${[
+    ctx.kpi("Total vendido", cash(total), "Valor dos pedidos · inclui fiado", "cart", "accent"),
+    ctx.kpi("Vendas registradas", String(sales.length), "No período selecionado", "file"),
+    ctx.kpi("Unidades vendidas", String(units), "Estoque, prateleira e encomendas", "box"),
+    ctx.kpi("Ticket médio", cash(average), "Valor médio por venda", "wallet"),
+  ]}</section>`;
 }
 
 /**
@@ -73,30 +67,17 @@ export function manageCells(reading) {
     payment(sale) {
       if (archived(sale)) {
         const paid = sale.isCredit === true ? "Fiado quitado" : rules.paymentMethods[sale.paymentMethod ?? ""];
-        return `<td>${esc(paid ?? rules.paymentMethods[""])}</td>`;
+        return html`<td>${paid ?? rules.paymentMethods[""]}</td>`;
       }
       if (sale.isCredit === true) {
         const due = rules.creditDue(state, sale);
-        return (
-          `<td><button type="button" class="text-button" data-action="customer-ledger" data-id="${esc(sale.customerId)}">` +
-          `Ver conta · ${cash(due)} pendente</button></td>`
-        );
+        return html`<td><button type="button" class="text-button" data-action="customer-ledger" data-id="${sale.customerId}">Ver conta · ${cash(due)} pendente</button></td>`;
       }
-      return (
-        `<td><select class="payment-select" aria-label="Forma de pagamento" data-sale-payment="${esc(sale.id)}">` +
-        `${paymentOptions(rules.paymentMethods, sale.paymentMethod ?? "")}</select></td>`
-      );
+      return html`<td><select class="payment-select" aria-label="Forma de pagamento" data-sale-payment="${sale.id}">${paymentOptions(rules.paymentMethods, sale.paymentMethod ?? "")}</select></td>`;
     },
     actions(sale) {
-      if (archived(sale)) return `<td>${archivedMark(rules)}</td>`;
-      return (
-        `<td><div class="row-actions">` +
-        `<button type="button" class="icon-button" data-action="sale-receipt" data-id="${esc(sale.id)}" ` +
-        `aria-label="Comprovante da venda" title="Comprovante da venda">${icon("file")}</button>` +
-        `${edit("edit-sale", sale.id, "Editar venda")}` +
-        `<button type="button" class="icon-button danger" data-action="delete-sale" data-id="${esc(sale.id)}" ` +
-        `aria-label="Excluir venda" title="Excluir venda">${icon("trash")}</button></div></td>`
-      );
+      if (archived(sale)) return html`<td>${archivedMark(rules)}</td>`;
+      return html`<td><div class="row-actions"><button type="button" class="icon-button" data-action="sale-receipt" data-id="${sale.id}" aria-label="Comprovante da venda" title="Comprovante da venda">${icon("file")}</button>${edit("edit-sale", sale.id, "Editar venda")}<button type="button" class="icon-button danger" data-action="delete-sale" data-id="${sale.id}" aria-label="Excluir venda" title="Excluir venda">${icon("trash")}</button></div></td>`;
     },
   };
 }
@@ -107,31 +88,28 @@ export function render(ctx) {
   const reading = periodReading(ctx);
   const trash = (ctx.state.saleTrash ?? []).length > 0;
   const end = trash
-    ? `<button type="button" class="text-button" data-action="restore-sale">Restaurar última venda excluída</button>`
-    : `<span>Pagamento pode ser informado ou alterado após o registro.</span>`;
-  return (
-    heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.") +
-    ctx.periodHTML() +
-    problemsLine(ctx.periodView()) +
-    figures(ctx, sales) +
-    `<section class="panel sales-panel">` +
-    recentSales(reading, sales, FIRST_ROWS, manageCells(reading)) +
-    moreRowsHTML(shownCount(ctx, sales.length), sales.length) +
-    `<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span>` +
-    `<span class="table-foot-end">${end}</span></div></section>`
-  );
+    ? html`<button type="button" class="text-button" data-action="restore-sale">Restaurar última venda excluída</button>`
+    : html`<span>Pagamento pode ser informado ou alterado após o registro.</span>`;
+  return html`${heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.")}${ctx.periodHTML()}${problemsLine(ctx.periodView())}${figures(ctx, sales)}<section class="panel sales-panel">${recentSales(reading, sales, FIRST_ROWS, manageCells(reading))}${moreRowsHTML(shownCount(ctx, sales.length), sales.length)}<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span><span class="table-foot-end">${end}</span></div></section>`;
 }
+
+let mounts = 0;
 
 /** Appends the rows after the first screenful once the screen is shown, while it still is. */
 export function mount(ctx, main) {
   const sales = ctx.periodSales();
-  const rest = [...sales].reverse().slice(FIRST_ROWS, shownCount(ctx, sales.length));
+  const shown = shownCount(ctx, sales.length);
   const body = main.querySelector(".sales-table tbody");
-  if (!body || rest.length === 0) return;
+  if (!body || body.children.length >= shown) return;
   const reading = periodReading(ctx);
   const manage = manageCells(reading);
+  // The register is updated in place by a later redraw, which fills it itself: this turn is over.
+  const turn = (mounts += 1);
   ctx.window.setTimeout(() => {
-    if (body.isConnected) drawAfter(body, saleRows(reading, rest, manage));
+    const listed = body.children.length;
+    if (turn === mounts && body.isConnected && listed < shown) {
+      drawAfter(body, saleRows(reading, [...sales].reverse().slice(listed, shown), manage));
+    }
   }, 0);
 }
 
@@ -160,24 +138,18 @@ function showMore(ctx) {
 }
 
 function deleteBody(rules, sale) {
-  const who = sale.customerName ? `<strong>${esc(sale.customerName)}</strong> · ` : "";
+  const who = sale.customerName && html`<strong>${sale.customerName}</strong> · `;
   const bullets =
     sale.manual === true
-      ? `<li>${esc(sale.description)}</li>`
+      ? html`<li>${sale.description}</li>`
       : rules
           .saleItems(sale)
-          .map((item) => `<li>${esc(item.quantity)} × ${esc(item.name)} · ${originLabel(item.origin)}</li>`)
-          .join("");
+          .map((item) => html`<li>${item.quantity} × ${item.name} · ${originLabel(item.origin)}</li>`);
   const money =
     sale.isCredit === true
       ? "A dívida desta venda será retirada da conta do cliente. Havendo pagamentos ativos, estorne-os antes de excluir."
       : "O valor será retirado do caixa desta data.";
-  return (
-    `<p class="full">${who}${day(sale.date)} · <strong>${cash(sale.total)}</strong></p>` +
-    `<ul class="full confirm-list">${bullets}</ul>` +
-    `<p class="form-tip">${money} Os itens de estoque e prateleira serão devolvidos à origem; encomendas não movimentam estoque.</p>` +
-    `<p class="full">Você poderá desfazer pela opção “Restaurar última venda excluída”.</p>`
-  );
+  return html`<p class="full">${who}${day(sale.date)} · <strong>${cash(sale.total)}</strong></p><ul class="full confirm-list">${bullets}</ul><p class="form-tip">${money} Os itens de estoque e prateleira serão devolvidos à origem; encomendas não movimentam estoque.</p><p class="full">Você poderá desfazer pela opção “Restaurar última venda excluída”.</p>`;
 }
 
 /** The delete confirmation of a sale. */
@@ -188,7 +160,7 @@ export function deleteSaleEditor(ctx, id) {
     title: "Excluir esta venda?",
     kicker: "VENDAS",
     id: "delete-sale-form",
-    body: raw(deleteBody(ctx.rules, sale)),
+    body: deleteBody(ctx.rules, sale),
     submitLabel: "Excluir venda",
     submit: () => ctx.rules.deleteSale(ctx.state, id),
     message: "Venda excluída. Caixa e quantidades atualizados.",
