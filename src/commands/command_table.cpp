@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ struct Command {
   void (*with_option)(Environment&, const Text&, const std::optional<std::string>&,
                       const std::shared_ptr<Call>&) = nullptr;
 };
+
+// An option is a short text (a file name); a longer one is not copied and reaches the body as
+// nothing, so a page cannot make the host copy a large text it never uses.
+constexpr std::size_t kMaxOptionBytes = 4096;
 
 Answer save_failed(const std::string& description) {
   return {false, backup_not_saved(description)};
@@ -146,7 +151,8 @@ void dispatch(Environment& env, const AppDescription& description, const std::st
   std::optional<std::string> option;
   if (!found->option.empty()) {
     try {
-      if (auto sent = arguments.text(found->option)) option = std::string(sent->view);
+      auto sent = arguments.text(found->option);
+      if (sent && sent->view.size() <= kMaxOptionBytes) option = std::string(sent->view);
     } catch (...) {
       return reply(found->failed_inside(describe_current_exception()));
     }

@@ -919,6 +919,7 @@ TEST_F(SpreadsheetCallTest, TheDialogProposesThePagesPlainNameAndTheFolderStaysT
       {"caixa-2025-10.csv", "caixa-2025-10.csv"},
       {"../../caixa.csv", std::string(kSpreadsheetProposedName)},
       {std::nullopt, std::string(kSpreadsheetProposedName)},
+      {std::string(100'000, 'v') + ".csv", std::string(kSpreadsheetProposedName)},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     FakeArguments arguments;
