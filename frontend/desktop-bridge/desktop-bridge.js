@@ -106,7 +106,9 @@ function joinedSave(send) {
  */
 export function createDesktopBridge({ document = () => globalThis.document, partLength = PART_LENGTH } = {}) {
   const backups = joinedSave((content) => sendInParts(content, partLength));
-  const spreadsheets = joinedSave((content) => invoke('save_spreadsheet', { content }));
+  const spreadsheets = joinedSave(({ content, name }) =>
+    invoke('save_spreadsheet', name === undefined ? { content } : { content, name }),
+  );
   const images = joinedSave((content) => withMessage(invoke('save_image', { content })));
   /** @type {HTMLDialogElement | null} */
   let restoreConfirmation = null;
@@ -123,9 +125,11 @@ export function createDesktopBridge({ document = () => globalThis.document, part
   /**
    * Saves a CSV text for the accountant through the native save_spreadsheet (see `joinedSave`).
    * @param {string} content
+   * @param {string} [name] the file name its dialog proposes; the host uses it only when it is a
+   *   plain file name ending in ".csv", never as a folder
    */
-  function saveSpreadsheet(content) {
-    return spreadsheets.save(content);
+  function saveSpreadsheet(content, name) {
+    return spreadsheets.save({ content, name });
   }
 
   function isBusy() {

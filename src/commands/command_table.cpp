@@ -1,7 +1,9 @@
 #include "command_table.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -32,7 +34,17 @@ struct Command {
   void (*body)(Environment&, const Text&, const std::shared_ptr<Call>&);
   // What the page gets when the call fails inside, given the system's description of why.
   Answer (*failed_inside)(const std::string& description);
+  // A second text the page may send along (the name a save dialog proposes), or "" for none. A
+  // row that names one runs `with_option` instead of `body`; the text reaches it unchecked, or as
+  // nothing when the page sent none or sent something else.
+  std::string_view option{};
+  void (*with_option)(Environment&, const Text&, const std::optional<std::string>&,
+                      const std::shared_ptr<Call>&) = nullptr;
 };
+
+// An option is a short text (a file name); a longer one is not copied and reaches the body as
+// nothing, so a page cannot make the host copy a large text it never uses.
+constexpr std::size_t kMaxOptionBytes = 4096;
 
 Answer save_failed(const std::string& description) {
   return {false, backup_not_saved(description)};
@@ -66,7 +78,7 @@ constexpr Command kCommands[] = {
      snapshots_unreadable},
     {"take_snapshot", "command:take_snapshot", "", Kind::none, take_snapshot, snapshot_failed},
     {"save_spreadsheet", "command:save_spreadsheet", "content", Kind::text, save_spreadsheet,
-     spreadsheet_failed},
+     spreadsheet_failed, "name", save_named_spreadsheet},
     {"save_image", "command:save_image", "content", Kind::text, save_image, image_failed},
     {"updater_check", "updater:check", "", Kind::none, updater_check, check_failed},
     {"updater_download", "updater:download", "handle", Kind::whole_number, updater_download,
@@ -110,6 +122,12 @@ std::optional<std::string_view> argument_name(std::string_view command) {
   return found->argument;
 }
 
+std::optional<std::string_view> option_name(std::string_view command) {
+  const Command* found = find(command);
+  if (found == nullptr) return std::nullopt;
+  return found->option;
+}
+
 std::optional<std::string_view> permission_of(std::string_view command) {
   const Command* found = find(command);
   if (found == nullptr) return std::nullopt;
@@ -130,7 +148,16 @@ void dispatch(Environment& env, const AppDescription& description, const std::st
     return reply(found->failed_inside(describe_current_exception()));
   }
   if (!argument) return reply({false, std::string(kBadArgument)});
-  run(env, found->name, *argument, reply);
+  std::optional<std::string> option;
+  if (!found->option.empty()) {
+    try {
+      auto sent = arguments.text(found->option);
+      if (sent && sent->view.size() <= kMaxOptionBytes) option = std::string(sent->view);
+    } catch (...) {
+      return reply(found->failed_inside(describe_current_exception()));
+    }
+  }
+  run(env, found->name, *argument, option, reply);
 }
 
 Text Text::own(std::string text) {
@@ -151,6 +178,11 @@ void run(Environment& env, std::string_view command, std::string argument, const
 }
 
 void run(Environment& env, std::string_view command, const Text& argument, const Reply& reply) {
+  run(env, command, argument, std::nullopt, reply);
+}
+
+void run(Environment& env, std::string_view command, const Text& argument,
+         const std::optional<std::string>& option, const Reply& reply) {
   const Command* found = find(command);
   if (found == nullptr) return reply({false, std::string(kUnknownCommand)});
   // A call dropped unanswered (a lost dialog callback) is answered like a failed write.
@@ -162,7 +194,11 @@ void run(Environment& env, std::string_view command, const Text& argument, const
     return reply(found->failed_inside(describe_current_exception()));
   }
   try {
-    found->body(env, argument, call);
+    if (found->with_option != nullptr) {
+      found->with_option(env, argument, option, call);
+    } else {
+      found->body(env, argument, call);
+    }
   } catch (...) {
     call->answer(found->failed_inside(describe_current_exception()));
   }

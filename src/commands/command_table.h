@@ -108,6 +108,11 @@ class PageArguments {
 // for a name that is not a command.
 std::optional<std::string_view> argument_name(std::string_view command);
 
+// The name of the second, optional text argument a command takes ("name" for save_spreadsheet:
+// the file name its save dialog proposes), "" for none, or nothing for a name that is not a
+// command.
+std::optional<std::string_view> option_name(std::string_view command);
+
 // The permission the application description must grant a window for `command`, or nothing for
 // a name that is not a command.
 std::optional<std::string_view> permission_of(std::string_view command);
@@ -124,6 +129,9 @@ void dispatch(Environment& env, const AppDescription& description, const std::st
 // when the command fails inside or `command` is not in the table. Calls may overlap.
 void run(Environment& env, std::string_view command, const Text& argument, const Reply& reply);
 void run(Environment& env, std::string_view command, std::string argument, const Reply& reply);
+// The same with the row's second text (see `option_name`), as the page sent it, or nothing.
+void run(Environment& env, std::string_view command, const Text& argument,
+         const std::optional<std::string>& option, const Reply& reply);
 
 // The page that handed over parts of a backup is gone (a new page loads): its parts go too, so
 // they can never lead another save's text.

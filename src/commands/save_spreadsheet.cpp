@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "save_export.h"
 
@@ -30,7 +32,49 @@ std::size_t sequence_length(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// The code point of the valid `length`-byte sequence at `at`.
+char32_t code_point(std::string_view text, std::size_t at, std::size_t length) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  if (length == 1) return byte(0);
+  constexpr unsigned kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t point = byte(0) & kLeadBits[length];
+  for (std::size_t i = 1; i < length; ++i) point = (point << 6) | (byte(i) & 0x3Fu);
+  return point;
+}
+
+// Characters a proposed name may not hold: controls (C0, DEL, C1), the line and paragraph
+// separators, the marks and overrides that change the direction of the text shown (they can
+// make "abc.exe" look like another name), invisible ones, and what a file system reserves.
+bool refused_in_name(char32_t point) {
+  if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return true;
+  if (point == 0x061C || (point >= 0x200B && point <= 0x200F) || point == 0x2028 ||
+      point == 0x2029 || (point >= 0x202A && point <= 0x202E) ||
+      (point >= 0x2060 && point <= 0x2069) || point == 0xFEFF) {
+    return true;
+  }
+  constexpr std::u32string_view kReserved = U"/\\:*?\"<>|";
+  return kReserved.find(point) != std::u32string_view::npos;
+}
+
+bool plain_spreadsheet_name(std::string_view name) {
+  const std::string suffix = "." + std::string(kSpreadsheetDialogExtension);
+  if (name.size() > kMaxProposedNameBytes || name.size() <= suffix.size()) return false;
+  if (!name.ends_with(suffix) || name.starts_with('.') || name.starts_with(' ')) return false;
+  if (name.find("..") != std::string_view::npos) return false;
+  for (std::size_t at = 0; at < name.size();) {
+    const std::size_t length = sequence_length(name, at);
+    if (length == 0 || refused_in_name(code_point(name, at, length))) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string proposed_spreadsheet_name(const std::optional<std::string>& asked) {
+  if (asked && plain_spreadsheet_name(*asked)) return *asked;
+  return std::string(kSpreadsheetProposedName);
+}
 
 std::string spreadsheet_not_saved(const std::string& description) {
   return std::string(kSpreadsheetNotSaved) + " " + description;
@@ -48,9 +92,15 @@ Status check_spreadsheet(std::string_view content) {
 }
 
 void save_spreadsheet(Environment& env, const Text& text, const std::shared_ptr<Call>& call) {
+  save_named_spreadsheet(env, text, std::nullopt, call);
+}
+
+void save_named_spreadsheet(Environment& env, const Text& text,
+                            const std::optional<std::string>& name,
+                            const std::shared_ptr<Call>& call) {
   save_export(env,
               {{std::string(kSpreadsheetDialogTitle), std::string(kSpreadsheetDialogFilter),
-                std::string(kSpreadsheetDialogExtension), std::string(kSpreadsheetProposedName)},
+                std::string(kSpreadsheetDialogExtension), proposed_spreadsheet_name(name)},
                [text]() -> Result<ExportBytes> {
                  auto checked = check_spreadsheet(text.view);
                  if (!checked.ok()) return Error{checked.error()};

@@ -149,8 +149,12 @@ test("every dialog meets the contrast, label and landmark rules", async () => {
   const { page, errors } = await browser.openPage({ initScript: shellStandIn, storage: installation([business()]) });
   await page.waitForSelector("#main .page-heading");
   const found = [];
+  let shown = "";
   for (const [area, action, inner] of dialogs) {
-    await openArea(page, area);
+    // The dialogs of an area follow one another, and closing one leaves its screen as it was: the
+    // screen is drawn again only when the area changes.
+    if (area !== shown) await openArea(page, area);
+    shown = area;
     await page.locator(`[data-action="${action}"]:not([disabled])`).first().click();
     await page.waitForSelector("dialog[open]");
     if (inner) {

@@ -83,13 +83,15 @@ test("a customer who owes gets a reminder with the open sales, the balance and a
 });
 
 // The shell's invocation function, standing in before the page's scripts: save_spreadsheet keeps
-// the text it was given and answers that it was saved.
+// the text and the proposed file name it was given and answers that it was saved.
 function spreadsheetShell() {
   globalThis.__spreadsheets = [];
+  globalThis.__spreadsheetNames = [];
   globalThis.quintaraShell = {
     invoke(command, args) {
       if (command !== "save_spreadsheet") return Promise.reject("Comando desconhecido.");
       globalThis.__spreadsheets.push(args.content);
+      globalThis.__spreadsheetNames.push(args.name);
       return Promise.resolve(true);
     },
   };
@@ -116,6 +118,7 @@ test("the export choices save the chosen table of the typed period through the h
     "\uFEFFData;Descrição;Forma de pagamento;Entrada (R$);Saída (R$);Saldo acumulado (R$)\r\n" +
       "04/03/2024;Recebimento de fiado: José da Silva;Pix;12,00;0,00;12,00\r\n",
   ]);
+  assert.deepEqual(await page.evaluate(() => globalThis.__spreadsheetNames), ["caixa-2024-03-04-a-2024-03-31.csv"]);
 });
 
 test("the monthly report shows the form's lines for the chosen month, takes the nota fiscal amounts and shows the year's gauge", async () => {

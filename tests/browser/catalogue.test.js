@@ -9,6 +9,7 @@ import {
   makeDirectProduct,
   makeState,
   focusedActionOnceIs,
+  installation,
   openWith,
   toastText,
 } from "../fixtures/screens-page.js";
@@ -203,10 +204,15 @@ test("the 10,001st product is refused with the sentence of the full list, and no
   const products = Array.from({ length: 10_000 }, (_, i) =>
     makeDirectProduct({ id: `product-${i}`, name: `Produto ${i}` }),
   );
-  const { page } = await openWith(browser, [makeState({ products })]);
+  // Loading ten thousand products and drawing the first screen may take longer than the usual
+  // limit on a busy machine, so the longer one holds from the first load on.
+  const { page } = await browser.openPage({ storage: installation([makeState({ products })]), path: null });
+  page.setDefaultTimeout(60_000);
+  page.setDefaultNavigationTimeout(60_000);
+  await page.goto(browser.url());
+  await page.waitForSelector("#main .page-heading");
   // The editor opens from the recipe cards, which hold none of these products: ten thousand
   // rows of the products screen would only slow the test down.
-  page.setDefaultTimeout(60_000);
   await go(page, "recipes");
   const before = await stored(page);
   await page.click("[data-action='recipe']");

@@ -158,6 +158,8 @@ export function useBrowser({ root = process.env.QUINTARA_DOCUMENTS || defaultRoo
      * @param {string|Function} [o.initScript] runs before the page's scripts on every load
      * @param {Record<string,string>} [o.storage] localStorage entries present before the first load
      * @param {string} [o.path] document to open (default index.html); null opens nothing
+     * @param {boolean} [o.keep] the context outlives the test and is closed with the browser
+     *   after the file, for tests that share one page
      * @returns {Promise<{page, context, response, errors: Error[], violations: object[],
      *   consoleErrors: string[]}>}
      */
@@ -167,6 +169,7 @@ export function useBrowser({ root = process.env.QUINTARA_DOCUMENTS || defaultRoo
       initScript,
       storage,
       path: documentPath = 'index.html',
+      keep = false,
     } = {}) {
       const context = await state.browser.newContext({
         viewport: { width, height },
@@ -185,7 +188,7 @@ export function useBrowser({ root = process.env.QUINTARA_DOCUMENTS || defaultRoo
             }
           : undefined,
       });
-      state.contexts.push(context);
+      if (!keep) state.contexts.push(context);
       context.setDefaultTimeout(actionTimeoutMs);
       context.setDefaultNavigationTimeout(actionTimeoutMs);
 

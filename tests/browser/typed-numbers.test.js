@@ -21,10 +21,17 @@ import {
 
 const browser = useBrowser();
 
+// One page for every form, in the order of the table: each form reads back what it stored last
+// (the newest sale, cash entry, payment, material or product, or its own setting), so what the
+// forms before it stored leaves its reading alone, and opening the page again for each form was a
+// good part of this file's time.
+let sharedPage = null;
+const openShared = () => (sharedPage ??= openWith(browser, [shop()], { keep: true }));
+
 // One test per form, so each stays short on a busy machine.
 for (const [form, entries] of fieldsByForm) {
   test(`${form}: every money, quantity and percentage field stores the number a Brazilian typed`, async () => {
-    const { page, errors, violations } = await openWith(browser, [shop()]);
+    const { page, errors, violations } = await openShared();
     for (const entry of entries) {
       for (const [text, meant] of Object.entries(MEANT)) {
         const label = `${entry.field} ← ${text}`;

@@ -20,6 +20,39 @@ import {
 
 const browser = useBrowser();
 
+/**
+ * Sends the form again while an earlier refusal is shown, and waits until the page has answered:
+ * something in the dialog written anew (a refusal replaces its line's text even when the sentence
+ * is the same) or the dialog closed; false when neither came in time.
+ */
+async function sendAgain(page, form) {
+  await page.evaluate(() => {
+    globalThis.__answered = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        resolve(true);
+      });
+      observer.observe(document.getElementById("dialog-body"), { childList: true, subtree: true, characterData: true });
+      document.getElementById("editor").addEventListener("close", () => resolve(true), { once: true });
+      setTimeout(() => resolve(false), 5000);
+    });
+  });
+  await page.click(forms[form].submit);
+  return page.evaluate(() => globalThis.__answered);
+}
+
+/** Sends the form, the first time with nothing shown yet, then again; answers whether the page answered. */
+async function sendRound(page, form, round) {
+  if (round > 0) return sendAgain(page, form);
+  await send(page, form);
+  return true;
+}
+
+// One page for every form's table: a refusal stores nothing, so each form leaves the shop as it
+// found it, and opening the page again for each form was a good part of this file's time.
+let sharedPage = null;
+const openShared = () => (sharedPage ??= openWith(browser, [shop()], { keep: true }));
+
 // One test per form, so each stays short on a busy machine. Each field meets one bad text of
 // each kind in turn, so the table covers every kind in every form without typing all in all.
 const BAD = [
@@ -31,15 +64,17 @@ const BAD = [
 
 for (const [form, entries] of fieldsByForm) {
   test(`${form}: a bad number in any field is refused next to it, by a sentence that names it, and nothing is stored`, async () => {
-    const { page, errors, violations } = await openWith(browser, [shop()]);
+    const { page, errors, violations } = await openShared();
     for (const [index, entry] of entries.entries()) {
-      for (const [text, says] of [BAD[index % BAD.length], BAD[(index + 1) % BAD.length]]) {
+      // A refusal keeps the dialog open, so the second bad text is typed into the same dialog, as
+      // a person correcting the field would.
+      await forms[form].open(page);
+      await entry.before?.(page);
+      for (const [round, [text, says]] of [BAD[index % BAD.length], BAD[(index + 1) % BAD.length]].entries()) {
         const label = `${entry.field} ← ${text}`;
-        await forms[form].open(page);
-        await entry.before?.(page);
         await page.fill(entry.field, text);
         const before = [await stored(page), await storedAccounting(page)];
-        await send(page, form);
+        assert.ok(await sendRound(page, form, round), `${label}: the page answered`);
         const refusal = await refusalAt(page, entry.field);
         assert.match(refusal.text, new RegExp(entry.names, "i"), label);
         assert.ok(refusal.text.includes(says), `${label}: ${refusal.text}`);
@@ -94,12 +129,13 @@ test("every date field refuses a day before 2000 by its name; the cash book asks
       ["1999-12-31", `Preencha ${name} com uma data a partir de 01/01/2000.`],
       ...(pastOnly ? [["2099-12-31", `Preencha ${name} com uma data até ${shown(today)}.`]] : []),
     ];
-    for (const [typed, sentence] of cases) {
-      await forms[form].open(page);
-      if (form === "restock") await page.check("#restock-paid-now");
+    // Every bad date of a field goes into the same open dialog, which a refusal keeps open.
+    await forms[form].open(page);
+    if (form === "restock") await page.check("#restock-paid-now");
+    for (const [round, [typed, sentence]] of cases.entries()) {
       await page.fill(field, typed);
       const before = [await stored(page), await storedAccounting(page)];
-      await send(page, form);
+      assert.ok(await sendRound(page, form, round), `${field} ← ${typed}: the page answered`);
       const refusal = await refusalAt(page, field);
       assert.equal(refusal.text, sentence, `${field} ← ${typed}`);
       assert.deepEqual([refusal.beside, refusal.focused], [true, true], `${field} ← ${typed}`);

@@ -839,5 +839,114 @@ TEST(UpdaterRows, AnAnswerForAClosedWindowIsDropped) {
   EXPECT_EQ(answers, 0);
 }
 
+// The name a spreadsheet's dialog proposes: the page's when it is a plain file name, the fixed one
+// otherwise, so a name from the page never picks the folder nor hides what the file is.
+TEST(ProposedSpreadsheetName, IsThePagesOnlyWhenItIsAPlainCsvFileName) {
+  const std::string fixed(kSpreadsheetProposedName);
+  const std::string longest = std::string(kMaxProposedNameBytes - 4, 'v') + ".csv";
+  struct Case {
+    const char* what;
+    std::optional<std::string> asked;
+    std::string proposed;
+  };
+  const Case cases[] = {
+      {"a table and a month", "vendas-2025-10.csv", "vendas-2025-10.csv"},
+      {"accents and spaces", "relatório mensal 2025-10.csv", "relatório mensal 2025-10.csv"},
+      {"the longest", longest, longest},
+      {"none sent", std::nullopt, fixed},
+      {"empty", "", fixed},
+      {"only the extension", ".csv", fixed},
+      {"one byte too long", "v" + longest, fixed},
+      {"another extension", "vendas-2025-10.sh", fixed},
+      {"no extension", "vendas-2025-10", fixed},
+      {"an upper-case extension", "vendas.CSV", fixed},
+      {"an absolute path", "/home/ana/.bashrc.csv", fixed},
+      {"a folder", "planilhas/vendas.csv", fixed},
+      {"a parent folder", "../vendas.csv", fixed},
+      {"a backslash", "..\\vendas.csv", fixed},
+      {"two dots inside", "vendas..csv", fixed},
+      {"hidden", ".vendas.csv", fixed},
+      {"a leading space", " vendas.csv", fixed},
+      {"a reserved character", "vendas:10.csv", fixed},
+      {"a line break", "vendas\n.csv", fixed},
+      {"a tab", "vendas\t2025.csv", fixed},
+      {"a NUL", std::string("vendas\0x.csv", 12), fixed},
+      {"DEL", "vendas\x7F.csv", fixed},
+      {"a C1 control", "vendas\xC2\x85.csv", fixed},
+      {"a right-to-left override", "vendas\xE2\x80\xAEvsc.exe.csv", fixed},
+      {"a right-to-left isolate", "vendas\xE2\x81\xA7.csv", fixed},
+      {"a zero-width space",
+       "ven\xE2\x80\x8B"
+       "das.csv",
+       fixed},
+      {"a byte-order mark", "\xEF\xBB\xBFvendas.csv", fixed},
+      {"a line separator", "vendas\xE2\x80\xA8.csv", fixed},
+      {"invalid UTF-8", "vendas\xC3.csv", fixed},
+      {"an overlong slash", "vendas\xC0\xAF.csv", fixed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(proposed_spreadsheet_name(c.asked), c.proposed) << c.what;
+  }
+}
+
+class SpreadsheetCallTest : public CommandsTest {
+ protected:
+  Answers& call(const FakeArguments& arguments) {
+    auto& answers = calls_.emplace_back();
+    dispatch(env_, description_, "main", std::string("save_spreadsheet"), arguments,
+             [this, &answers](Answer answer) {
+               answers.off_ui_thread |= std::this_thread::get_id() != ui_thread_;
+               answers.received.push_back(std::move(answer));
+             });
+    return answers;
+  }
+
+  AppDescription description_;
+};
+
+TEST_F(SpreadsheetCallTest, TheDialogProposesThePagesPlainNameAndTheFolderStaysTheUsers) {
+  description_.permissions["main"] = {"command:save_spreadsheet"};
+  EXPECT_EQ(option_name("save_spreadsheet"), "name");
+  EXPECT_EQ(option_name("save_backup"), "");
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "Data;Total\r\n";
+  struct Case {
+    std::optional<std::string> name;
+    std::string proposed;
+  };
+  const Case cases[] = {
+      {"caixa-2025-10.csv", "caixa-2025-10.csv"},
+      {"../../caixa.csv", std::string(kSpreadsheetProposedName)},
+      {std::nullopt, std::string(kSpreadsheetProposedName)},
+      {std::string(100'000, 'v') + ".csv", std::string(kSpreadsheetProposedName)},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    FakeArguments arguments;
+    arguments.texts["content"] = text;
+    if (cases[i].name) arguments.texts["name"] = *cases[i].name;
+    auto& answers = call(arguments);
+    wait_for_dialogs(i + 1);
+    EXPECT_EQ(dialogs_.save_options.back().proposed_name, cases[i].proposed);
+    const fs::path target = folder_ / ("chosen-" + std::to_string(i) + ".csv");
+    dialogs_.saves.back()(target);
+    EXPECT_TRUE(settle(answers).ok);
+    EXPECT_EQ(read_file(target), text);
+  }
+  // A name that is not a text is no name; the content is still required.
+  FakeArguments numbered;
+  numbered.texts["content"] = text;
+  numbered.numbers["name"] = 7;
+  auto& unnamed = call(numbered);
+  wait_for_dialogs(std::size(cases) + 1);
+  EXPECT_EQ(dialogs_.save_options.back().proposed_name, kSpreadsheetProposedName);
+  dialogs_.saves.back()(std::nullopt);
+  EXPECT_EQ(settle(unnamed).value, "false");
+  FakeArguments only_name;
+  only_name.texts["name"] = "vendas-2025-10.csv";
+  EXPECT_EQ(settle(call(only_name)).value, kBadArgument);
+  EXPECT_EQ(dialogs_.save_options.size(), std::size(cases) + 1);
+}
+
 }  // namespace
 }  // namespace quintara::commands

@@ -202,14 +202,14 @@ test("the snapshot members call their narrow commands; a host failure arrives as
   ]);
 });
 
-test("a spreadsheet goes to save_spreadsheet; while its dialog is open the bridge is busy and a second press joins it", async () => {
+test("a spreadsheet goes to save_spreadsheet with the name its dialog proposes; while its dialog is open the bridge is busy and a second press joins it", async () => {
   const answer = deferred();
   const calls = installShell(() => answer.promise);
   const bridge = createDesktopBridge();
-  const first = bridge.saveSpreadsheet("\uFEFFa");
-  const second = bridge.saveSpreadsheet("\uFEFFb");
+  const first = bridge.saveSpreadsheet("\uFEFFa", "vendas-2025-10.csv");
+  const second = bridge.saveSpreadsheet("\uFEFFb", "caixa-2025-10.csv");
   assert.equal(bridge.isBusy(), true);
-  assert.deepEqual(calls, [{ command: "save_spreadsheet", args: { content: "\uFEFFa" } }]);
+  assert.deepEqual(calls, [{ command: "save_spreadsheet", args: { content: "\uFEFFa", name: "vendas-2025-10.csv" } }]);
   answer.reject("Planilha CSV inválida.");
   for (const save of [first, second]) await assert.rejects(save, (failure) => failure === "Planilha CSV inválida.");
   assert.equal(bridge.isBusy(), false);

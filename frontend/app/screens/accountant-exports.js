@@ -35,6 +35,37 @@ export function exportText(rules, state, { table, start, end }) {
   return rules.salesCsv(state, period);
 }
 
+// The start of each file's name: what the contador finds in a folder of several months.
+const FILE_STEMS = Object.freeze({ sales: "vendas", cash: "caixa", receivables: "contas-a-receber", stock: "estoque" });
+
+const lastDayOf = (year, month) => new Date(Date.UTC(year, month, 0)).getUTCDate();
+
+/** The period as a name says it: a month, a year, a day, a range, or the whole history. */
+function periodName(start, end) {
+  if (!start && !end) return "todo-o-periodo";
+  if (!end) return `desde-${start}`;
+  if (!start) return `ate-${end}`;
+  if (start === end) return start;
+  const [year, month] = start.split("-").map(Number);
+  if (start.slice(0, 7) === end.slice(0, 7) && start.endsWith("-01") && Number(end.slice(8)) === lastDayOf(year, month)) {
+    return start.slice(0, 7);
+  }
+  if (start.slice(0, 4) === end.slice(0, 4) && start.endsWith("-01-01") && end.endsWith("-12-31")) return start.slice(0, 4);
+  return `${start}-a-${end}`;
+}
+
+/**
+ * The file name the save dialog proposes for a table and its period, such as "vendas-2025-10.csv";
+ * the stock is today's position, so it is named by `today`. The host takes it only as a name.
+ * @param {string} table
+ * @param {{start?: string, end?: string}} period
+ * @param {string} today
+ */
+export function exportFileName(table, { start, end }, today) {
+  const stem = FILE_STEMS[/** @type {keyof typeof FILE_STEMS} */ (table)] ?? FILE_STEMS.sales;
+  return `${stem}-${table === "stock" ? today : periodName(start ?? "", end ?? "")}.csv`;
+}
+
 /**
  * The state a table reads: sales and cash with the archive years of the period joined in; open
  * credit and stock are never archived, so they read the live state.
@@ -61,7 +92,10 @@ export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
       // An empty date leaves that end of the period open; a typed one must be a real day.
       if (input.start) checkDate(input.start, "“De”", { field: "start" });
       if (input.end) checkDate(input.end, "“Até”", { field: "end" });
-      const saved = await bridge.saveSpreadsheet(exportText(ctx.rules, readingFor(ctx, input), input));
+      const saved = await bridge.saveSpreadsheet(
+        exportText(ctx.rules, readingFor(ctx, input), input),
+        exportFileName(input.table, input, ctx.rules.today()),
+      );
       if (saved !== true) return;
       ctx.closeDialog();
       ctx.toast(SAVED);

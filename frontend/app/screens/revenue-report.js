@@ -173,11 +173,15 @@ function bindInvoicedForm(ctx, record, month) {
   });
 }
 
+/** The file name proposed for a month's report, such as "relatorio-mensal-2025-10.csv". */
+export const reportFileName = (month) => `relatorio-mensal-${month}.csv`;
+
 async function saveReport(ctx, month, bridge = globalThis.QuintaraDesktop) {
   const record = accountingOf(ctx);
   const report = ctx.rules.monthlyReport(yearSoFar(ctx, month), record, month);
   const identity = { cnpj: record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "", entrepreneur: record.entrepreneur };
-  if ((await bridge.saveSpreadsheet(ctx.rules.reportCsv(report, identity))) === true) ctx.toast(FILE_SAVED);
+  const saved = await bridge.saveSpreadsheet(ctx.rules.reportCsv(report, identity), reportFileName(month));
+  if (saved === true) ctx.toast(FILE_SAVED);
 }
 
 export const actions = {
