@@ -11,22 +11,11 @@ import { chromium } from "playwright-core";
 import { chromiumArgs } from "../tests/browser/harness.js";
 import { startPageServer } from "../tools/page-server.js";
 import { median, runsOption } from "./lib/options.js";
+import { storageScript } from "./lib/page-storage.js";
 import { typicalState } from "./state-generator.js";
 
-const ROOT = "quintara-comercial-v1";
 const runs = runsOption(9, 3);
 
-function storageScript(text) {
-  return `(() => {
-    const data = new Map([[${JSON.stringify(ROOT)}, ${JSON.stringify(text)}]]);
-    globalThis.quintaraStorage = Object.freeze({
-      getItem: (key) => (data.has(key) ? data.get(key) : null),
-      setItem: (key, value) => void data.set(key, String(value)),
-      removeItem: (key) => void data.delete(key),
-      keys: () => [...data.keys()],
-    });
-  })();`;
-}
 
 // Runs in the page: each round changes something, times the redraw, then the floor of the same
 // rows; the first round warms up and is not kept.

@@ -19,10 +19,10 @@ import { chromium } from 'playwright-core';
 import { chromiumArgs } from '../tests/browser/harness.js';
 import { startPageServer } from '../tools/page-server.js';
 import { median, runsOption } from './lib/options.js';
+import { storageScript } from './lib/page-storage.js';
 import { maximalState, typicalState } from './state-generator.js';
 import { validateState } from '../frontend/domain/state.js';
 
-const ROOT = 'quintara-comercial-v1';
 const runs = runsOption(5, 1);
 
 /** The state with room for `count` more sales: that many sales paid at once taken out. */
@@ -38,17 +38,6 @@ function withRoom(state, count) {
   return validateState(room);
 }
 
-function storageScript(text) {
-  return `(() => {
-    const data = new Map([[${JSON.stringify(ROOT)}, ${JSON.stringify(text)}]]);
-    globalThis.quintaraStorage = Object.freeze({
-      getItem: (key) => (data.has(key) ? data.get(key) : null),
-      setItem: (key, value) => void data.set(key, String(value)),
-      removeItem: (key) => void data.delete(key),
-      keys: () => [...data.keys()],
-    });
-  })();`;
-}
 
 // ── In the page ─────────────────────────────────────────────────────────────────────────
 
