@@ -214,17 +214,14 @@ test("the 10,001st product is refused with the sentence of the full list, and no
   // The editor opens from the recipe cards, which hold none of these products: ten thousand
   // rows of the products screen would only slow the test down.
   await go(page, "recipes");
-  // The work the page leaves for after its first draw of ten thousand products settles before
-  // the editor opens, as it would before a person reaches for the button.
-  await page.evaluate(() => new Promise((settled) => requestIdleCallback(() => settled(), { timeout: 10_000 })));
   const before = await stored(page);
+  // The page started on the stored ten thousand, not on an empty store.
+  assert.equal(JSON.parse(before).products.length, 10_000);
   await page.click("[data-action='recipe']");
   await page.waitForSelector("#editor[open] #f-price");
   await page.fill("#f-name", "Mais um");
   await page.fill("#f-price", "5");
-  // The editor's own button, not Enter: twice in a full run Enter reached no submission within
-  // a minute, which never happened alone. Enter's submission is covered by the editor's tests.
-  await page.click("#editor form[data-editor-form] button[type='submit']");
+  await page.keyboard.press("Enter");
   // Wait for any refusal, not only the list's, or for the dialog to close: either way the
   // assertions below then say what happened instead of a bare timeout.
   await page.waitForFunction(

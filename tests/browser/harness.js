@@ -112,6 +112,24 @@ function watchViolations() {
 }
 
 /**
+ * The entries of a context's storage, written by the first document of the context before any
+ * of its scripts runs. The browser's own way (a hidden page that writes them and closes) leaves
+ * a large entry on its way to the storage for a moment: a page opened at once could start on
+ * an empty store. A cookie marks the context seeded, so a reload or a second window finds what
+ * the page left, as on a real computer.
+ * @param {Record<string,string>} storage
+ */
+function seedScript(storage) {
+  return `(() => {
+    try {
+      if (document.cookie.split("; ").includes("harness-seeded=1")) return;
+      for (const [name, value] of ${JSON.stringify(Object.entries(storage))}) localStorage.setItem(name, value);
+      document.cookie = "harness-seeded=1; path=/";
+    } catch {}
+  })();`;
+}
+
+/**
  * Registers the file's hooks and returns the helpers.
  * @param {{root?: string}} [options] root: the folder of documents (default build/documents, or
  *   the folder named by QUINTARA_DOCUMENTS to try the tests against another build)
@@ -176,17 +194,6 @@ export function useBrowser({ root = process.env.QUINTARA_DOCUMENTS || defaultRoo
         locale: 'pt-BR',
         timezoneId: 'America/Sao_Paulo',
         serviceWorkers: 'block',
-        storageState: storage
-          ? {
-              cookies: [],
-              origins: [
-                {
-                  origin: state.server.url,
-                  localStorage: Object.entries(storage).map(([name, value]) => ({ name, value })),
-                },
-              ],
-            }
-          : undefined,
       });
       if (!keep) state.contexts.push(context);
       context.setDefaultTimeout(actionTimeoutMs);
@@ -197,6 +204,7 @@ export function useBrowser({ root = process.env.QUINTARA_DOCUMENTS || defaultRoo
       const consoleErrors = [];
       await context.exposeFunction('__reportViolation', (v) => violations.push(v));
       await context.addInitScript(watchViolations);
+      if (storage) await context.addInitScript({ content: seedScript(storage) });
       if (initScript) {
         await context.addInitScript(
           typeof initScript === 'function' ? initScript : { content: initScript },
