@@ -37,12 +37,27 @@ const runs = runsOption(7, 3);
 const ROOT = 'quintara-comercial-v1';
 const clock = fixedClock('2024-12-31');
 
+// Like the host's storage, it keeps a revision with every record, so a guarded save compares
+// a number, not the whole text (the page's localStorage fallback compares texts).
 function memoryStorage() {
   const data = new Map();
+  const revisions = new Map();
+  const write = (key, value) => {
+    data.set(key, String(value));
+    revisions.set(key, (revisions.get(key) ?? 0) + 1);
+    return revisions.get(key);
+  };
   return {
-    getItem: (key) => (data.has(key) ? data.get(key) : null),
-    setItem: (key, value) => void data.set(key, String(value)),
-    removeItem: (key) => void data.delete(key),
+    getItem: (key, revised = false) => {
+      const value = data.has(key) ? data.get(key) : null;
+      return revised ? { value, revision: revisions.get(key) ?? 0 } : value;
+    },
+    setItem: (key, value) => void write(key, value),
+    compareAndSet: (key, revision, value) => ((revisions.get(key) ?? 0) === revision ? write(key, value) : false),
+    removeItem: (key) => {
+      data.delete(key);
+      revisions.delete(key);
+    },
   };
 }
 
@@ -87,17 +102,19 @@ function throughStore(state, change) {
   const open = opened(state);
   let current = open.state;
   const times = { floor: [], change: [] };
-  for (let round = 0; round < runs + 1; round += 1) {
-    const stored = open.storage.getItem(ROOT);
-    const [floor] = timed(() => open.storage.setItem(ROOT, JSON.stringify(current)));
-    open.storage.setItem(ROOT, stored);
+  // The first rounds compile what the change and the save run: untimed, or the figure measured
+  // first in the run would carry that warm-up and the others not.
+  const warm = 3;
+  for (let round = 0; round < runs + warm; round += 1) {
+    // The baseline writes beside the record, so the store's revision of it stays its own.
+    const [floor] = timed(() => open.storage.setItem(`${ROOT}:baseline`, JSON.stringify(current)));
     const [spent, next] = timed(() => {
       const result = change(current, round);
       validateState(result);
       return open.store.save(result);
     });
     current = next;
-    if (round >= 1) {
+    if (round >= warm) {
       times.floor.push(floor);
       times.change.push(spent);
     }
