@@ -1,7 +1,7 @@
 // The update safety: refuses while the user is in the middle of something or storage is failing,
 // makes the backup of every business that must be saved before anything is downloaded, and tells
 // whether the stored data changed since. It keeps no state and never writes to real storage.
-import { createStorageAdapter } from '../frontend/store/storage-adapter.js';
+import { createStorageAdapter } from '../store/storage-adapter.js';
 
 export const safetyMessages = Object.freeze({
   busy: 'Conclua ou cancele o cadastro, venda, pagamento, backup ou restauração em andamento antes de atualizar.',

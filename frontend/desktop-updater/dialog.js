@@ -1,8 +1,8 @@
 // The update dialog module: the application menu in place of the header's avatar, the update
 // card on the Custos screen and the modal update dialog, all drawn from the controller's state.
 // Everything is built with DOM calls, so no text ever passes through markup.
-import { UpdateController } from '../updater-controller.js';
-import { createDataSafety } from '../updater-safety.js';
+import { UpdateController } from './controller.js';
+import { createDataSafety } from './safety.js';
 
 export const dialogTexts = Object.freeze({
   loading: 'Consultando…',
@@ -296,7 +296,7 @@ export function startDesktopUpdater({ window, service, bridge, enabled, safety =
     closing.remove();
   }
 
-  /** @param {import('../updater-controller.js').UpdateState} state */
+  /** @param {import('./controller.js').UpdateState} state */
   function render(state) {
     const status = state.message || dialogTexts.idleStatus;
     for (const id of ['desktop-update-status', 'desktop-account-update-status']) {

@@ -1,7 +1,7 @@
 // The native updater service as the controller sees it, over the shell's invocation function.
 // The download's progress is read from the service while the transfer runs and handed on as
 // `Started`, `Progress` (per chunk received since the last reading) and `Finished` events.
-import { invoke } from '../../frontend/desktop-bridge/invoke.js';
+import { invoke } from '../desktop-bridge/invoke.js';
 
 const PROGRESS_INTERVAL_MS = 150;
 /**
