@@ -1,14 +1,15 @@
 // The update module, the page's last script: wires the controller to the native updater service,
 // the desktop bridge and this page, and draws its menu, card and dialog.
-import { channel } from '../../updates/channel.js';
-import { startDesktopUpdater } from './dialog.js';
-import { createUpdaterService } from './service.js';
+import { channel } from "../../updates/channel.js";
+import { createUpdaterService } from "./service.js";
+import { startDesktopUpdater } from "./updater.js";
 
-if (globalThis.document) {
-  globalThis.QuintaraUpdater = startDesktopUpdater({
-    window: globalThis,
+const page = /** @type {any} */ (globalThis);
+if (page.document) {
+  page.QuintaraUpdater = startDesktopUpdater({
+    window: page,
     service: createUpdaterService(),
-    bridge: globalThis.QuintaraDesktop,
+    bridge: page.QuintaraDesktop,
     enabled: channel.enabled,
   });
 }
