@@ -41,7 +41,8 @@ PRETTIER_FILES := eslint.config.js frontend/app/*.js frontend/domain/limits.js f
   frontend/app/screens/{sales,cash,customers,customer-account,sale-editor,sale-order,selling-dialog}.js \
   frontend/styles/selling.css tests/browser/selling.test.js tests/browser/selling-screenshots.test.js \
   tests/unit/screens-sale-order.test.js tests/fixtures/selling-page.js \
-  frontend/desktop-updater/*.{js,css} frontend/sidebar/*.js tools/check-types-strictly.js
+  frontend/desktop-updater/*.{js,css} frontend/sidebar/*.js tools/check-types-strictly.js \
+  tests/unit/updater-view.test.js tests/unit/page-slots.test.js
 lint: deps
 	@npx eslint frontend tests bench tools eslint.config.js && npx prettier --check $(PRETTIER_FILES) >/dev/null && echo "lint: ok"
 
