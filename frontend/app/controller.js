@@ -151,7 +151,7 @@ export function startPage({
   // Each link is drawn whole, with the label, tooltip and name the collapsed sidebar shows.
   function navigationLink(area) {
     const current = area.key === page;
-    return html`<a class="${current ? "nav-item active" : "nav-item"}"${current && raw(' aria-current="page"')} href="#${area.key}" title="${area.label}" aria-label="${area.label}">${icon(area.icon)}<span class="nav-label">${area.label}</span></a>`;
+    return html`<a class="${current ? "nav-item active" : "nav-item"}"${current && html` aria-current="page"`} href="#${area.key}" title="${area.label}" aria-label="${area.label}">${icon(area.icon)}<span class="nav-label">${area.label}</span></a>`;
   }
 
   function writeStatus() {
