@@ -70,7 +70,7 @@ function menuIcon(document) {
 /**
  * @param {object} deps
  * @param {Document} deps.document
- * @param {Window & typeof globalThis} deps.window         matchMedia and the Element class
+ * @param {Window & typeof globalThis} deps.window         matchMedia, for the narrow window
  * @param {PreferenceStorage} deps.storage    getItem / setItem for the preference
  * @param {Profile} [deps.profile]            `QuintaraProfile`, for the preference key
  */
