@@ -121,7 +121,7 @@ export function startPage({
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    update(navigation, join(areas.map(navigationLink)));
+    draw(navigation, join(areas.map(navigationLink)));
     const screen = screenTable[areaFor(page).screen];
     const markup = html`${raw(screen ? screen.render(ctx) : "")}${slots.markup(page)}`;
     // The area shown again is updated in place: what did not change keeps its elements, and with
