@@ -17,7 +17,7 @@ export const scriptDocuments = [
   ["profile.js", "frontend/profile.js"],
   ["app.js", "frontend/app/index.js"],
   ["sidebar.js", "frontend/sidebar/index.js"],
-  ["desktop-updater.js", "scripts/desktop-updater/index.js"],
+  ["desktop-updater.js", "frontend/desktop-updater/index.js"],
 ];
 
 const exists = (file) =>
@@ -73,7 +73,7 @@ async function main() {
   await mkdir(outDir, { recursive: true });
   const outputs = [["index.html", await buildPage()]];
   for (const [name, entry] of scriptDocuments) outputs.push([name, await bundleScript(entry)]);
-  outputs.push(["desktop-updater.css", await bundleStyle("scripts/desktop-updater.css")]);
+  outputs.push(["desktop-updater.css", await bundleStyle("frontend/desktop-updater/desktop-updater.css")]);
   for (const [name, text] of outputs) {
     const file = path.join(outDir, name);
     // Leave unchanged files alone so the embedding step does not rebuild the host needlessly.

@@ -10,6 +10,8 @@ import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
 import { draw, update } from "./draw.js";
 import { createEditor } from "./editor.js";
+import { html, join, raw } from "./markup.js";
+import { createSlots } from "./slots.js";
 import { isolated } from "../domain/names.js";
 import { messageOf, remedyOf } from "./failure.js";
 import { describeControl, findControl, focusControl } from "./focus.js";
@@ -45,9 +47,19 @@ const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "
  * @param {any} [deps.profile]       `QuintaraProfile`; absent: the root key and the rules' seed
  * @param {{now: () => Date} | null} [deps.clock]  the moment of a save, for the status line
  * @param {any} [deps.screens]       the exports of screens/index.js (see context.js)
+ * @param {import("./slots.js").Slots} [deps.slots]  panels other documents add after an area's content
  * @returns {import("./context.js").ScreenContext}
  */
-export function startPage({ document, window, storage, rules, profile = null, clock = null, screens = {} }) {
+export function startPage({
+  document,
+  window,
+  storage,
+  rules,
+  profile = null,
+  clock = null,
+  screens = {},
+  slots = createSlots(),
+}) {
   const now = clock?.now ?? (() => new Date());
   const rootKey = profile?.key ?? ROOT_KEY;
   const seed = profile?.seed ?? rules.seed;
@@ -109,9 +121,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    draw(navigation, areas.map(navigationLink).join(""));
+    draw(navigation, join(areas.map(navigationLink)));
     const screen = screenTable[areaFor(page).screen];
-    const markup = screen ? screen.render(ctx) : "";
+    const markup = html`${raw(screen ? screen.render(ctx) : "")}${slots.markup(page)}`;
     // The area shown again is updated in place: what did not change keeps its elements, and with
     // them the focus, the selection and the scroll. Another area, or another business, starts afresh.
     const drawing = `${businessStore.currentId}|${page}`;
@@ -136,9 +148,10 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     );
   }
 
+  // Each link is drawn whole, with the label, tooltip and name the collapsed sidebar shows.
   function navigationLink(area) {
-    const marks = area.key === page ? `class="nav-item active" aria-current="page"` : `class="nav-item"`;
-    return `<a ${marks} href="#${area.key}">${icon(area.icon)}${area.label}</a>`;
+    const current = area.key === page;
+    return html`<a class="${current ? "nav-item active" : "nav-item"}"${current && html` aria-current="page"`} href="#${area.key}" title="${area.label}" aria-label="${area.label}">${icon(area.icon)}<span class="nav-label">${area.label}</span></a>`;
   }
 
   function writeStatus() {
@@ -403,6 +416,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     importFile.addEventListener("change", (event) => guarded(() => screens.onImportFile(ctx, importFile, event)));
   }
   window.addEventListener("hashchange", navigated);
+  slots.attach((area) => {
+    if (area === page) render();
+  });
 
   page = areaFor(window.location.hash).key;
   render();

@@ -3,6 +3,11 @@
 import { createStorageAdapter } from "../store/storage-adapter.js";
 import * as screens from "./screens/index.js";
 import { startPage } from "./controller.js";
+import { createSlots } from "./slots.js";
+
+// Published for the documents loaded after this one, which add their panels to an area.
+const slots = createSlots();
+globalThis.QuintaraSlots = slots;
 
 const ctx = startPage({
   document,
@@ -11,6 +16,7 @@ const ctx = startPage({
   rules: globalThis.Quintara,
   profile: globalThis.QuintaraProfile ?? null,
   screens,
+  slots,
 });
 
 // The host takes its start-up snapshot while the page opens; a failure shows as a quiet line.

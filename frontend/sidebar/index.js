@@ -6,5 +6,5 @@ startSidebar({
   document,
   window,
   storage: createStorageAdapter(globalThis),
-  profile: globalThis.QuintaraProfile ?? null,
+  profile: /** @type {any} */ (globalThis).QuintaraProfile ?? null,
 });

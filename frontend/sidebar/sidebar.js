@@ -1,17 +1,30 @@
 // The sidebar turns the skeleton (navigation under a header) into the final layout: a fixed bar
 // on the left holding the brand and the navigation, a light top bar with the toggle. On a wide
 // window the bar collapses to a rail of icons (remembered); on a narrow one it slides in as a
-// menu. Presentation only: it changes no data and no area.
+// menu. Presentation only: it changes no data and no area. The links themselves, with their
+// labels and which one is current, are drawn by the page controller with every redraw.
 
 export const NARROW_QUERY = "(max-width: 1100px)";
 const SVG = "http://www.w3.org/2000/svg";
 
-/** The storage key of the collapsed choice, under the business store's prefix. */
+/**
+ * @typedef {{getItem: (key: string) => string | null, setItem: (key: string, value: string) => void}} PreferenceStorage
+ * @typedef {{key?: string} | null} Profile
+ */
+
+/**
+ * The storage key of the collapsed choice, under the business store's prefix.
+ * @param {Profile} profile
+ */
 export function preferenceKey(profile) {
   return `${profile?.key ?? "quintara"}:sidebar-collapsed`;
 }
 
-/** Only the exact text "true" collapses; anything else, or a storage that refuses, does not. */
+/**
+ * Only the exact text "true" collapses; anything else, or a storage that refuses, does not.
+ * @param {Pick<PreferenceStorage, "getItem">} storage
+ * @param {string} key
+ */
 export function readCollapsed(storage, key) {
   try {
     return storage.getItem(key) === "true";
@@ -20,12 +33,21 @@ export function readCollapsed(storage, key) {
   }
 }
 
-/** The toggle's accessible name for the window's width and the bar's state. */
+/**
+ * The toggle's accessible name for the window's width and the bar's state.
+ * @param {{narrow: boolean, opened: boolean, collapsed: boolean}} situation
+ */
 export function toggleLabel({ narrow, opened, collapsed }) {
   if (narrow) return opened ? "Fechar menu" : "Abrir menu";
   return collapsed ? "Expandir menu" : "Recolher menu";
 }
 
+/**
+ * @param {Document} document
+ * @param {string} tag
+ * @param {Record<string, string>} [attributes]
+ * @param {string} [text]
+ */
 function element(document, tag, attributes = {}, text = "") {
   const node = document.createElement(tag);
   for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
@@ -33,6 +55,7 @@ function element(document, tag, attributes = {}, text = "") {
   return node;
 }
 
+/** @param {Document} document */
 function menuIcon(document) {
   const svg = document.createElementNS(SVG, "svg");
   svg.setAttribute("viewBox", "0 0 24 24");
@@ -44,22 +67,12 @@ function menuIcon(document) {
   return svg;
 }
 
-/** Moves a link's bare text into a label element and names the link by it. */
-function markLink(document, link) {
-  if (link.querySelector(".nav-label")) return;
-  const text = link.textContent.trim();
-  for (const node of [...link.childNodes]) if (node.nodeType === 3) node.remove();
-  link.append(element(document, "span", { class: "nav-label" }, text));
-  link.title = text;
-  link.setAttribute("aria-label", text);
-}
-
 /**
  * @param {object} deps
  * @param {Document} deps.document
- * @param {Window & typeof globalThis} deps.window         matchMedia and the Element class
- * @param {object} deps.storage        getItem / setItem for the preference
- * @param {object} [deps.profile]      `QuintaraProfile`, for the preference key
+ * @param {Window & typeof globalThis} deps.window         matchMedia, for the narrow window
+ * @param {PreferenceStorage} deps.storage    getItem / setItem for the preference
+ * @param {Profile} [deps.profile]            `QuintaraProfile`, for the preference key
  */
 export function startSidebar({ document, window, storage, profile = null }) {
   const navigation = document.getElementById("navigation");
@@ -88,7 +101,11 @@ export function startSidebar({ document, window, storage, profile = null }) {
   if (main) main.before(bar);
   else document.body.append(bar);
 
-  const toggle = element(document, "button", { type: "button", class: "sidebar-toggle", "aria-controls": "app-sidebar" });
+  const toggle = element(document, "button", {
+    type: "button",
+    class: "sidebar-toggle",
+    "aria-controls": "app-sidebar",
+  });
   toggle.append(menuIcon(document));
   headerRow.prepend(toggle);
   const brand = headerRow.querySelector(".brand");
@@ -111,8 +128,6 @@ export function startSidebar({ document, window, storage, profile = null }) {
   backdrop.hidden = true;
   document.body.append(backdrop);
 
-  const markLinks = () => navigation.querySelectorAll("a").forEach((link) => markLink(document, link));
-
   function update() {
     const narrow = narrowQuery.matches;
     const body = document.body;
@@ -127,6 +142,7 @@ export function startSidebar({ document, window, storage, profile = null }) {
     bar.inert = narrow && !opened;
   }
 
+  /** @param {boolean} returnFocus */
   function closeMenu(returnFocus) {
     opened = false;
     update();
@@ -161,7 +177,7 @@ export function startSidebar({ document, window, storage, profile = null }) {
   // While the narrow menu is open the focus stays in the bar, or on the toggle that closes it.
   document.addEventListener("focusin", (event) => {
     if (!opened || !narrowQuery.matches) return;
-    const target = event.target;
+    const target = /** @type {Node | null} */ (event.target);
     if (target === toggle || bar.contains(target)) return;
     toggle.focus();
   });
@@ -169,9 +185,14 @@ export function startSidebar({ document, window, storage, profile = null }) {
     opened = false;
     update();
   });
-  new window.MutationObserver(markLinks).observe(navigation, { childList: true });
-
-  markLinks();
   update();
-  return { update, get collapsed() { return collapsed; }, get opened() { return opened; } };
+  return {
+    update,
+    get collapsed() {
+      return collapsed;
+    },
+    get opened() {
+      return opened;
+    },
+  };
 }

@@ -8,7 +8,7 @@ import { once } from 'node:events';
 import { mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { updateMessages } from '../../scripts/updater-controller.js';
+import { updateMessages } from '../../frontend/desktop-updater/controller.js';
 import { dialogLocale as locale, dialogsOf } from './dialogs.js';
 import { repoRoot, useApp, waitFor } from './harness.js';
 import {

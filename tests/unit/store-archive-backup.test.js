@@ -10,7 +10,7 @@ import { messages as viewMessages } from "../../frontend/domain/archive-view.js"
 import { validateState } from "../../frontend/domain/state.js";
 import { defaultAccounting } from "../../frontend/domain/accounting.js";
 import { ARCHIVED_SINGLE, piecewisePlan, restorePlan } from "../../frontend/app/screens/backup.js";
-import { safetyMessages } from "../../scripts/updater-safety.js";
+import { safetyMessages } from "../../frontend/desktop-updater/safety.js";
 import { makeCash, makeOrder, makeProduct, makeState } from "./domain-fixtures.js";
 import { rules } from "./screens-fixtures.js";
 import {

@@ -4,7 +4,7 @@
 import { createBusinessStore, emptyBusiness } from '../../frontend/store/business-store.js';
 import { seed } from '../../frontend/domain/state.js';
 import { storeMembers } from '../../frontend/store/index.js';
-import { createDataSafety } from '../../scripts/updater-safety.js';
+import { createDataSafety } from '../../frontend/desktop-updater/safety.js';
 
 export const ROOT = 'quintara-comercial-v1';
 export const REGISTRY_KEY = ROOT + ':businesses-v1';

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { UpdateController, failureMessage, updateMessages } from '../../scripts/updater-controller.js';
-import { createUpdaterService, updaterFailure } from '../../scripts/desktop-updater/service.js';
+import { UpdateController, failureMessage, updateMessages } from '../../frontend/desktop-updater/controller.js';
+import { createUpdaterService, updaterFailure } from '../../frontend/desktop-updater/service.js';
 
 const notUpdatable =
   'Esta cópia do aplicativo não pode se atualizar: ela não foi instalada para este usuário ou está numa pasta sem permissão de escrita. Nada foi alterado.';

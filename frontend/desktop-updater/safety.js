@@ -1,18 +1,17 @@
 // The update safety: refuses while the user is in the middle of something or storage is failing,
 // makes the backup of every business that must be saved before anything is downloaded, and tells
 // whether the stored data changed since. It keeps no state and never writes to real storage.
-import { createStorageAdapter } from '../frontend/store/storage-adapter.js';
+import { createStorageAdapter } from "../store/storage-adapter.js";
 
 export const safetyMessages = Object.freeze({
-  busy: 'Conclua ou cancele o cadastro, venda, pagamento, backup ou restauração em andamento antes de atualizar.',
+  busy: "Conclua ou cancele o cadastro, venda, pagamento, backup ou restauração em andamento antes de atualizar.",
   storage:
-    'O armazenamento apresenta um problema. Resolva o salvamento dos dados e exporte um backup antes de atualizar.',
+    "O armazenamento apresenta um problema. Resolva o salvamento dos dados e exporte um backup antes de atualizar.",
   unconfirmed:
-    'Não foi possível confirmar os dados salvos. Confira seu armazenamento e exporte um backup antes de atualizar.',
-  invalid:
-    'Não foi possível validar todos os negócios salvos. Exporte e confira seu backup antes de atualizar.',
+    "Não foi possível confirmar os dados salvos. Confira seu armazenamento e exporte um backup antes de atualizar.",
+  invalid: "Não foi possível validar todos os negócios salvos. Exporte e confira seu backup antes de atualizar.",
   changed:
-    'Os dados mudaram desde o backup. Verifique novamente a atualização e salve um novo backup antes de instalar.',
+    "Os dados mudaram desde o backup. Verifique novamente a atualização e salve um novo backup antes de instalar.",
 });
 
 /**
@@ -41,14 +40,14 @@ export function createDataSafety(window, { storage = createStorageAdapter(window
   const document = window.document;
 
   function assertIdle() {
-    const otherDialog = [...document.querySelectorAll('dialog[open]')].some(
-      (dialog) => dialog.id !== 'desktop-update-dialog',
+    const otherDialog = [...document.querySelectorAll("dialog[open]")].some(
+      (dialog) => dialog.id !== "desktop-update-dialog",
     );
-    const importFile = document.getElementById('import-file');
+    const importFile = document.getElementById("import-file");
     const importing = Boolean(importFile?.files && importFile.files.length > 0);
     const bridgeBusy = Boolean(window.QuintaraDesktop?.isBusy?.());
     if (otherDialog || importing || bridgeBusy) throw blocked(safetyMessages.busy);
-    if (document.getElementById('storage-status')?.classList.contains('storage-error')) {
+    if (document.getElementById("storage-status")?.classList.contains("storage-error")) {
       throw blocked(safetyMessages.storage);
     }
   }
@@ -56,7 +55,7 @@ export function createDataSafety(window, { storage = createStorageAdapter(window
   function prepareBackup() {
     assertIdle();
     const profile = window.QuintaraProfile ?? {};
-    const root = String(profile.key ?? '');
+    const root = String(profile.key ?? "");
     /** @type {Map<string, string>} */
     const copy = new Map();
     try {

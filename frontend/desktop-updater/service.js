@@ -1,7 +1,7 @@
 // The native updater service as the controller sees it, over the shell's invocation function.
 // The download's progress is read from the service while the transfer runs and handed on as
 // `Started`, `Progress` (per chunk received since the last reading) and `Finished` events.
-import { invoke } from '../../frontend/desktop-bridge/invoke.js';
+import { invoke } from "../desktop-bridge/invoke.js";
 
 const PROGRESS_INTERVAL_MS = 150;
 /**
@@ -24,8 +24,8 @@ function parsedOrNull(text) {
  * @param {unknown} failure
  */
 export function updaterFailure(failure) {
-  const record = typeof failure === 'string' ? parsedOrNull(failure) : null;
-  if (record && typeof record.code === 'string' && typeof record.message === 'string') {
+  const record = typeof failure === "string" ? parsedOrNull(failure) : null;
+  if (record && typeof record.code === "string" && typeof record.message === "string") {
     return Object.assign(new Error(record.message), { code: record.code, userMessage: record.message });
   }
   return failure;
@@ -77,18 +77,18 @@ export function createUpdaterService({ invoke: invokeHost = invoke, interval = P
         let done = false;
         /** @param {{started?: boolean, contentLength?: number | null, received?: number}} p */
         const pump = (p) => {
-          if (!p || typeof p !== 'object') return;
+          if (!p || typeof p !== "object") return;
           if (!started && p.started) {
             started = true;
-            onEvent({ event: 'Started', data: { contentLength: p.contentLength ?? undefined } });
+            onEvent({ event: "Started", data: { contentLength: p.contentLength ?? undefined } });
           }
           const received = Number(p.received) || 0;
           if (started && received > reported) {
-            onEvent({ event: 'Progress', data: { chunkLength: received - reported } });
+            onEvent({ event: "Progress", data: { chunkLength: received - reported } });
             reported = received;
           }
         };
-        const transfer = Promise.resolve(call('updater_download', { handle })).finally(() => {
+        const transfer = Promise.resolve(call("updater_download", { handle })).finally(() => {
           done = true;
         });
         const polling = (async () => {
@@ -96,27 +96,27 @@ export function createUpdaterService({ invoke: invokeHost = invoke, interval = P
             await sleep(interval);
             if (done) break;
             try {
-              pump(/** @type {any} */ (await call('updater_progress', { handle })));
+              pump(/** @type {any} */ (await call("updater_progress", { handle })));
             } catch {
               // A missed reading is made up by the next one.
             }
           }
         })();
         try {
-          await limited(transfer, timeout, 'O download demorou mais que o permitido.');
+          await limited(transfer, timeout, "O download demorou mais que o permitido.");
         } finally {
           done = true;
           await polling;
         }
-        pump(/** @type {any} */ (await call('updater_progress', { handle }).catch(() => null)));
-        if (!started) onEvent({ event: 'Started', data: {} });
-        onEvent({ event: 'Finished' });
+        pump(/** @type {any} */ (await call("updater_progress", { handle }).catch(() => null)));
+        if (!started) onEvent({ event: "Started", data: {} });
+        onEvent({ event: "Finished" });
       },
       /** @param {{restartAfterInstall?: boolean}} [_options] */
       async install(_options) {
-        await call('updater_install', { handle });
+        await call("updater_install", { handle });
       },
-      close: () => call('updater_close', { handle }),
+      close: () => call("updater_close", { handle }),
     });
   }
 
@@ -125,15 +125,15 @@ export function createUpdaterService({ invoke: invokeHost = invoke, interval = P
     async check({ timeout = 15000 } = {}) {
       const offer = /** @type {any} */ (
         await limited(
-          Promise.resolve(call('updater_check', {})),
+          Promise.resolve(call("updater_check", {})),
           timeout,
-          'A verificação demorou mais que o permitido.',
+          "A verificação demorou mais que o permitido.",
         )
       );
       if (!offer) return null;
-      return makeHandle(offer.handle, { version: String(offer.version), body: String(offer.body ?? '') });
+      return makeHandle(offer.handle, { version: String(offer.version), body: String(offer.body ?? "") });
     },
     /** @returns {Promise<string>} */
-    installedVersion: async () => String((await call('app_version', {})) ?? ''),
+    installedVersion: async () => String((await call("app_version", {})) ?? ""),
   });
 }
