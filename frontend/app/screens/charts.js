@@ -26,8 +26,7 @@ export const TREND_BOX = Object.freeze({
   headroom: 1.15,
 });
 
-const TREND_LABEL =
-  "Entradas e saídas por dia. Consulte a tabela Caixa diário para os valores exatos.";
+const TREND_LABEL = "Entradas e saídas por dia. Consulte a tabela Caixa diário para os valores exatos.";
 
 const GOAL_RING = Object.freeze({ size: 45, band: 7 });
 

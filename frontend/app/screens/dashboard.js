@@ -22,9 +22,7 @@ const BELOW_GOAL = "Abaixo da meta";
 export function dashboardFigures(rules, state, period, history = state) {
   const rows = rules.daily(history, period.start, period.end);
   const sum = (field) => rows.reduce((total, row) => total + row[field], 0);
-  const belowGoal = rules
-    .activeProducts(state)
-    .filter((product) => rules.status(state, product) === BELOW_GOAL).length;
+  const belowGoal = rules.activeProducts(state).filter((product) => rules.status(state, product) === BELOW_GOAL).length;
   return {
     rows,
     entries: sum("entries"),

@@ -156,7 +156,10 @@ function bindInvoicedForm(ctx, record, month) {
   form.addEventListener("submit", (event) => {
     event.preventDefault();
     const amount = (line) =>
-      checkAmount(form.elements.namedItem(line).value, `“${LINE_LABELS[line]} (R$)”`, { field: line, optional: true }) ?? 0;
+      checkAmount(form.elements.namedItem(line).value, `“${LINE_LABELS[line]} (R$)”`, {
+        field: line,
+        optional: true,
+      }) ?? 0;
     try {
       const next = ctx.rules.setInvoiced(record, month, {
         goods: amount("goods"),
