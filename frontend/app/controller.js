@@ -7,7 +7,7 @@
 // any document, storage, rules object and set of screens.
 import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
-import { field, formFoot, icon, kpi } from "./builders.js";
+import { field, formFoot, html, icon, kpi } from "./builders.js";
 import { draw, update } from "./draw.js";
 import { createEditor } from "./editor.js";
 import { isolated } from "../domain/names.js";
@@ -109,9 +109,9 @@ export function startPage({ document, window, storage, rules, profile = null, cl
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    draw(navigation, areas.map(navigationLink).join(""));
+    draw(navigation, html`${areas.map(navigationLink)}`);
     const screen = screenTable[areaFor(page).screen];
-    const markup = screen ? screen.render(ctx) : "";
+    const markup = screen ? screen.render(ctx) : html``;
     // The area shown again is updated in place: what did not change keeps its elements, and with
     // them the focus, the selection and the scroll. Another area, or another business, starts afresh.
     const drawing = `${businessStore.currentId}|${page}`;
@@ -137,8 +137,8 @@ export function startPage({ document, window, storage, rules, profile = null, cl
   }
 
   function navigationLink(area) {
-    const marks = area.key === page ? `class="nav-item active" aria-current="page"` : `class="nav-item"`;
-    return `<a ${marks} href="#${area.key}">${icon(area.icon)}${area.label}</a>`;
+    const current = area.key === page;
+    return html`<a class="${current ? "nav-item active" : "nav-item"}"${current && html` aria-current="page"`} href="#${area.key}">${icon(area.icon)}${area.label}</a>`;
   }
 
   function writeStatus() {
