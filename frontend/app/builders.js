@@ -8,7 +8,7 @@
 import { displayName } from "../domain/names.js";
 import { Markup, html, raw } from "./markup.js";
 
-export { esc, html } from "./markup.js";
+export { html } from "./markup.js";
 export { number, percent, percentPoints } from "./numbers.js";
 
 const MISSING = "—";
