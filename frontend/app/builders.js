@@ -1,14 +1,14 @@
 // The shared markup builders of every screen. Pure functions: they read no page state, so
 // screens and tests call them directly.
 //
-// Every text argument is escaped unless it is already Markup (from `html`, `raw`, `esc` or
-// another builder), so program texts and stored texts go in alike: `button(product.name, …)`
+// Every text argument is escaped unless it is already Markup (from `html` or another builder),
+// so program texts and stored texts go in alike: `button(product.name, …)`
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
 import { displayName } from "../domain/names.js";
 import { Markup, html, raw } from "./markup.js";
 
-export { esc, html, raw } from "./markup.js";
+export { html } from "./markup.js";
 export { number, percent, percentPoints } from "./numbers.js";
 
 const MISSING = "—";
@@ -96,10 +96,12 @@ const SAFE_ATTRIBUTES = /^(\s*[a-z][a-z-]*(="[^"<>&]*")?)*\s*$/;
  * leave an attribute value.
  */
 export function attributes(extra) {
-  if (!extra) return raw("");
+  if (!extra) return html``;
   if (extra instanceof Markup) return html` ${extra}`;
   if (typeof extra === "string") {
     if (!SAFE_ATTRIBUTES.test(extra)) throw new TypeError(`Unsafe field attributes: ${extra}`);
+    // The program's own constraint text, checked above to hold only names and quoted values:
+    // escaping would turn its quotes into text.
     return raw(` ${extra.trim()}`);
   }
   return html`${Object.entries(extra).map(([name, value]) => {

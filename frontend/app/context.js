@@ -4,7 +4,7 @@
 //
 // ── Screen modules ────────────────────────────────────────────────────────────────────────
 // frontend/app/screens/<name>.js exports:
-//   render(ctx) -> markup                          the whole content of the main area
+//   render(ctx) -> Markup                          the whole content of the main area
 //   mount(ctx, main)            (optional)         runs after the markup is in place: binds the
 //                                                  search boxes and filters, sets run-time sizes
 //                                                  through element.style or SVG attributes
@@ -13,7 +13,8 @@
 //   changeActions               (optional)         { [dataChange]: (ctx, element, event) => void }
 //
 // Markup is built with `html` (markup.js) and the builders (builders.js), which escape every
-// value unless it is Markup already; draw.js is the only module that assigns markup.
+// value unless it is Markup already; draw.js is the only module that assigns markup, and it
+// refuses plain text.
 //
 // frontend/app/screens/index.js exports:
 //   screens   { dashboard, products, sales, customers, cashView, recipes, materials, settings }
@@ -34,8 +35,8 @@
 //   onImportFile(ctx, input, event)   (optional) the change listener of `#import-file`.
 //
 // ── Formatting for screens ────────────────────────────────────────────────────────────────
-// The pure builders live in builders.js (esc, html, raw, name, cash, number, percent,
-// percentPoints, day, icon, button, edit, empty, heading, kpi, field, attributes, formFoot);
+// The pure builders live in builders.js (html, name, cash, number, percent, percentPoints, day,
+// icon, button, edit, empty, heading, kpi, field, attributes, formFoot);
 // screens import them directly. Every percentage goes through percent/percentPoints and every
 // other number through `number` (numbers.js), so all read alike ("12,5%", "1.234,5").
 // `ctx.kpi` is `kpi` with the profile's kpiIcons bound; prefer it over
@@ -91,7 +92,7 @@
  *           without redrawing (a search box calls it on each input)
  * @property {(spec: import("./editor.js").EditorSpec) => HTMLDialogElement} openEditor
  *           The one way to open an editor: see the comment at the top of editor.js.
- * @property {(title: string, html: string, kicker?: string) => HTMLDialogElement} show
+ * @property {(title: string, html: Markup, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
  * @property {(label: any, name: string, value?: any, type?: string, extra?: any) => Markup} field

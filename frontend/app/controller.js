@@ -10,7 +10,7 @@ import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
 import { draw, update } from "./draw.js";
 import { createEditor } from "./editor.js";
-import { html, join, raw } from "./markup.js";
+import { Markup, html } from "./markup.js";
 import { createSlots } from "./slots.js";
 import { isolated } from "../domain/names.js";
 import { messageOf, remedyOf } from "./failure.js";
@@ -121,9 +121,12 @@ export function startPage({
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    draw(navigation, join(areas.map(navigationLink)));
+    draw(navigation, html`${areas.map(navigationLink)}`);
     const screen = screenTable[areaFor(page).screen];
-    const markup = html`${raw(screen ? screen.render(ctx) : "")}${slots.markup(page)}`;
+    const body = screen ? screen.render(ctx) : html``;
+    // A screen that built its text by hand would otherwise be shown escaped, as its own source.
+    if (!(body instanceof Markup)) throw new TypeError(`The screen ${page} drew text not built with html\`…\`.`);
+    const markup = html`${body}${slots.markup(page)}`;
     // The area shown again is updated in place: what did not change keeps its elements, and with
     // them the focus, the selection and the scroll. Another area, or another business, starts afresh.
     const drawing = `${businessStore.currentId}|${page}`;

@@ -1,5 +1,7 @@
 // The one place that assigns markup to the document. Everything drawn passes through here, so
-// the linter can forbid `innerHTML` and its relatives everywhere else.
+// the linter can forbid `innerHTML` and its relatives everywhere else. Only a `Markup` built by
+// the escaping template (markup.js) is drawn: plain text is refused, since nothing says it was
+// escaped.
 //
 // Usage: draw(element, html`…`) replaces the element's content; drawAfter(element, html`…`)
 // appends markup at its end (an added row of an editor); update(element, html`…`) makes the
@@ -10,6 +12,7 @@
 // id, else by their place among their siblings; a keyed element is kept, moved, inserted or
 // removed as its record is.
 import morphdom from "morphdom";
+import { Markup } from "./markup.js";
 
 const FIELDS = "input, select, textarea";
 
@@ -61,14 +64,17 @@ function markInsertions(element, next) {
   }
 }
 
-/** @param {import("./markup.js").Markup | string} markup */
+/** @param {Markup} markup */
 function textOf(markup) {
-  return String(markup);
+  if (!(markup instanceof Markup)) {
+    throw new TypeError(`Only markup built with html\`…\` is drawn, not ${typeof markup}.`);
+  }
+  return markup.text;
 }
 
 /**
  * @param {Element} element
- * @param {import("./markup.js").Markup | string} markup
+ * @param {Markup} markup
  */
 export function draw(element, markup) {
   element.innerHTML = textOf(markup);
@@ -76,7 +82,7 @@ export function draw(element, markup) {
 
 /**
  * @param {Element} element
- * @param {import("./markup.js").Markup | string} markup
+ * @param {Markup} markup
  */
 export function drawAfter(element, markup) {
   element.insertAdjacentHTML("beforeend", textOf(markup));
@@ -84,11 +90,12 @@ export function drawAfter(element, markup) {
 
 /**
  * @param {Element} element
- * @param {import("./markup.js").Markup | string} markup
+ * @param {Markup} markup
  */
 export function update(element, markup) {
+  const text = textOf(markup);
   const template = element.ownerDocument.createElement("template");
-  template.innerHTML = textOf(markup);
+  template.innerHTML = text;
   const next = /** @type {Element} */ (element.cloneNode(false));
   next.append(template.content);
   markInsertions(element, next);

@@ -34,7 +34,7 @@ const FIELDS = "input:not([type=hidden]):not(:disabled), select:not(:disabled), 
  * @typedef {object} EditorSpec
  * @property {string} title
  * @property {string} [kicker]
- * @property {import("./markup.js").Markup | string} body
+ * @property {import("./markup.js").Markup} body
  * @property {string} [submitLabel]
  * @property {(form: HTMLFormElement) => any} [read]
  * @property {(input: any, form: HTMLFormElement) => any} [submit]
@@ -62,7 +62,10 @@ export function readForm(form) {
   return input;
 }
 
-/** The markup of an editor: its form, or the bare body when it has no submit. */
+/**
+ * The markup of an editor: its form, or the bare body when it has no submit.
+ * @param {EditorSpec} spec
+ */
 export function editorMarkup(spec) {
   if (!spec.submitLabel) return spec.body;
   const id = spec.id ?? "editor-form";
@@ -84,6 +87,11 @@ export function createEditor(document) {
   /** Editors whose submission is under way or has committed; each spec submits at most once at a time. */
   const submitting = new WeakSet();
 
+  /**
+   * @param {string} titleText
+   * @param {import("./markup.js").Markup} markup
+   * @param {string} [kickerText]
+   */
   function show(titleText, markup, kickerText = DEFAULT_KICKER) {
     // The wide form belongs to the restock editor only; every other editor starts plain.
     dialog.classList.remove("restock-dialog");

@@ -3,7 +3,8 @@
 // the field is marked invalid and described by the line, and the focus goes to it, so the person
 // sees what to fix where they fix it. Any other refusal stays at the line's own place, above the
 // form's buttons. There is one line per form, so a sentence is never shown (or announced) twice.
-import { writeMessage } from "./message-line.js";
+import { draw } from "./draw.js";
+import { messageMarkup } from "./message-line.js";
 
 /** The line's own place in its form, kept from its first move. */
 const homes = new WeakMap();
@@ -63,6 +64,6 @@ export function showRefusal(form, line, failure, text, remedy = "") {
       home.parent?.insertBefore(line, home.next?.parentNode === home.parent ? home.next : null);
     }
   }
-  writeMessage(line, text, remedy);
+  draw(line, messageMarkup(text, remedy));
   control?.focus();
 }

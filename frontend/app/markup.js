@@ -1,10 +1,10 @@
 // Markup that escapes by default.
 //
 // Usage:
-//   import { html, raw } from "../markup.js";
+//   import { html } from "../markup.js";
 //   html`<li data-id="${product.id}">${product.name}</li>`        every value is escaped
 //   html`<ul>${products.map((p) => html`<li>${p.name}</li>`)}</ul>`  arrays join; Markup stays as built
-//   html`<p>${raw(trustedMarkupText)}</p>`                           the explicit "already built" marker
+//   html`<p>${raw(checkedProgramText)}</p>`                          the rare "already built" marker
 //
 // Every interpolated value is escaped for content and for a quoted attribute value, unless it
 // is a `Markup` (what `html`, `raw`, `esc` and the builders of builders.js return). null,
@@ -12,8 +12,9 @@
 // attribute values: an unquoted attribute is not made safe by escaping.
 //
 // A `Markup` turns into its text wherever a string is expected (`String(m)`, `+`, a plain
-// template literal), so older string-built screens keep working; the page draws either
-// through `draw` (draw.js), the one place that assigns markup to the document.
+// template literal), but that text is no longer Markup: `draw` (draw.js), the one place that
+// assigns markup to the document, refuses it. Build a whole piece with one template instead,
+// joining its parts as an array.
 
 // A NUL has no form in markup: the parser drops it from content and turns it into U+FFFD in
 // attributes. It is shown as U+FFFD everywhere, so a field and the screen agree on what is there.
@@ -44,8 +45,9 @@ export class Markup {
 }
 
 /**
- * What the template and the builders return: a Markup, typed also as text so that older screens
- * may still join pieces with `+` (the result is then plain text, drawn as it is).
+ * What the template and the builders return: a Markup, typed also as text so that it may stand
+ * where text is read (a test's pattern match). Pieces joined with `+` are typed as plain text,
+ * so the type checker refuses them where markup is drawn, as `draw` does at run time.
  * @typedef {Markup & string} Built
  */
 
@@ -66,7 +68,10 @@ export function esc(value) {
   return built(escapeText(value));
 }
 
-/** Marks text the program built itself as markup. Never pass user or stored text here. */
+/**
+ * Marks text the program built itself, and that cannot be a template, as markup. Never pass user
+ * or stored text here.
+ */
 export function raw(text) {
   return built(String(text ?? ""));
 }

@@ -1,8 +1,10 @@
-// Writes a sentence for the user into an element (the toast, a form's error line, a question):
-// as text, each name the sentence isolated (domain/names.js) in its own <bdi>, so the name keeps
-// its direction and the sentence its order, and with the button of its remedy when the failure
-// has one the user can act on.
+// A sentence for the user (the toast, a form's error line, a question): each name the sentence
+// isolated (domain/names.js) goes in its own <bdi>, so the name keeps its direction and the
+// sentence its order, followed by the button of its remedy when the failure has one the user can
+// act on. The page draws it as markup; the desktop bridge's question, which draws nothing else,
+// sets it as text.
 import { isolatedParts } from "../domain/names.js";
+import { html } from "./markup.js";
 
 export const RELOAD_DATA = "Recarregar dados";
 
@@ -21,15 +23,12 @@ export function setIsolatedText(element, text) {
 /**
  * The sentence, followed by the remedy's button: "reload" (data changed by another window)
  * offers "Recarregar dados", which the page controller answers by loading the page again.
- * @param {Element} element @param {string} text @param {string} [remedy]
+ * @param {string} text @param {string} [remedy]
  */
-export function writeMessage(element, text, remedy = "") {
-  setIsolatedText(element, text);
-  if (remedy !== "reload") return;
-  const button = element.ownerDocument.createElement("button");
-  button.type = "button";
-  button.className = "text-button message-action";
-  button.dataset.action = "reload-data";
-  button.textContent = RELOAD_DATA;
-  element.append(button);
+export function messageMarkup(text, remedy = "") {
+  const parts = isolatedParts(text).map((part) => (part.isolated ? html`<bdi>${part.text}</bdi>` : part.text));
+  const button =
+    remedy === "reload" &&
+    html`<button type="button" class="text-button message-action" data-action="reload-data">${RELOAD_DATA}</button>`;
+  return html`${parts}${button}`;
 }

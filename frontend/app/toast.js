@@ -7,7 +7,8 @@
 //
 // A message with a remedy (a button the user can act on) stays until the next message: five
 // seconds is too short to read a sentence and decide.
-import { writeMessage } from "./message-line.js";
+import { draw } from "./draw.js";
+import { messageMarkup } from "./message-line.js";
 
 export const TOAST_MS = 5000;
 
@@ -24,7 +25,7 @@ function lower(element) {
 export function createToast(element, timers) {
   let pending = null;
   return function toast(message, isError = false, remedy = "") {
-    writeMessage(element, String(message ?? ""), remedy);
+    draw(element, messageMarkup(String(message ?? ""), remedy));
     element.className = isError ? "error" : "";
     element.hidden = false;
     raise(element);

@@ -37,7 +37,7 @@ const BLOCKED =
 const probeEntry = `
 import { startPage } from "./controller.js";
 import { createStorageAdapter } from "../store/storage-adapter.js";
-import { button, esc } from "./builders.js";
+import { button, html } from "./builders.js";
 import { contextMembers } from "./context.js";
 
 let renders = 0;
@@ -45,13 +45,14 @@ const probe = (name) => ({
   render(ctx) {
     renders += 1;
     const missing = contextMembers.filter((member) => !(member in ctx)).join(" ");
-    return '<h1 id="probe" data-renders="' + renders + '" data-missing="' + missing + '">' + name + '</h1>' +
-      '<p id="business">' + esc(ctx.state.settings.business) + '</p>' +
-      (name === "dashboard" || name === "sales" ? ctx.periodHTML() : "") +
-      button("Renomear", "rename", true, "edit", "Padaria") +
-      button("Quieto", "rename-quiet", false, "check", "Quieta") +
-      button("Editar", "edit-name") + button("Falhar", "fail") + button("Nada", "unknown-action") +
-      button("Outro", "open-new", false, "plus", "<b>x</b> A&B");
+    return html\`<h1 id="probe" data-renders="\${renders}" data-missing="\${missing}">\${name}</h1>\
+<p id="business">\${ctx.state.settings.business}</p>\${[
+        (name === "dashboard" || name === "sales") && ctx.periodHTML(),
+        button("Renomear", "rename", true, "edit", "Padaria"),
+        button("Quieto", "rename-quiet", false, "check", "Quieta"),
+        button("Editar", "edit-name"), button("Falhar", "fail"), button("Nada", "unknown-action"),
+        button("Outro", "open-new", false, "plus", "<b>x</b> A&B"),
+      ]}\`;
   },
 });
 const renamed = (ctx, name) => ({ ...ctx.state, settings: { ...ctx.state.settings, business: name } });
@@ -71,8 +72,8 @@ startPage({
       "open-new": (ctx, id) => ctx.useBusiness(ctx.businessStore.create(id)),
       "edit-name"(ctx) {
         ctx.show("Nome do negócio",
-          '<form class="form-grid">' + ctx.field("Nome", "business", ctx.state.settings.business, "text", "required maxlength=\\"100\\"") +
-          ctx.formFoot("Salvar nome") + "</form>" + button("Falhar aqui", "fail"));
+          html\`<form class="form-grid">\${ctx.field("Nome", "business", ctx.state.settings.business, "text", "required maxlength=\\"100\\"")}\
+\${ctx.formFoot("Salvar nome")}</form>\${button("Falhar aqui", "fail")}\`);
         ctx.onSubmit((form) => {
           ctx.commit(renamed(ctx, form.elements.business.value), "Nome salvo.");
           ctx.closeDialog();

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import * as builders from "../../frontend/app/builders.js";
-import { html, raw } from "../../frontend/app/markup.js";
+import * as template from "../../frontend/app/markup.js";
 
 // The builders return Markup; these cases read the text it stands for.
 const asText =
@@ -12,7 +12,7 @@ const [button, edit, empty, esc, field, formFoot, heading, icon, kpi] = [
   builders.button,
   builders.edit,
   builders.empty,
-  builders.esc,
+  template.esc,
   builders.field,
   builders.formFoot,
   builders.heading,
@@ -20,6 +20,7 @@ const [button, edit, empty, esc, field, formFoot, heading, icon, kpi] = [
   builders.kpi,
 ].map(asText);
 const { cash, day, percent } = builders;
+const { html, raw } = template;
 
 const NBSP = "\u00a0";
 
@@ -147,7 +148,7 @@ test("builders escape plain text arguments and keep markup built with html or ra
     [heading("K", "<b>x</b> & A&B", "S", ""), "<h1>&lt;b&gt;x&lt;/b&gt; &amp; A&amp;B</h1>"],
     [heading("K", html`Seus <em>${"A&B"}</em>`, "S", ""), "<h1>Seus <em>A&amp;B</em></h1>"],
     [button("<img src=x onerror=alert(1)>", "x"), "<span>&lt;img src=x onerror=alert(1)&gt;</span>"],
-    [empty(builders.esc("A&B"), "s"), "<strong>A&amp;B</strong>"],
+    [empty(template.esc("A&B"), "s"), "<strong>A&amp;B</strong>"],
     [kpi("L", html`<span class="goal-value">5%</span>`, "n", "tag"), '<strong class="kpi-value"><span class="goal-value">5%</span></strong>'],
     [field("N", "n", "", "number", { required: true, min: 0, step: "0.01", max: null }), 'type="number" value="" required min="0" step="0.01">'],
   ];
@@ -164,5 +165,5 @@ test("html escapes every interpolated value, joins arrays and drops null, undefi
     String(markup),
     '<li title="&quot;&lt;b&gt;x&lt;/b&gt;&quot; &amp; &#39;y&#39;">&quot;&lt;b&gt;x&lt;/b&gt;&quot; &amp; &#39;y&#39;<i>1</i>0</li>',
   );
-  assert.equal(String(html`${builders.esc("A&B")}`), "A&amp;B", "an escaped value is not escaped twice");
+  assert.equal(String(html`${template.esc("A&B")}`), "A&amp;B", "an escaped value is not escaped twice");
 });

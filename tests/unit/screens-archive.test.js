@@ -79,7 +79,7 @@ test("the preview counts what moves per year, what stays and the open credit, or
     [state, "2024-01-01", rules.archiveMessages.nothingToArchive],
     [later, "2024-12-01", rules.archiveMessages.cutoffBefore],
   ]) {
-    assert.match(previewMarkup(rules, current, cutoff, TODAY), new RegExp(`<p class="archive-preview-problem">${sentence}`), cutoff);
+    assert.match(String(previewMarkup(rules, current, cutoff, TODAY)), new RegExp(`<p class="archive-preview-problem">${sentence}`), cutoff);
   }
 });
 
@@ -215,7 +215,7 @@ test("the Custos panel says what is archived and always offers the dialog", () =
     [business(), /Nenhum período arquivado/],
     [archived().state, /anteriores a 01\/01\/2025 estão arquivados \(2024\)/],
   ]) {
-    const panel = archivePanel(state);
+    const panel = String(archivePanel(state));
     assert.match(panel, status);
     assert.match(panel, /data-action="archive-open">Arquivar períodos encerrados</);
   }

@@ -276,19 +276,19 @@ test("the 1 GB limit reads as the user sees it", () => {
 });
 
 test("the snapshot list shows date, time and businesses, escaped, each with its restore", () => {
-  const html = snapshotsHTML({
+  const html = String(snapshotsHTML({
     snapshots: [
       { id: "20261213-100000-000", takenAt: "2026-12-13T10:00:00.000Z", businesses: 3 },
       { id: '"><b>x', takenAt: "2026-12-12T10:00:00.000Z", businesses: null },
     ],
     problem: "Não foi possível guardar a cópia automática dos dados.",
-  });
+  }));
   assert.match(html, /3 negócios/);
   assert.match(html, /Ilegível/);
   assert.match(html, /data-action="snapshot-restore" data-id="20261213-100000-000"/);
   assert.doesNotMatch(html, /<b>x/);
   assert.match(html, /Não foi possível guardar a cópia automática dos dados\./);
-  assert.match(snapshotsHTML({ snapshots: [], problem: null }), new RegExp(NO_SNAPSHOTS));
+  assert.match(String(snapshotsHTML({ snapshots: [], problem: null })), new RegExp(NO_SNAPSHOTS));
 });
 
 test("a snapshot is restored through the same question and all-or-nothing restore as a file", async () => {

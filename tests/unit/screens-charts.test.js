@@ -1,15 +1,16 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 
-import {
-  goalRing,
-  goalRingModel,
-  priceChart,
-  priceChartModel,
-  trendChart,
-  trendChartModel,
-} from "../../frontend/app/screens/charts.js";
+import * as charts from "../../frontend/app/screens/charts.js";
 import { makeDirectProduct, makeState, rules } from "./screens-fixtures.js";
+
+const { goalRingModel, priceChartModel, trendChartModel } = charts;
+// The charts are Markup; these cases read the text it stands for.
+const [goalRing, priceChart, trendChart] = [charts.goalRing, charts.priceChart, charts.trendChart].map(
+  (build) =>
+    (...args) =>
+      String(build(...args)),
+);
 
 function days(count) {
   return Array.from({ length: count }, (_, i) => ({

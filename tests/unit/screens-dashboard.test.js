@@ -1,8 +1,13 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 
-import { OTHER_BUSINESS_NOTICE, creditOverview, dashboardFigures, render } from "../../frontend/app/screens/dashboard.js";
+import * as dashboard from "../../frontend/app/screens/dashboard.js";
 import { cashDays, makeContext, makeDirectProduct, makeOrder, makeState, profile, rules } from "./screens-fixtures.js";
+
+const { OTHER_BUSINESS_NOTICE, dashboardFigures } = dashboard;
+// The screen and the credit card are Markup; these cases read the text it stands for.
+const render = (ctx) => String(dashboard.render(ctx));
+const creditOverview = (credit) => String(dashboard.creditOverview(credit));
 
 /** The KPI cards of the markup as [label, value, note, classes]. */
 function cards(markup) {

@@ -5,7 +5,7 @@ import { coreRules } from "../../frontend/domain/core-rules.js";
 import { receivableRules } from "../../frontend/domain/receivable-rules.js";
 import { storeMembers } from "../../frontend/store/index.js";
 import { archiveRules } from "../../frontend/domain/archive-rules.js";
-import { kpi } from "../../frontend/app/builders.js";
+import { html, kpi } from "../../frontend/app/builders.js";
 
 export const rules = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...archiveRules });
 
@@ -108,7 +108,7 @@ export function makeContext(state, overrides = {}) {
     closeDialog() {
       calls.closed += 1;
     },
-    periodHTML: () => `<div class="period-line"></div>`,
+    periodHTML: () => html`<div class="period-line"></div>`,
     periodSales: () => ctx.periodView().state.sales.filter((sale) => sale.date >= (ctx.period.start || "") && (!ctx.period.end || sale.date <= ctx.period.end)),
     // The real view over the store's readings (a test's store gives `readArchive`).
     periodView: (range = ctx.period) =>

@@ -1,8 +1,13 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 
-import { fillText, limitsPanel, limitsWarning, sizeText } from "../../frontend/app/screens/limits.js";
+import * as limits from "../../frontend/app/screens/limits.js";
 import { makeState, rules } from "./screens-fixtures.js";
+
+const { fillText, sizeText } = limits;
+// The panel and the warning are Markup; these cases read the text it stands for.
+const limitsPanel = (...args) => String(limits.limitsPanel(...args));
+const limitsWarning = (...args) => String(limits.limitsWarning(...args));
 
 const records = (count) => Array.from({ length: count }, (_, i) => ({ id: `r-${i}` }));
 // Only the list lengths matter to these figures.

@@ -1,14 +1,13 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 
-import {
-  EXPENSES_WITHOUT_REVENUE,
-  RATES_TOO_HIGH,
-  expenseRow,
-  render,
-  settingsState,
-} from "../../frontend/app/screens/settings.js";
+import * as settings from "../../frontend/app/screens/settings.js";
 import { makeContext, makeState, rules } from "./screens-fixtures.js";
+
+const { EXPENSES_WITHOUT_REVENUE, RATES_TOO_HIGH, settingsState } = settings;
+// The screen and the expense row are Markup; these cases read the text it stands for.
+const render = (ctx) => String(settings.render(ctx));
+const expenseRow = (expense) => String(settings.expenseRow(expense));
 
 function input(fields = {}) {
   return { business: " Padaria ", revenue: "10000", fees: "10", goal: "20", expenses: [], ...fields };

@@ -2,27 +2,26 @@
 // system's save dialog. The tables are built by the rules; the host writes only text that looks
 // like one of them.
 
-import { esc } from "../builders.js";
-import { raw } from "../markup.js";
+import { html } from "../builders.js";
 import { checkDate } from "../field-checks.js";
 
 export const SAVED = "Planilha salva. Envie o arquivo ao seu contador.";
 export const BAD_PERIOD = "Informe um período válido: a data inicial não pode ser depois da final.";
 export const TABLES = Object.freeze({
-  sales: { label: "Vendas", hint: "data, itens, origem, pagamento, fiado, cliente, adicionais, taxa de entrega, total e margem" },
+  sales: {
+    label: "Vendas",
+    hint: "data, itens, origem, pagamento, fiado, cliente, adicionais, taxa de entrega, total e margem",
+  },
   cash: { label: "Caixa diário", hint: "cada entrada e saída com o saldo acumulado" },
   receivables: { label: "Contas a receber", hint: "compras fiado em aberto, com os dias em aberto" },
   stock: { label: "Estoque", hint: "produtos ativos com custo unitário e valor; posição de hoje" },
 });
 
 function choices() {
-  return Object.entries(TABLES)
-    .map(
-      ([key, table], index) =>
-        `<label class="export-choice"><input type="radio" name="table" value="${esc(key)}"${index === 0 ? " checked" : ""}>` +
-        `<span><strong>${esc(table.label)}</strong><small>${esc(table.hint)}</small></span></label>`,
-    )
-    .join("");
+  return Object.entries(TABLES).map(
+    ([key, table], index) =>
+      html`<label class="export-choice"><input type="radio" name="table" value="${key}"${index === 0 && html` checked`}><span><strong>${table.label}</strong><small>${table.hint}</small></span></label>`,
+  );
 }
 
 /** The CSV text of the chosen table for the typed period. */
@@ -47,10 +46,15 @@ function periodName(start, end) {
   if (!start) return `ate-${end}`;
   if (start === end) return start;
   const [year, month] = start.split("-").map(Number);
-  if (start.slice(0, 7) === end.slice(0, 7) && start.endsWith("-01") && Number(end.slice(8)) === lastDayOf(year, month)) {
+  if (
+    start.slice(0, 7) === end.slice(0, 7) &&
+    start.endsWith("-01") &&
+    Number(end.slice(8)) === lastDayOf(year, month)
+  ) {
     return start.slice(0, 7);
   }
-  if (start.slice(0, 4) === end.slice(0, 4) && start.endsWith("-01-01") && end.endsWith("-12-31")) return start.slice(0, 4);
+  if (start.slice(0, 4) === end.slice(0, 4) && start.endsWith("-01-01") && end.endsWith("-12-31"))
+    return start.slice(0, 4);
   return `${start}-a-${end}`;
 }
 
@@ -77,16 +81,12 @@ function readingFor(ctx, { table, start, end }) {
 
 /** Opens the export choices; the period starts as the page's. */
 export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
-  const body =
-    `<fieldset class="export-choices full"><legend>Planilha</legend>${choices()}</fieldset>` +
-    ctx.field("De", "start", ctx.period.start, "date") +
-    ctx.field("Até", "end", ctx.period.end, "date") +
-    `<p class="form-tip full">Arquivo CSV separado por ponto e vírgula, em UTF-8, com datas dd/mm/aaaa e valores com vírgula: abre direto nas planilhas em português. Datas vazias incluem todo o histórico.</p>`;
+  const body = html`<fieldset class="export-choices full"><legend>Planilha</legend>${choices()}</fieldset>${ctx.field("De", "start", ctx.period.start, "date")}${ctx.field("Até", "end", ctx.period.end, "date")}<p class="form-tip full">Arquivo CSV separado por ponto e vírgula, em UTF-8, com datas dd/mm/aaaa e valores com vírgula: abre direto nas planilhas em português. Datas vazias incluem todo o histórico.</p>`;
   ctx.openEditor({
     title: "Exportar planilhas para o contador",
     kicker: "CONTADOR",
     id: "accountant-exports-form",
-    body: raw(body),
+    body,
     submitLabel: "Salvar CSV",
     async submit(input) {
       // An empty date leaves that end of the period open; a typed one must be a real day.

@@ -2,8 +2,7 @@
 // revenue report and its Pix reminders, and the editor of those settings. They live in the
 // business's own record beside its state, read and written through the business store.
 
-import { esc } from "../builders.js";
-import { raw } from "../markup.js";
+import { html } from "../builders.js";
 import { messageOf } from "../failure.js";
 
 export const SAVED = "Dados fiscais e Pix salvos.";
@@ -20,7 +19,7 @@ export function accountingOf(ctx) {
 }
 
 function row(label, value) {
-  return `<div><dt>${esc(label)}</dt><dd>${esc(value)}</dd></div>`;
+  return html`<div><dt>${label}</dt><dd>${value}</dd></div>`;
 }
 
 /** "2024-03" as "03/2024". */
@@ -33,80 +32,56 @@ function summary(ctx) {
   try {
     record = accountingOf(ctx);
   } catch (failure) {
-    return `<div><dt>Dados fiscais</dt><dd class="negative">${esc(messageOf(failure))}</dd></div>`;
+    return html`<div><dt>Dados fiscais</dt><dd class="negative">${messageOf(failure)}</dd></div>`;
   }
   const pix = record.pix.key ? `${record.pix.key} · ${record.pix.name} · ${record.pix.city}` : NOT_SET;
-  return (
-    row("CNPJ", record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : NOT_SET) +
-    row("Empresário", record.entrepreneur || NOT_SET) +
-    row("Abertura do MEI", record.openingMonth ? monthLabel(record.openingMonth) : NOT_SET) +
-    row("Vendas sem produto", MANUAL_LINES[record.manualSalesLine]) +
-    row("Vendas fiado entram", CREDIT_RULES[record.creditRule]) +
-    row("Chave Pix", pix)
-  );
+  return html`${[
+    row("CNPJ", record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : NOT_SET),
+    row("Empresário", record.entrepreneur || NOT_SET),
+    row("Abertura do MEI", record.openingMonth ? monthLabel(record.openingMonth) : NOT_SET),
+    row("Vendas sem produto", MANUAL_LINES[record.manualSalesLine]),
+    row("Vendas fiado entram", CREDIT_RULES[record.creditRule]),
+    row("Chave Pix", pix),
+  ]}`;
 }
 
 /** The panel of the Custos screen. */
 export function accountantPanel(ctx) {
-  return (
-    `<section class="panel accountant-panel"><div class="panel-head"><div><h2>Contador e cobrança</h2>` +
-    `<p>Relatório mensal do MEI, planilhas para o contador e dados do Pix dos lembretes.</p></div></div>` +
-    `<div class="panel-body"><dl class="fact-list">${summary(ctx)}</dl>` +
-    `<div class="actions accountant-actions">` +
-    `<button type="button" class="button primary" data-action="revenue-report">Relatório mensal MEI</button>` +
-    `<button type="button" class="button" data-action="accountant-exports">Exportar planilhas (CSV)</button>` +
-    `<button type="button" class="button" data-action="accountant-settings">Dados fiscais e Pix</button>` +
-    `</div></div></section>`
-  );
+  return html`<section class="panel accountant-panel"><div class="panel-head"><div><h2>Contador e cobrança</h2><p>Relatório mensal do MEI, planilhas para o contador e dados do Pix dos lembretes.</p></div></div><div class="panel-body"><dl class="fact-list">${summary(ctx)}</dl><div class="actions accountant-actions"><button type="button" class="button primary" data-action="revenue-report">Relatório mensal MEI</button><button type="button" class="button" data-action="accountant-exports">Exportar planilhas (CSV)</button><button type="button" class="button" data-action="accountant-settings">Dados fiscais e Pix</button></div></div></section>`;
 }
 
 function options(table, chosen) {
-  return Object.entries(table)
-    .map(
-      ([value, label]) => `<option value="${esc(value)}"${value === chosen ? " selected" : ""}>${esc(label)}</option>`,
-    )
-    .join("");
+  return Object.entries(table).map(
+    ([value, label]) => html`<option value="${value}"${value === chosen && html` selected`}>${label}</option>`,
+  );
 }
 
 function select(label, fieldName, table, chosen) {
-  return (
-    `<div class="field"><label for="f-${fieldName}">${esc(label)}</label>` +
-    `<select id="f-${fieldName}" name="${fieldName}">${options(table, chosen)}</select></div>`
-  );
+  return html`<div class="field"><label for="f-${fieldName}">${label}</label><select id="f-${fieldName}" name="${fieldName}">${options(table, chosen)}</select></div>`;
 }
 
 /** Opens the editor of the business's fiscal and Pix data. */
 export function accountantSettingsEditor(ctx) {
   const record = accountingOf(ctx);
-  const body =
-    ctx.field(
-      "CNPJ",
-      "cnpj",
-      record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "",
-      "text",
-      'maxlength="18" inputmode="numeric"',
-    ) +
-    `<p id="cnpj-error" class="form-error" role="alert"></p>` +
-    ctx.field("Nome do empresário", "entrepreneur", record.entrepreneur, "text", 'maxlength="100"') +
-    ctx.field("Mês de abertura do MEI (se abriu este ano)", "openingMonth", record.openingMonth, "month") +
-    select("Vendas sem produto entram como", "manualSalesLine", MANUAL_LINES, record.manualSalesLine) +
-    select("Vendas fiado entram no relatório", "creditRule", CREDIT_RULES, record.creditRule) +
-    `<div class="form-section full"><strong>Pix dos lembretes de cobrança</strong></div>` +
-    ctx.field(
-      "Chave Pix",
-      "pixKey",
-      record.pix.key,
-      "text",
-      'maxlength="100" placeholder="CPF, CNPJ, +55…, e-mail ou chave aleatória"',
-    ) +
-    ctx.field("Nome do recebedor", "pixName", record.pix.name, "text", 'maxlength="100"') +
-    ctx.field("Cidade do recebedor", "pixCity", record.pix.city, "text", 'maxlength="100"') +
-    `<p class="form-tip full">O celular vai com +55 e DDD. No código Pix, nome e cidade saem sem acentos, com até 25 e 15 letras.</p>`;
+  const cnpj = record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "";
+  const pixKeyHint = 'maxlength="100" placeholder="CPF, CNPJ, +55…, e-mail ou chave aleatória"';
+  const body = html`${[
+    ctx.field("CNPJ", "cnpj", cnpj, "text", 'maxlength="18" inputmode="numeric"'),
+    html`<p id="cnpj-error" class="form-error" role="alert"></p>`,
+    ctx.field("Nome do empresário", "entrepreneur", record.entrepreneur, "text", 'maxlength="100"'),
+    ctx.field("Mês de abertura do MEI (se abriu este ano)", "openingMonth", record.openingMonth, "month"),
+    select("Vendas sem produto entram como", "manualSalesLine", MANUAL_LINES, record.manualSalesLine),
+    select("Vendas fiado entram no relatório", "creditRule", CREDIT_RULES, record.creditRule),
+    html`<div class="form-section full"><strong>Pix dos lembretes de cobrança</strong></div>`,
+    ctx.field("Chave Pix", "pixKey", record.pix.key, "text", pixKeyHint),
+    ctx.field("Nome do recebedor", "pixName", record.pix.name, "text", 'maxlength="100"'),
+    ctx.field("Cidade do recebedor", "pixCity", record.pix.city, "text", 'maxlength="100"'),
+  ]}<p class="form-tip full">O celular vai com +55 e DDD. No código Pix, nome e cidade saem sem acentos, com até 25 e 15 letras.</p>`;
   ctx.openEditor({
     title: "Dados fiscais e Pix",
     kicker: "CONTADOR E COBRANÇA",
     id: "accountant-settings-form",
-    body: raw(body),
+    body,
     submitLabel: "Salvar dados",
     submit(input) {
       const line = ctx.document.getElementById("cnpj-error");

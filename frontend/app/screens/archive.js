@@ -4,11 +4,10 @@
 // names an archive year the reports could not read.
 
 import { counted } from "../../domain/counts.js";
-import { day, esc, html } from "../builders.js";
+import { day, html } from "../builders.js";
 import { draw } from "../draw.js";
 import { EARLIEST_DATE, FieldError } from "../field-checks.js";
 import { messageOf, remedyOf } from "../failure.js";
-import { raw } from "../markup.js";
 import { exportBackup } from "./backup.js";
 
 export const ARCHIVE_TITLE = "Arquivar períodos encerrados";
@@ -75,40 +74,38 @@ export function cutoffProblem(rules, state, cutoff, today) {
 /** The preview of a cut-off: what moves, year by year, what stays, and the open credit that stays. */
 export function previewMarkup(rules, state, cutoff, today) {
   const problem = cutoffProblem(rules, state, cutoff, today);
-  if (problem) return `<p class="archive-preview-problem">${esc(problem)}</p>`;
+  if (problem) return html`<p class="archive-preview-problem">${problem}</p>`;
   const preview = rules.archivePreview(state, cutoff);
   const moving = Object.values(preview.moving).some((count) => count > 0);
-  const credit =
-    `<p>${OPEN_CREDIT_STAYS}: ` +
-    (preview.openCredit === 0
+  const openCredit =
+    preview.openCredit === 0
       ? "nenhuma venda fiada anterior a essa data tem saldo pendente."
       : counted(
           preview.openCredit,
           "venda fiada anterior a essa data segue na conta do cliente até ser quitada.",
           "vendas fiadas anteriores a essa data seguem na conta dos clientes até serem quitadas.",
-        )) +
-    `</p>`;
-  if (!moving) return `<p class="archive-preview-problem">${esc(rules.archiveMessages.nothingToArchive)}</p>${credit}`;
-  const years = preview.byYear
-    .map((row) => `<li><strong>${esc(row.year)}</strong>: ${esc(countsPhrase(row))}</li>`)
-    .join("");
-  return (
-    `<p>${agreeing(preview.moving, ["Será arquivado", "Será arquivada", "Serão arquivados", "Serão arquivadas"])} ` +
-    `<strong>${esc(countsPhrase(preview.moving))}</strong> ${agreeing(preview.moving, BEFORE)} a ${day(cutoff)}:</p>` +
-    `<ul class="archive-years">${years}</ul>` +
-    `<p>${agreeing(preview.staying, ["Continua ativo", "Continua ativa", "Continuam ativos", "Continuam ativas"])}: ` +
-    `${esc(countsPhrase(preview.staying))}.</p>` +
-    credit
-  );
+        );
+  const credit = html`<p>${OPEN_CREDIT_STAYS}: ${openCredit}</p>`;
+  if (!moving) return html`<p class="archive-preview-problem">${rules.archiveMessages.nothingToArchive}</p>${credit}`;
+  const years = preview.byYear.map((row) => html`<li><strong>${row.year}</strong>: ${countsPhrase(row)}</li>`);
+  const archived = agreeing(preview.moving, [
+    "Será arquivado",
+    "Será arquivada",
+    "Serão arquivados",
+    "Serão arquivadas",
+  ]);
+  const active = agreeing(preview.staying, [
+    "Continua ativo",
+    "Continua ativa",
+    "Continuam ativos",
+    "Continuam ativas",
+  ]);
+  return html`<p>${archived} <strong>${countsPhrase(preview.moving)}</strong> ${agreeing(preview.moving, BEFORE)} a ${day(cutoff)}:</p><ul class="archive-years">${years}</ul><p>${active}: ${countsPhrase(preview.staying)}.</p>${credit}`;
 }
 
 function cutoffField(state, cutoff, today) {
-  const min = state.archive?.cutoff ? ` min="${esc(state.archive.cutoff)}"` : "";
-  return (
-    `<div class="field full"><label for="archive-cutoff">Arquivar o que for anterior a</label>` +
-    `<input id="archive-cutoff" name="cutoff" type="date" required value="${esc(cutoff)}" max="${esc(today)}"${min} data-input="archive-cutoff">` +
-    `<small class="hint">Sugestão: 1º de janeiro, ou o primeiro dia do mês que deixa cada lista abaixo da metade do limite.</small></div>`
-  );
+  const min = state.archive?.cutoff && html` min="${state.archive.cutoff}"`;
+  return html`<div class="field full"><label for="archive-cutoff">Arquivar o que for anterior a</label><input id="archive-cutoff" name="cutoff" type="date" required value="${cutoff}" max="${today}"${min} data-input="archive-cutoff"><small class="hint">Sugestão: 1º de janeiro, ou o primeiro dia do mês que deixa cada lista abaixo da metade do limite.</small></div>`;
 }
 
 /**
@@ -116,26 +113,15 @@ function cutoffField(state, cutoff, today) {
  * until the user says, by ticking the box, that the last one will do.
  */
 function backupStep() {
-  return (
-    `<div class="full notice archive-backup"><p>${esc(BACKUP_FIRST)}</p>` +
-    `<button type="button" class="button" data-action="archive-backup">Salvar backup agora</button>` +
-    `<p id="archive-backup-status" class="form-tip" role="status"></p>` +
-    `<label class="check"><input type="checkbox" id="archive-skip-backup" name="skipBackup" data-change="archive-skip-backup"> ${esc(WITHOUT_BACKUP)}</label></div>`
-  );
+  return html`<div class="full notice archive-backup"><p>${BACKUP_FIRST}</p><button type="button" class="button" data-action="archive-backup">Salvar backup agora</button><p id="archive-backup-status" class="form-tip" role="status"></p><label class="check"><input type="checkbox" id="archive-skip-backup" name="skipBackup" data-change="archive-skip-backup"> ${WITHOUT_BACKUP}</label></div>`;
 }
 
 /** The dialog's body: the cut-off, its preview, the backup step and what archiving means. */
 export function dialogBody(rules, state, cutoff, today) {
-  const last = state.archive?.cutoff
-    ? `<p class="form-tip full">Último arquivamento: registros anteriores a ${day(state.archive.cutoff)}.</p>`
-    : "";
-  return (
-    last +
-    cutoffField(state, cutoff, today) +
-    `<div id="archive-preview" class="full archive-preview" role="status">${previewMarkup(rules, state, cutoff, today)}</div>` +
-    backupStep() +
-    `<p class="form-tip full">${esc(ARCHIVED_LIMITS)}</p>`
-  );
+  const last =
+    state.archive?.cutoff &&
+    html`<p class="form-tip full">Último arquivamento: registros anteriores a ${day(state.archive.cutoff)}.</p>`;
+  return html`${last}${cutoffField(state, cutoff, today)}<div id="archive-preview" class="full archive-preview" role="status">${previewMarkup(rules, state, cutoff, today)}</div>${backupStep()}<p class="form-tip full">${ARCHIVED_LIMITS}</p>`;
 }
 
 /** The toast after archiving, from the lists before and after. */
@@ -154,7 +140,7 @@ export function openArchiveDialog(ctx) {
     title: ARCHIVE_TITLE,
     kicker: ARCHIVE_KICKER,
     id: "archive-form",
-    body: raw(dialogBody(rules, before, cutoff, today)),
+    body: dialogBody(rules, before, cutoff, today),
     submitLabel: "Arquivar",
     async submit(input, form) {
       if (!mayArchive(form)) throw new Error(BACKUP_OR_TICK);
@@ -208,13 +194,9 @@ function previewChanged(ctx, input) {
 export function archivePanel(state) {
   const years = (state.archive?.years ?? []).map((entry) => entry.year);
   const status = state.archive
-    ? `Registros encerrados anteriores a ${day(state.archive.cutoff)} estão arquivados (${esc(joined(years.map(String)))}).`
+    ? `Registros encerrados anteriores a ${day(state.archive.cutoff)} estão arquivados (${joined(years.map(String))}).`
     : "Nenhum período arquivado. Vendas, lançamentos e recebimentos encerrados podem ser arquivados para manter as listas do negócio leves.";
-  return (
-    `<section class="panel archive-panel"><div class="panel-head"><div><h2>Períodos encerrados</h2>` +
-    `<p>${status}</p></div>` +
-    `<button type="button" class="button" data-action="archive-open">${ARCHIVE_TITLE}</button></div></section>`
-  );
+  return html`<section class="panel archive-panel"><div class="panel-head"><div><h2>Períodos encerrados</h2><p>${status}</p></div><button type="button" class="button" data-action="archive-open">${ARCHIVE_TITLE}</button></div></section>`;
 }
 
 /** The "Arquivado" mark of a row read from an archive year. */
@@ -222,7 +204,7 @@ export function archivedMark(rules) {
   return html`<span class="badge neutral archived-mark">${rules.ARCHIVED_MARK}</span>`;
 }
 
-/** The quiet line naming each archive year a report could not read; "" when all were read. */
+/** The quiet line naming each archive year a report could not read; nothing when all were read. */
 export function problemsLine(view) {
   if (view.problems.length === 0) return html``;
   return html`<p class="archive-problems muted" role="status">${view.problems.join(" ")}</p>`;

@@ -4,7 +4,8 @@
 // reports through toasts and never throws to the action table, and says what it is doing on the
 // progress line while it runs (a large installation's backup takes seconds).
 
-import { esc } from "../builders.js";
+import { html } from "../builders.js";
+import { drawAfter } from "../draw.js";
 
 import { businessesLayoutOf } from "../backup-layout.js";
 import { isolated } from "../../domain/names.js";
@@ -41,22 +42,20 @@ function progressOf(ctx) {
   const document = ctx.document;
   let noted = false;
   const line = () => {
-    let element = document.getElementById("backup-progress");
-    if (!element) {
-      element = document.createElement("p");
-      element.id = "backup-progress";
-      element.className = "storage-status backup-progress";
-      element.setAttribute("role", "status");
-      document.querySelector(".app-footer")?.append(element);
+    const footer = document.querySelector(".app-footer");
+    if (!document.getElementById("backup-progress") && footer) {
+      drawAfter(footer, html`<p id="backup-progress" class="storage-status backup-progress" role="status"></p>`);
     }
-    return element;
+    return document.getElementById("backup-progress");
   };
   return {
     async step(text) {
       if (!document) return;
       const element = line();
-      element.textContent = text;
-      element.hidden = false;
+      if (element) {
+        element.textContent = text;
+        element.hidden = false;
+      }
       await nextPaint(ctx.window);
     },
     /** A quiet line that stays: a snapshot that could not be taken, which blocks nothing. */
@@ -64,6 +63,7 @@ function progressOf(ctx) {
       noted = true;
       if (!document) return;
       const element = line();
+      if (!element) return;
       element.textContent = text;
       element.hidden = false;
     },
@@ -418,19 +418,14 @@ const whenFormat = new Intl.DateTimeFormat("pt-BR", {
 /** The snapshot list's markup: date and time, number of businesses, and its restore button. */
 export function snapshotsHTML(listing) {
   const rows = listing.snapshots.map((snapshot) => {
-    const count = Number.isInteger(snapshot.businesses) ? counted(snapshot.businesses, "negócio", "negócios") : "Ilegível";
-    return (
-      `<tr><td>${esc(whenFormat.format(new Date(snapshot.takenAt)))}</td><td class="num">${esc(count)}</td>` +
-      `<td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${esc(snapshot.id)}">Restaurar</button></td></tr>`
-    );
+    const count = Number.isInteger(snapshot.businesses)
+      ? counted(snapshot.businesses, "negócio", "negócios")
+      : "Ilegível";
+    return html`<tr><td>${whenFormat.format(new Date(snapshot.takenAt))}</td><td class="num">${count}</td><td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${snapshot.id}">Restaurar</button></td></tr>`;
   });
-  const problem = listing.problem ? `<p class="form-tip">${esc(listing.problem)}</p>` : "";
-  if (rows.length === 0) return `${problem}<p class="muted">${NO_SNAPSHOTS}</p>`;
-  return (
-    `${problem}<p class="form-tip">O Quintara guarda sozinho uma cópia dos dados por dia (as 7 últimas e uma por semana das 4 anteriores) e antes de cada restauração ou atualização.</p>` +
-    `<div class="table-wrap"><table class="data-table"><thead><tr><th>Data e hora</th><th class="num">Negócios</th><th class="num"></th></tr></thead>` +
-    `<tbody>${rows.join("")}</tbody></table></div>`
-  );
+  const problem = listing.problem && html`<p class="form-tip">${listing.problem}</p>`;
+  if (rows.length === 0) return html`${problem}<p class="muted">${NO_SNAPSHOTS}</p>`;
+  return html`${problem}<p class="form-tip">O Quintara guarda sozinho uma cópia dos dados por dia (as 7 últimas e uma por semana das 4 anteriores) e antes de cada restauração ou atualização.</p><div class="table-wrap"><table class="data-table"><thead><tr><th>Data e hora</th><th class="num">Negócios</th><th class="num"></th></tr></thead><tbody>${rows}</tbody></table></div>`;
 }
 
 /**

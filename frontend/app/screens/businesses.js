@@ -1,7 +1,7 @@
 // The businesses kept side by side: the identity button in the header, the list of
 // businesses, adding one, and customising the current one's name and logo.
 
-import { button, esc, name as nameMarkup, raw } from "../builders.js";
+import { button, html, name as nameMarkup } from "../builders.js";
 import { draw } from "../draw.js";
 import { createLogoEditor } from "./logo.js";
 
@@ -10,18 +10,13 @@ export const CUSTOMISED = "Personalização salva neste aplicativo.";
 
 /** The logo a business shows: its own when the field is present (empty means none). */
 export function businessLogoOf(settings, defaultLogo) {
-  return Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : defaultLogo ?? "";
+  return Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : (defaultLogo ?? "");
 }
 
 /** The identity button's content: logo, name and the switch arrow. */
 export function identityContent(name, logo) {
-  const image = logo
-    ? `<img class="commerce-logo" src="${esc(logo)}" width="32" height="32" alt="Logo de ${esc(name)}">`
-    : "";
-  return (
-    `${image}<span class="commerce-name">${nameMarkup(name)}</span>` +
-    `<span class="business-switch-arrow" aria-hidden="true">⌄</span>`
-  );
+  const image = logo && html`<img class="commerce-logo" src="${logo}" width="32" height="32" alt="Logo de ${name}">`;
+  return html`${image}<span class="commerce-name">${nameMarkup(name)}</span><span class="business-switch-arrow" aria-hidden="true">⌄</span>`;
 }
 
 /**
@@ -53,28 +48,13 @@ export function renderBusinessIdentity(ctx) {
 
 /** The markup of "Meus negócios" for the store's list. */
 export function businessesList(rows) {
-  const entries = rows
-    .map((row) => {
-      const side = row.active
-        ? `<span class="badge">Atual</span>`
-        : `<button type="button" class="button" data-action="business-use" data-id="${esc(row.id)}">Abrir</button>`;
-      return (
-        `<li class="business-entry${row.active ? " current" : ""}">` +
-        `<div class="business-entry-text"><strong>${nameMarkup(row.name)}</strong>` +
-        `<small>${row.active ? "Em uso nesta janela" : "Cadastro separado"}</small></div>${side}</li>`
-      );
-    })
-    .join("");
-  return (
-    `<p class="form-tip">Cada negócio tem produtos, vendas, clientes, caixa, custos e logo separados. Você alterna por aqui, sem trocar backups.</p>` +
-    `<ul class="business-list">${entries}</ul>` +
-    `<div class="business-actions">` +
-    button("Personalizar negócio atual", "business-edit", false, "edit") +
-    button("Adicionar negócio", "business-new", true, "plus") +
-    `</div>` +
-    `<p class="hint business-note">Salvamento neste aplicativo. O botão Salvar backup inclui todos os negócios em um único JSON.</p>` +
-    `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>`
-  );
+  const entries = rows.map((row) => {
+    const side = row.active
+      ? html`<span class="badge">Atual</span>`
+      : html`<button type="button" class="button" data-action="business-use" data-id="${row.id}">Abrir</button>`;
+    return html`<li class="business-entry${row.active ? " current" : ""}"><div class="business-entry-text"><strong>${nameMarkup(row.name)}</strong><small>${row.active ? "Em uso nesta janela" : "Cadastro separado"}</small></div>${side}</li>`;
+  });
+  return html`<p class="form-tip">Cada negócio tem produtos, vendas, clientes, caixa, custos e logo separados. Você alterna por aqui, sem trocar backups.</p><ul class="business-list">${entries}</ul><div class="business-actions">${button("Personalizar negócio atual", "business-edit", false, "edit")}${button("Adicionar negócio", "business-new", true, "plus")}</div><p class="hint business-note">Salvamento neste aplicativo. O botão Salvar backup inclui todos os negócios em um único JSON.</p><div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>`;
 }
 
 export function businessesEditor(ctx) {
@@ -91,11 +71,7 @@ export function newBusinessEditor(ctx) {
     title: "Adicionar negócio",
     kicker: "NOVO CADASTRO",
     id: "business-new-form",
-    body: raw(
-      ctx.field("Nome do novo negócio", "business", "", "text", 'required maxlength="100" autocomplete="organization"') +
-      `<p class="form-tip full">O novo negócio começa vazio, com seus próprios produtos, clientes e caixa. Os dados de ${current} serão mantidos.</p>` +
-      `<p class="form-line full">Depois de criar, use Personalizar negócio atual para escolher a logo.</p>`,
-    ),
+    body: html`${ctx.field("Nome do novo negócio", "business", "", "text", 'required maxlength="100" autocomplete="organization"')}<p class="form-tip full">O novo negócio começa vazio, com seus próprios produtos, clientes e caixa. Os dados de ${current} serão mantidos.</p><p class="form-line full">Depois de criar, use Personalizar negócio atual para escolher a logo.</p>`,
     submitLabel: "Criar negócio",
     submit: (input) => {
       if (ctx.storageProblem) throw new Error(CREATE_BLOCKED);
@@ -105,19 +81,14 @@ export function newBusinessEditor(ctx) {
 }
 
 function businessFields(ctx) {
-  return (
-    ctx.field("Nome do comércio", "business", ctx.state.settings.business, "text", 'required maxlength="100" autocomplete="organization"') +
-    `<div class="logo-editor full">` +
-    `<div id="business-logo-preview" class="logo-preview" role="group" aria-label="Prévia da logo"></div>` +
-    `<div class="logo-controls">` +
-    `<button type="button" class="button" id="business-logo-choose">Escolher logo</button>` +
-    `<input type="file" id="business-logo-file" accept="image/png,image/jpeg,image/webp" aria-label="Selecionar imagem da logo" hidden>` +
-    `<button type="button" class="text-button" id="business-logo-remove">Remover logo</button>` +
-    `<small class="hint">PNG, JPG ou WebP · até 5 MB</small>` +
-    `</div></div>` +
-    `<p id="business-logo-status" class="logo-status full" role="status" aria-live="polite"></p>` +
-    `<p class="form-tip full">O nome e a logo ficam salvos somente neste aplicativo e acompanham seu backup. Outros clientes não veem esta alteração. A marca Quintara permanece no menu.</p>`
+  const name = ctx.field(
+    "Nome do comércio",
+    "business",
+    ctx.state.settings.business,
+    "text",
+    'required maxlength="100" autocomplete="organization"',
   );
+  return html`${name}<div class="logo-editor full"><div id="business-logo-preview" class="logo-preview" role="group" aria-label="Prévia da logo"></div><div class="logo-controls"><button type="button" class="button" id="business-logo-choose">Escolher logo</button><input type="file" id="business-logo-file" accept="image/png,image/jpeg,image/webp" aria-label="Selecionar imagem da logo" hidden><button type="button" class="text-button" id="business-logo-remove">Remover logo</button><small class="hint">PNG, JPG ou WebP · até 5 MB</small></div></div><p id="business-logo-status" class="logo-status full" role="status" aria-live="polite"></p><p class="form-tip full">O nome e a logo ficam salvos somente neste aplicativo e acompanham seu backup. Outros clientes não veem esta alteração. A marca Quintara permanece no menu.</p>`;
 }
 
 /** Opens "Personalizar meu negócio": name and logo, saved together. */
@@ -129,7 +100,7 @@ export function businessEditor(ctx) {
     title: "Personalizar meu negócio",
     kicker: "SEU NEGÓCIO",
     id: "business-form",
-    body: raw(businessFields(ctx)),
+    body: businessFields(ctx),
     submitLabel: "Salvar personalização",
     submit: (input) => {
       logo?.assertReady();

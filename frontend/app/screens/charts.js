@@ -1,11 +1,11 @@
 // The dashboard's two charts and the goal ring. Geometry is computed by pure functions
 // (the *Model functions) so it can be checked without a browser; the markup functions only
-// turn a model into text. Run-time sizes never go into style attributes (the page's policy
+// turn a model into markup. Run-time sizes never go into style attributes (the page's policy
 // drops them): the trend chart and the ring carry their geometry as SVG attributes, and the
 // price bars carry their width in `data-bar-width`, which `applyChartSizes` sets through the
 // element's style object once the markup is in the page.
 
-import { cash, day, empty, esc } from "../builders.js";
+import { cash, day, empty, html } from "../builders.js";
 
 export const PRICE_CHART_LIMIT = 6;
 export const TREND_DAYS = 10;
@@ -26,8 +26,7 @@ export const TREND_BOX = Object.freeze({
   headroom: 1.15,
 });
 
-const TREND_LABEL =
-  "Entradas e saídas por dia. Consulte a tabela Caixa diário para os valores exatos.";
+const TREND_LABEL = "Entradas e saídas por dia. Consulte a tabela Caixa diário para os valores exatos.";
 
 const GOAL_RING = Object.freeze({ size: 45, band: 7 });
 
@@ -62,27 +61,19 @@ export function priceChartModel(rules, state) {
 }
 
 function priceBar(className, label, width) {
-  return `<span class="${className}" role="img" aria-label="${label}" data-bar-width="${coordinate(width)}"></span>`;
+  return html`<span class="${className}" role="img" aria-label="${label}" data-bar-width="${coordinate(width)}"></span>`;
 }
 
 /** The price chart's body: one row per product, or the empty block saying why and what to do. */
 export function priceChart(rules, state) {
   const model = priceChartModel(rules, state);
-  if (model.rows.length === 0) return String(empty(PRICE_CHART_EMPTY.title, PRICE_CHART_EMPTY.sub));
+  if (model.rows.length === 0) return empty(PRICE_CHART_EMPTY.title, PRICE_CHART_EMPTY.sub);
   const rows = model.rows.map((row) => {
-    const name = esc(row.name);
-    const bars =
-      priceBar("bar", `Anunciado: ${cash(row.price)}`, row.priceWidth) +
-      (row.suggestedWidth === null
-        ? ""
-        : priceBar("bar secondary", `Sugerido: ${cash(row.suggested)}`, row.suggestedWidth));
-    return (
-      `<div class="price-row"><span class="price-name" title="${name}">${name}</span>` +
-      `<span class="price-bars">${bars}</span>` +
-      `<span class="price-label">${cash(row.price)}</span></div>`
-    );
+    const suggested =
+      row.suggestedWidth !== null && priceBar("bar secondary", `Sugerido: ${cash(row.suggested)}`, row.suggestedWidth);
+    return html`<div class="price-row"><span class="price-name" title="${row.name}">${row.name}</span><span class="price-bars">${priceBar("bar", `Anunciado: ${cash(row.price)}`, row.priceWidth)}${suggested}</span><span class="price-label">${cash(row.price)}</span></div>`;
   });
-  return `<div class="price-chart">${rows.join("")}</div>`;
+  return html`<div class="price-chart">${rows}</div>`;
 }
 
 /**
@@ -117,53 +108,33 @@ function polyline(points, field) {
 
 /** The trend chart: the empty block with no movement, otherwise the vector drawing. */
 export function trendChart(rows) {
-  if (rows.length === 0) {
-    return String(empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros."));
-  }
+  if (rows.length === 0) return empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros.");
   const box = TREND_BOX;
   const model = trendChartModel(rows);
   const { points } = model;
   const right = box.left + box.plotWidth;
   const zero = coordinate(box.zeroY);
-  const grid = model.grid
-    .map(
-      (line) =>
-        `<line class="grid-line" x1="${box.left}" x2="${right}" y1="${coordinate(line.y)}" y2="${coordinate(line.y)}" stroke="#edf2ee" stroke-width="1"></line>` +
-        `<text class="axis-label" x="2" y="${coordinate(line.y + 4)}" fill="#8b9e93" font-size="11">${line.label}</text>`,
-    )
-    .join("");
+  const grid = model.grid.map(
+    (line) =>
+      html`<line class="grid-line" x1="${box.left}" x2="${right}" y1="${coordinate(line.y)}" y2="${coordinate(line.y)}" stroke="#edf2ee" stroke-width="1"></line><text class="axis-label" x="2" y="${coordinate(line.y + 4)}" fill="#8b9e93" font-size="11">${line.label}</text>`,
+  );
   const first = points[0];
   const lastPoint = points[points.length - 1];
-  const area =
-    `<path class="area" fill="#eaf5ef" stroke="none" d="M${coordinate(first.x)},${zero} ` +
-    points.map((point) => `L${coordinate(point.x)},${coordinate(point.entriesY)}`).join(" ") +
-    ` L${coordinate(lastPoint.x)},${zero} Z"></path>`;
-  const entries = `<polyline class="line" fill="none" stroke="#14774a" stroke-width="2.7" points="${polyline(points, "entriesY")}"></polyline>`;
-  const outflow = `<polyline class="expense" fill="none" stroke="#91cba5" stroke-width="2" stroke-dasharray="4 3" points="${polyline(points, "outflowY")}"></polyline>`;
-  const dots = points
-    .map(
-      (point) =>
-        `<circle class="point" cx="${coordinate(point.x)}" cy="${coordinate(point.entriesY)}" r="4" fill="#168776" stroke="#fff" stroke-width="2">` +
-        `<title>${day(point.date)}: ${cash(point.entries)} em entradas</title></circle>`,
-    )
-    .join("");
+  const rise = points.map((point) => `L${coordinate(point.x)},${coordinate(point.entriesY)}`).join(" ");
+  const area = html`<path class="area" fill="#eaf5ef" stroke="none" d="M${coordinate(first.x)},${zero} ${rise} L${coordinate(lastPoint.x)},${zero} Z"></path>`;
+  const entries = html`<polyline class="line" fill="none" stroke="#14774a" stroke-width="2.7" points="${polyline(points, "entriesY")}"></polyline>`;
+  const outflow = html`<polyline class="expense" fill="none" stroke="#91cba5" stroke-width="2" stroke-dasharray="4 3" points="${polyline(points, "outflowY")}"></polyline>`;
+  const dots = points.map(
+    (point) =>
+      html`<circle class="point" cx="${coordinate(point.x)}" cy="${coordinate(point.entriesY)}" r="4" fill="#168776" stroke="#fff" stroke-width="2"><title>${day(point.date)}: ${cash(point.entries)} em entradas</title></circle>`,
+  );
   const labels = points
     .filter((point) => point.labelled)
     .map(
       (point) =>
-        `<text class="date-label" x="${coordinate(point.x)}" y="${box.labelY}" text-anchor="middle" fill="#8b9e93" font-size="11">${day(point.date).slice(0, 5)}</text>`,
-    )
-    .join("");
-  return (
-    `<svg class="trend-chart" viewBox="0 0 ${box.width} ${box.height}" width="100%" height="218" preserveAspectRatio="none" role="img" aria-label="${TREND_LABEL}">` +
-    grid +
-    area +
-    entries +
-    outflow +
-    dots +
-    labels +
-    `</svg>`
-  );
+        html`<text class="date-label" x="${coordinate(point.x)}" y="${box.labelY}" text-anchor="middle" fill="#8b9e93" font-size="11">${day(point.date).slice(0, 5)}</text>`,
+    );
+  return html`<svg class="trend-chart" viewBox="0 0 ${box.width} ${box.height}" width="100%" height="218" preserveAspectRatio="none" role="img" aria-label="${TREND_LABEL}">${grid}${area}${entries}${outflow}${dots}${labels}</svg>`;
 }
 
 /**
@@ -180,13 +151,8 @@ export function goalRingModel(goal) {
 export function goalRing(goal) {
   const { radius, circumference, degrees, arc } = goalRingModel(goal);
   const centre = GOAL_RING.size / 2;
-  const common = `cx="${centre}" cy="${centre}" r="${radius}" fill="none" stroke-width="${GOAL_RING.band}"`;
-  return (
-    `<svg class="goal-ring" width="${GOAL_RING.size}" height="${GOAL_RING.size}" viewBox="0 0 ${GOAL_RING.size} ${GOAL_RING.size}" aria-hidden="true" focusable="false" data-degrees="${coordinate(degrees)}">` +
-    `<circle class="goal-ring-rest" ${common} stroke="#d4e9cd"></circle>` +
-    `<circle class="goal-ring-fill" ${common} stroke="#168948" stroke-dasharray="${coordinate(arc)} ${coordinate(circumference)}" transform="rotate(-90 ${centre} ${centre})"></circle>` +
-    `</svg>`
-  );
+  const common = html`cx="${centre}" cy="${centre}" r="${radius}" fill="none" stroke-width="${GOAL_RING.band}"`;
+  return html`<svg class="goal-ring" width="${GOAL_RING.size}" height="${GOAL_RING.size}" viewBox="0 0 ${GOAL_RING.size} ${GOAL_RING.size}" aria-hidden="true" focusable="false" data-degrees="${coordinate(degrees)}"><circle class="goal-ring-rest" ${common} stroke="#d4e9cd"></circle><circle class="goal-ring-fill" ${common} stroke="#168948" stroke-dasharray="${coordinate(arc)} ${coordinate(circumference)}" transform="rotate(-90 ${centre} ${centre})"></circle></svg>`;
 }
 
 /** Sets the price bars' widths from their `data-bar-width` (percent of the bar column). */

@@ -3,7 +3,7 @@
 // three ways out: an image saved through the host's save dialog, the sheet printed alone (the
 // print style of the monthly report) and its text copied for a message. Nothing stored changes.
 
-import { cash, html, raw } from "../builders.js";
+import { cash, html } from "../builders.js";
 import { draw } from "../draw.js";
 import { openDialog } from "./selling-dialog.js";
 import { accountingOf } from "./accountant-settings.js";
@@ -70,7 +70,7 @@ export function receiptSheet(receipt, defaultLogo = "") {
       html`<tr class="sheet-${row.kind}"><th scope="row">${shownText(row.label)}</th><td class="num">${shownText(row.value)}</td></tr>`,
   );
   const pix = receipt.pixCode
-    ? html`<div class="sheet-pix">${raw(qrSvg(receipt.pixCode))}<div><p class="kicker">PIX COPIA E COLA · ${cash(receipt.balance)}</p><p class="pix-code">${receipt.pixCode}</p></div></div>`
+    ? html`<div class="sheet-pix">${qrSvg(receipt.pixCode)}<div><p class="kicker">PIX COPIA E COLA · ${cash(receipt.balance)}</p><p class="pix-code">${receipt.pixCode}</p></div></div>`
     : "";
   return html`<article class="customer-sheet" aria-label="${receipt.title}">${logoOf(receipt.logo, defaultLogo)}<h3>${shownText(first)}</h3>${rest.map(
     (line) => html`<p class="sheet-sub">${shownText(line)}</p>`,

@@ -2,7 +2,7 @@
 // margin goal, advertised against suggested prices, the cash trend, what customers owe and
 // the latest sales. It only selects, formats and draws figures of the rules.
 
-import { cash, esc, heading, html, icon, percentPoints, raw } from "../builders.js";
+import { cash, heading, html, icon, percentPoints } from "../builders.js";
 import { applyChartSizes, goalRing, priceChart, trendChart } from "./charts.js";
 import { problemsLine } from "./archive.js";
 import { limitsWarning } from "./limits.js";
@@ -22,9 +22,7 @@ const BELOW_GOAL = "Abaixo da meta";
 export function dashboardFigures(rules, state, period, history = state) {
   const rows = rules.daily(history, period.start, period.end);
   const sum = (field) => rows.reduce((total, row) => total + row[field], 0);
-  const belowGoal = rules
-    .activeProducts(state)
-    .filter((product) => rules.status(state, product) === BELOW_GOAL).length;
+  const belowGoal = rules.activeProducts(state).filter((product) => rules.status(state, product) === BELOW_GOAL).length;
   return {
     rows,
     entries: sum("entries"),
@@ -43,10 +41,10 @@ export function costsSet(settings) {
 
 // Its first words send the user to Custos: once something there is set, it has done its job.
 function welcomeNotice(ctx) {
-  if (costsSet(ctx.state.settings)) return "";
+  if (costsSet(ctx.state.settings)) return html``;
   const first = ctx.businessStore.currentId === "primary";
   const text = first ? ctx.profile.notice : OTHER_BUSINESS_NOTICE;
-  return `<p class="welcome-notice">${icon("info")}<span>${esc(text)}</span></p>`;
+  return html`<p class="welcome-notice">${icon("info")}<span>${text}</span></p>`;
 }
 
 function kpiRow(ctx, figures, modern) {
@@ -66,7 +64,7 @@ function kpiRow(ctx, figures, modern) {
     cards.push(
       ctx.kpi(
         "Meta de margem",
-        html`<span class="goal-value">${percentPoints(figures.goal)}</span>${raw(goalRing(figures.goal))}`,
+        html`<span class="goal-value">${percentPoints(figures.goal)}</span>${goalRing(figures.goal)}`,
         "Meta definida em Custos",
         "tag",
         "goal-kpi",
@@ -74,63 +72,42 @@ function kpiRow(ctx, figures, modern) {
     );
   }
   const columns = modern ? "kpis with-goal" : "kpis";
-  return `<section class="${columns}" aria-label="Indicadores do negócio">${cards.join("")}</section>`;
+  return html`<section class="${columns}" aria-label="Indicadores do negócio">${cards}</section>`;
 }
 
 function legend(first, second) {
-  return (
-    `<div class="legend"><span class="legend-item"><i class="swatch"></i>${first}</span>` +
-    `<span class="legend-item"><i class="swatch secondary"></i>${second}</span></div>`
-  );
+  return html`<div class="legend"><span class="legend-item"><i class="swatch"></i>${first}</span><span class="legend-item"><i class="swatch secondary"></i>${second}</span></div>`;
 }
 
-function panelHead(title, subtitle, side = "") {
-  return `<div class="panel-head"><div><h2>${title}</h2><p>${subtitle}</p></div>${side}</div>`;
+function panelHead(title, subtitle, side = html``) {
+  return html`<div class="panel-head"><div><h2>${title}</h2><p>${subtitle}</p></div>${side}</div>`;
 }
 
 function chartPanels(ctx, figures) {
-  const prices =
-    `<section class="panel price-panel">` +
-    panelHead(
-      "Preço anunciado e sugerido",
-      "Até seis produtos · valor por unidade",
-      `<div class="panel-side">${legend("Anunciado", "Sugerido")}<a class="panel-link" href="#products">Ver produtos</a></div>`,
-    ) +
-    `<div class="panel-body">${priceChart(ctx.rules, ctx.state)}</div></section>`;
-  const trend =
-    `<section class="panel trend-panel">` +
-    panelHead("O movimento do seu caixa", "Até dez dias com movimentações no período") +
-    `<div class="panel-body"><strong class="mini-total">${cash(figures.entries)}</strong>` +
-    `<p class="mini-caption">em entradas no período</p>${trendChart(figures.rows)}` +
-    `${legend("Entradas", "Saídas")}</div></section>`;
-  return `<div class="dashboard-grid">${prices}${trend}</div>`;
+  const pricesHead = panelHead(
+    "Preço anunciado e sugerido",
+    "Até seis produtos · valor por unidade",
+    html`<div class="panel-side">${legend("Anunciado", "Sugerido")}<a class="panel-link" href="#products">Ver produtos</a></div>`,
+  );
+  const prices = html`<section class="panel price-panel">${pricesHead}<div class="panel-body">${priceChart(ctx.rules, ctx.state)}</div></section>`;
+  const trendHead = panelHead("O movimento do seu caixa", "Até dez dias com movimentações no período");
+  const trend = html`<section class="panel trend-panel">${trendHead}<div class="panel-body"><strong class="mini-total">${cash(figures.entries)}</strong><p class="mini-caption">em entradas no período</p>${trendChart(figures.rows)}${legend("Entradas", "Saídas")}</div></section>`;
+  return html`<div class="dashboard-grid">${prices}${trend}</div>`;
 }
 
 /** The credit card: everything owed on credit, all dates, shown even when nothing is owed. */
 export function creditOverview(credit) {
-  return (
-    `<a class="credit-overview" href="#customers">` +
-    `<span class="credit-icon">${icon("users")}</span>` +
-    `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
-    `<small>${counted(credit.debtors, "cliente", "clientes")} com saldo pendente · todas as datas</small></span>` +
-    `<strong class="credit-amount">${cash(credit.outstanding)}</strong>` +
-    `<span class="credit-more">Ver clientes →</span></a>`
-  );
+  return html`<a class="credit-overview" href="#customers"><span class="credit-icon">${icon("users")}</span><span class="credit-text"><strong>Total a receber — Fiado</strong><small>${counted(credit.debtors, "cliente", "clientes")} com saldo pendente · todas as datas</small></span><strong class="credit-amount">${cash(credit.outstanding)}</strong><span class="credit-more">Ver clientes →</span></a>`;
 }
 
 function latestSales(ctx) {
   const sales = ctx.periodSales();
-  return (
-    `<section class="panel recent-panel">` +
-    panelHead(
-      "Últimas vendas",
-      "Valores preservados no momento de cada registro",
-      `<a class="panel-link" href="#sales">Ver todas</a>`,
-    ) +
-    `<div class="recent-sales">${recentSales(periodReading(ctx), sales, RECENT_LIMIT)}</div>` +
-    `<div class="table-foot"><span>${counted(sales.length, "venda", "vendas")} no período</span>` +
-    `<span class="table-foot-end">Seu próximo resultado começa com um registro.</span></div></section>`
+  const head = panelHead(
+    "Últimas vendas",
+    "Valores preservados no momento de cada registro",
+    html`<a class="panel-link" href="#sales">Ver todas</a>`,
   );
+  return html`<section class="panel recent-panel">${head}<div class="recent-sales">${recentSales(periodReading(ctx), sales, RECENT_LIMIT)}</div><div class="table-foot"><span>${counted(sales.length, "venda", "vendas")} no período</span><span class="table-foot-end">Seu próximo resultado começa com um registro.</span></div></section>`;
 }
 
 function title(modern) {
@@ -144,17 +121,17 @@ export function render(ctx) {
   const modern = ctx.profile?.presentation === "modern";
   const view = ctx.periodView();
   const figures = dashboardFigures(ctx.rules, ctx.state, ctx.period, view.state);
-  return (
-    heading("VISÃO GERAL", title(modern), "Acompanhe o que entra, o que sai e o que sobra.") +
-    welcomeNotice(ctx) +
-    limitsWarning(ctx.rules, ctx.state) +
-    ctx.periodHTML() +
-    problemsLine(view) +
-    kpiRow(ctx, figures, modern) +
-    chartPanels(ctx, figures) +
-    creditOverview(figures.credit) +
-    latestSales(ctx)
-  );
+  return html`${[
+    heading("VISÃO GERAL", title(modern), "Acompanhe o que entra, o que sai e o que sobra."),
+    welcomeNotice(ctx),
+    limitsWarning(ctx.rules, ctx.state),
+    ctx.periodHTML(),
+    problemsLine(view),
+    kpiRow(ctx, figures, modern),
+    chartPanels(ctx, figures),
+    creditOverview(figures.credit),
+    latestSales(ctx),
+  ]}`;
 }
 
 /** Applies the sizes computed at run time (the price bars' widths). */

@@ -4,7 +4,7 @@
 // archive; the others from 90 %, with the advice to start a new business. While everything is
 // far from its limit, nothing is shown.
 
-import { esc } from "../builders.js";
+import { html } from "../builders.js";
 import { ARCHIVED_LISTS } from "../../domain/archive-manifest.js";
 import { ARCHIVE_TITLE } from "./archive.js";
 
@@ -36,21 +36,15 @@ export function sizeText(bytes) {
 
 /**
  * The Custos screen's panel: each list past half its limit and the space every stored business
- * takes on disk (when the storage can tell); "" while no list is past half.
+ * takes on disk (when the storage can tell); nothing while no list is past half.
  */
 export function limitsPanel(rules, state, storedBytes) {
   const rows = rules.listFill(state).filter((row) => row.share > PANEL_FROM);
-  if (rows.length === 0) return "";
-  const line = (label, value) => `<div class="info-row"><span>${esc(label)}</span><strong>${esc(value)}</strong></div>`;
-  const disk = Number.isFinite(storedBytes) ? line("Espaço ocupado pelos negócios neste computador", sizeText(storedBytes)) : "";
-  return (
-    `<section class="panel"><div class="panel-head"><div><h2>${LIMITS_TITLE}</h2>` +
-    `<p>Cada lista de um negócio guarda até 10.000 registros.</p></div></div>` +
-    `<div class="panel-body info-list">` +
-    rows.map((row) => line(row.label, amountText(row))).join("") +
-    disk +
-    `</div></section>`
-  );
+  if (rows.length === 0) return html``;
+  const line = (label, value) => html`<div class="info-row"><span>${label}</span><strong>${value}</strong></div>`;
+  const disk =
+    Number.isFinite(storedBytes) && line("Espaço ocupado pelos negócios neste computador", sizeText(storedBytes));
+  return html`<section class="panel"><div class="panel-head"><div><h2>${LIMITS_TITLE}</h2><p>Cada lista de um negócio guarda até 10.000 registros.</p></div></div><div class="panel-body info-list">${rows.map((row) => line(row.label, amountText(row)))}${disk}</div></section>`;
 }
 
 /** "Vendas: 9.000 de 10.000. Perto do limite, …: advice." */
@@ -62,21 +56,18 @@ function warningSentence(rows, advice) {
 
 /**
  * The dashboard's warning line: the archived lists from 80 % of their limit, with the button
- * that opens the archiving dialog, and the other lists from 90 %; "" before.
+ * that opens the archiving dialog, and the other lists from 90 %; nothing before.
  */
 export function limitsWarning(rules, state) {
   const fill = rules.listFill(state);
   const archivable = fill.filter((row) => ARCHIVED_LISTS.includes(row.list) && row.share >= ARCHIVE_FROM);
   const others = fill.filter((row) => !ARCHIVED_LISTS.includes(row.list) && row.share >= WARNING_FROM);
-  if (archivable.length === 0 && others.length === 0) return "";
+  if (archivable.length === 0 && others.length === 0) return html``;
   const sentences = [];
   if (archivable.length) sentences.push(warningSentence(archivable, ARCHIVE_ADVICE));
   if (others.length) sentences.push(warningSentence(others, NEW_BUSINESS_ADVICE));
-  const offer = archivable.length
-    ? `<button type="button" class="button" data-action="archive-open">${ARCHIVE_TITLE}</button>`
-    : "";
-  return (
-    `<p class="welcome-notice limits-warning" role="status">` +
-    `<span>${esc(sentences.join(" "))}</span>${offer}</p>`
-  );
+  const offer =
+    archivable.length > 0 &&
+    html`<button type="button" class="button" data-action="archive-open">${ARCHIVE_TITLE}</button>`;
+  return html`<p class="welcome-notice limits-warning" role="status"><span>${sentences.join(" ")}</span>${offer}</p>`;
 }

@@ -3,6 +3,9 @@
 // one preparation per chosen file; a sequence number makes the latest choice win, so a slow
 // preparation that finishes after another choice (or after "Remover logo") changes nothing.
 
+import { html } from "../builders.js";
+import { draw } from "../draw.js";
+
 export const LOGO_TYPES = Object.freeze(["image/png", "image/jpeg", "image/webp"]);
 export const LOGO_MAX_BYTES = 5 * 1024 * 1024;
 export const LOGO_MAX_SIDE = 256;
@@ -107,18 +110,12 @@ export function createLogoEditor({ form, rules, chosen, defaultLogo, images = br
 
   function drawPreview() {
     const shown = logo === undefined ? defaultLogo : logo;
-    preview.replaceChildren();
-    if (shown) {
-      const image = form.ownerDocument.createElement("img");
-      image.src = shown;
-      image.alt = "Prévia da logo do comércio";
-      preview.append(image);
-    } else {
-      const none = form.ownerDocument.createElement("span");
-      none.className = "logo-empty";
-      none.textContent = "Sem logo";
-      preview.append(none);
-    }
+    draw(
+      preview,
+      shown
+        ? html`<img src="${shown}" alt="Prévia da logo do comércio">`
+        : html`<span class="logo-empty">Sem logo</span>`,
+    );
     removeButton.disabled = !shown;
   }
 

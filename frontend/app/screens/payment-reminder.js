@@ -3,7 +3,7 @@
 // code is drawn here from the library's module grid as one SVG path: nothing leaves the page.
 
 import qrcode from "qrcode-generator";
-import { cash, day, esc } from "../builders.js";
+import { cash, day, html } from "../builders.js";
 import { accountingOf } from "./accountant-settings.js";
 import { openDialog } from "./selling-dialog.js";
 import { counted } from "../../domain/counts.js";
@@ -59,10 +59,7 @@ export function qrSvg(text) {
       if (code.isDark(row, column)) path += `M${column + QUIET_ZONE} ${row + QUIET_ZONE}h1v1h-1z`;
     }
   }
-  return (
-    `<svg class="pix-qr" viewBox="0 0 ${size} ${size}" role="img" aria-label="QR code do Pix" shape-rendering="crispEdges">` +
-    `<rect width="${size}" height="${size}" fill="#fff"/><path d="${path}" fill="#000"/></svg>`
-  );
+  return html`<svg class="pix-qr" viewBox="0 0 ${size} ${size}" role="img" aria-label="QR code do Pix" shape-rendering="crispEdges"><rect width="${size}" height="${size}" fill="#fff"/><path d="${path}" fill="#000"/></svg>`;
 }
 
 function customerOf(ctx, id) {
@@ -91,20 +88,10 @@ export function reminderDialog(ctx, id) {
   const { customer, balance, code, text } = reminderOf(ctx, id);
   if (!(balance > 0)) throw new Error("Este cliente não tem saldo pendente.");
   const pix = code
-    ? `<div class="pix-box">${qrSvg(code)}<div><p class="kicker">PIX COPIA E COLA · ${esc(cash(balance))}</p>` +
-      `<p class="pix-code" id="pix-code">${esc(code)}</p>` +
-      `<button type="button" class="text-button" data-action="reminder-copy-code">Copiar código Pix</button></div></div>`
-    : `<p class="form-tip">${esc(NO_PIX)}</p>`;
-  const html =
-    `<div class="reminder">` +
-    `<label for="reminder-text">Mensagem</label>` +
-    `<textarea id="reminder-text" class="reminder-text" rows="12" readonly>${esc(text)}</textarea>` +
-    pix +
-    `<div class="form-foot">` +
-    `<button type="button" class="button" data-action="customer-ledger" data-id="${esc(id)}">Voltar à conta</button>` +
-    `<button type="button" class="button primary" data-action="reminder-copy">Copiar mensagem</button>` +
-    `</div></div>`;
-  openDialog(ctx, `Lembrete para ${customer.name}`, html, "LEMBRETE DE COBRANÇA");
+    ? html`<div class="pix-box">${qrSvg(code)}<div><p class="kicker">PIX COPIA E COLA · ${cash(balance)}</p><p class="pix-code" id="pix-code">${code}</p><button type="button" class="text-button" data-action="reminder-copy-code">Copiar código Pix</button></div></div>`
+    : html`<p class="form-tip">${NO_PIX}</p>`;
+  const markup = html`<div class="reminder"><label for="reminder-text">Mensagem</label><textarea id="reminder-text" class="reminder-text" rows="12" readonly>${text}</textarea>${pix}<div class="form-foot"><button type="button" class="button" data-action="customer-ledger" data-id="${id}">Voltar à conta</button><button type="button" class="button primary" data-action="reminder-copy">Copiar mensagem</button></div></div>`;
+  openDialog(ctx, `Lembrete para ${customer.name}`, markup, "LEMBRETE DE COBRANÇA");
 }
 
 /** Copies `text`: the clipboard interface where the page may use it, else the selection of `source`. */

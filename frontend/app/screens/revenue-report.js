@@ -3,7 +3,7 @@
 // amounts sold with a nota fiscal for the month; and beside it, the year so far against the MEI's
 // limit as a plain gauge.
 
-import { cash, esc, percent } from "../builders.js";
+import { cash, html, percent } from "../builders.js";
 import { accountingOf, monthLabel } from "./accountant-settings.js";
 import { openDialog } from "./selling-dialog.js";
 import { draw } from "../draw.js";
@@ -47,71 +47,30 @@ function gauge(year) {
   // Drawn as SVG: the filled length is an attribute, the page's policy allows no inline style.
   const filled = Math.min(year.share, 1.2) / 1.2;
   const limitMark = 1 / 1.2;
-  return (
-    `<section class="mei-gauge level-${esc(year.level)}" aria-label="Receita do ano e limite do MEI">` +
-    `<p class="kicker">LIMITE DO MEI · ${esc(year.year)}</p>` +
-    `<strong class="mei-gauge-figure">${esc(cash(year.total))}</strong>` +
-    `<span class="muted">de ${esc(cash(year.limit))} · ${esc(percent(year.share))}</span>` +
-    `<svg class="mei-gauge-bar" viewBox="0 0 120 10" preserveAspectRatio="none" role="img" aria-label="${esc(percent(year.share))} do limite">` +
-    `<rect class="track" x="0" y="0" width="120" height="10" rx="2"/>` +
-    `<rect class="fill" x="0" y="0" width="${(filled * 120).toFixed(2)}" height="10" rx="2"/>` +
-    `<line class="mark" x1="${(limitMark * 120).toFixed(2)}" x2="${(limitMark * 120).toFixed(2)}" y1="0" y2="10"/>` +
-    `<line class="mark" x1="96" x2="96" y1="0" y2="10"/>` +
-    `</svg>` +
-    `<p class="mei-gauge-sentence">${esc(gaugeSentence(year))}</p>` +
-    `</section>`
-  );
+  const limitAt = (limitMark * 120).toFixed(2);
+  return html`<section class="mei-gauge level-${year.level}" aria-label="Receita do ano e limite do MEI"><p class="kicker">LIMITE DO MEI · ${year.year}</p><strong class="mei-gauge-figure">${cash(year.total)}</strong><span class="muted">de ${cash(year.limit)} · ${percent(year.share)}</span><svg class="mei-gauge-bar" viewBox="0 0 120 10" preserveAspectRatio="none" role="img" aria-label="${percent(year.share)} do limite"><rect class="track" x="0" y="0" width="120" height="10" rx="2"/><rect class="fill" x="0" y="0" width="${(filled * 120).toFixed(2)}" height="10" rx="2"/><line class="mark" x1="${limitAt}" x2="${limitAt}" y1="0" y2="10"/><line class="mark" x1="96" x2="96" y1="0" y2="10"/></svg><p class="mei-gauge-sentence">${gaugeSentence(year)}</p></section>`;
 }
 
 function sheet(ctx, record, report) {
   const { rules } = ctx;
   const rows = rules.REPORT_SECTIONS.map(
     (section) =>
-      `<tr class="section"><th colspan="2">${esc(section.title)}</th></tr>` +
-      section.rows
-        .map(
-          ([numeral, text, line, figure]) =>
-            `<tr class="${figure === "total" ? "subtotal" : ""}"><td>${esc(`${numeral} – ${text}`)}</td>` +
-            `<td class="num">${esc(cash(report.lines[line][figure]))}</td></tr>`,
-        )
-        .join(""),
-  ).join("");
-  return (
-    `<article class="rmrb-sheet" aria-label="Relatório Mensal das Receitas Brutas">` +
-    `<h3>RELATÓRIO MENSAL DAS RECEITAS BRUTAS</h3>` +
-    `<dl class="rmrb-identity">` +
-    `<div><dt>CNPJ:</dt><dd>${esc(record.cnpj ? rules.formatCnpj(record.cnpj) : "")}</dd></div>` +
-    `<div><dt>Empreendedor individual:</dt><dd>${esc(record.entrepreneur)}</dd></div>` +
-    `<div><dt>Período de apuração:</dt><dd>${esc(monthLabel(report.month))}</dd></div>` +
-    `</dl>` +
-    `<table class="rmrb-table"><tbody>${rows}` +
-    `<tr class="grand-total"><td>${esc(rules.GRAND_TOTAL)}</td><td class="num">${esc(cash(report.total))}</td></tr>` +
-    `</tbody></table>` +
-    `<div class="rmrb-sign"><p>LOCAL E DATA: ______________________________________</p>` +
-    `<p>ASSINATURA DO EMPRESÁRIO: ______________________________</p></div>` +
-    `<div class="rmrb-annexes"><p>ENCONTRAM-SE ANEXADOS A ESTE RELATÓRIO:</p>` +
-    ANNEXES.map((text) => `<p>- ${esc(text)}</p>`).join("") +
-    `</div></article>`
+      html`<tr class="section"><th colspan="2">${section.title}</th></tr>${section.rows.map(
+        ([numeral, text, line, figure]) =>
+          html`<tr class="${figure === "total" ? "subtotal" : ""}"><td>${numeral} – ${text}</td><td class="num">${cash(report.lines[line][figure])}</td></tr>`,
+      )}`,
   );
+  const cnpj = record.cnpj ? rules.formatCnpj(record.cnpj) : "";
+  return html`<article class="rmrb-sheet" aria-label="Relatório Mensal das Receitas Brutas"><h3>RELATÓRIO MENSAL DAS RECEITAS BRUTAS</h3><dl class="rmrb-identity"><div><dt>CNPJ:</dt><dd>${cnpj}</dd></div><div><dt>Empreendedor individual:</dt><dd>${record.entrepreneur}</dd></div><div><dt>Período de apuração:</dt><dd>${monthLabel(report.month)}</dd></div></dl><table class="rmrb-table"><tbody>${rows}<tr class="grand-total"><td>${rules.GRAND_TOTAL}</td><td class="num">${cash(report.total)}</td></tr></tbody></table><div class="rmrb-sign"><p>LOCAL E DATA: ______________________________________</p><p>ASSINATURA DO EMPRESÁRIO: ______________________________</p></div><div class="rmrb-annexes"><p>ENCONTRAM-SE ANEXADOS A ESTE RELATÓRIO:</p>${ANNEXES.map((text) => html`<p>- ${text}</p>`)}</div></article>`;
 }
 
 function invoicedForm(record, report) {
   const typed = record.invoiced[report.month] ?? { goods: 0, industry: 0, services: 0 };
-  const fields = Object.entries(LINE_LABELS)
-    .map(
-      ([line, label]) =>
-        `<div class="field"><label for="f-invoiced-${line}">${esc(label)} (R$)</label>` +
-        `<input id="f-invoiced-${line}" name="${line}" type="text" inputmode="decimal" autocomplete="off" value="${esc(typedAmount(typed[line]))}">` +
-        (report.lines[line].overInvoiced ? `<small class="negative">${esc(OVER_INVOICED)}</small>` : "") +
-        `</div>`,
-    )
-    .join("");
-  return (
-    `<form id="invoiced-form" class="invoiced-form" data-month="${esc(report.month)}" novalidate>` +
-    `<p class="kicker">VENDIDO COM NOTA FISCAL NO MÊS</p><div class="invoiced-fields">${fields}</div>` +
-    `<p id="invoiced-error" class="form-error" role="alert"></p>` +
-    `<button type="submit" class="button">Salvar valores com nota fiscal</button></form>`
+  const fields = Object.entries(LINE_LABELS).map(
+    ([line, label]) =>
+      html`<div class="field"><label for="f-invoiced-${line}">${label} (R$)</label><input id="f-invoiced-${line}" name="${line}" type="text" inputmode="decimal" autocomplete="off" value="${typedAmount(typed[line])}">${report.lines[line].overInvoiced && html`<small class="negative">${OVER_INVOICED}</small>`}</div>`,
   );
+  return html`<form id="invoiced-form" class="invoiced-form" data-month="${report.month}" novalidate><p class="kicker">VENDIDO COM NOTA FISCAL NO MÊS</p><div class="invoiced-fields">${fields}</div><p id="invoiced-error" class="form-error" role="alert"></p><button type="submit" class="button">Salvar valores com nota fiscal</button></form>`;
 }
 
 /** The month the report opens on: the last whole month, the one a MEI reports on. */
@@ -131,23 +90,15 @@ function layoutMarkup(ctx, record, month) {
   const history = yearSoFar(ctx, month);
   const report = ctx.rules.monthlyReport(history, record, month);
   const year = ctx.rules.yearToDate(history, record, month);
-  return `${sheet(ctx, record, report)}<aside class="report-side">${gauge(year)}${invoicedForm(record, report)}</aside>`;
+  return html`${sheet(ctx, record, report)}<aside class="report-side">${gauge(year)}${invoicedForm(record, report)}</aside>`;
 }
 
 /** Opens (or draws again) the report of `month`. */
 export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
   const record = accountingOf(ctx);
-  const identity = record.cnpj && record.entrepreneur ? "" : `<p class="form-tip">${esc(MISSING_IDENTITY)}</p>`;
-  const html =
-    `<div class="report-tools">` +
-    `<div class="field"><label for="report-month">Mês</label>` +
-    `<input id="report-month" type="month" value="${esc(month)}" data-input="report-month" data-change="report-month" required></div>` +
-    `<button type="button" class="button" data-action="report-print">Imprimir</button>` +
-    `<button type="button" class="button" data-action="report-save" data-id="${esc(month)}">Salvar arquivo (CSV)</button>` +
-    `</div>` +
-    identity +
-    `<div class="report-layout" data-month="${esc(month)}">${layoutMarkup(ctx, record, month)}</div>`;
-  openDialog(ctx, "Relatório mensal das receitas brutas", html, "MEI");
+  const identity = !(record.cnpj && record.entrepreneur) && html`<p class="form-tip">${MISSING_IDENTITY}</p>`;
+  const markup = html`<div class="report-tools"><div class="field"><label for="report-month">Mês</label><input id="report-month" type="month" value="${month}" data-input="report-month" data-change="report-month" required></div><button type="button" class="button" data-action="report-print">Imprimir</button><button type="button" class="button" data-action="report-save" data-id="${month}">Salvar arquivo (CSV)</button></div>${identity}<div class="report-layout" data-month="${month}">${layoutMarkup(ctx, record, month)}</div>`;
+  openDialog(ctx, "Relatório mensal das receitas brutas", markup, "MEI");
   bindInvoicedForm(ctx, record, month);
 }
 
@@ -156,7 +107,10 @@ function bindInvoicedForm(ctx, record, month) {
   form.addEventListener("submit", (event) => {
     event.preventDefault();
     const amount = (line) =>
-      checkAmount(form.elements.namedItem(line).value, `“${LINE_LABELS[line]} (R$)”`, { field: line, optional: true }) ?? 0;
+      checkAmount(form.elements.namedItem(line).value, `“${LINE_LABELS[line]} (R$)”`, {
+        field: line,
+        optional: true,
+      }) ?? 0;
     try {
       const next = ctx.rules.setInvoiced(record, month, {
         goods: amount("goods"),

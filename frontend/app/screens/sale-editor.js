@@ -3,7 +3,7 @@
 // typed, and every change runs the small steps below (preview, delivery, extras, credit). The
 // bookkeeping of the total lives in sale-order.js.
 
-import { cash, empty, esc, field, formFoot, icon, percent } from "../builders.js";
+import { cash, empty, field, formFoot, html, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { checkAmount, checkCount, checkDate } from "../field-checks.js";
 import { showRefusal } from "../field-refusal.js";
@@ -17,11 +17,9 @@ import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
 // A business with no product yet: the list says where products come from.
-const NO_PRODUCTS_YET = String(
-  empty(
-    "Nenhum produto cadastrado",
-    "Cadastre produtos em Produtos (revenda) ou em Fichas (produção própria); até lá, marque Venda sem produto cadastrado.",
-  ),
+const NO_PRODUCTS_YET = empty(
+  "Nenhum produto cadastrado",
+  "Cadastre produtos em Produtos (revenda) ou em Fichas (produção própria); até lá, marque Venda sem produto cadastrado.",
 );
 export const NO_CREDIT_CUSTOMER =
   "Escolha o cliente da conta, ou digite o nome de um cliente novo em “Cadastrar novo cliente sem sair do pedido”.";
@@ -74,37 +72,20 @@ function rowOf(rules, state, sale, product, item, itemCount) {
 }
 
 function rowHTML(row, index) {
-  const label = esc(row.label);
+  const { label } = row;
   const origins = [
     ["stock", "Estoque"],
     ["shelf", "Prateleira"],
     ...(row.canProduce ? [["production", "Encomenda"]] : []),
-  ]
-    .map(([value, text]) => `<option value="${value}"${value === row.origin ? " selected" : ""}>${text}</option>`)
-    .join("");
-  const ticked = row.earlier ? " checked" : "";
-  const off = row.earlier ? "" : " disabled";
-  return (
-    `<div class="sale-product-row${row.earlier ? " selected" : ""}" data-row="${index}" data-product-id="${esc(row.productId)}" data-search="${esc(row.search)}">` +
-    `<label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}>` +
-    `<span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label>` +
-    `<input type="text" inputmode="numeric" autocomplete="off" class="sale-quantity" aria-label="Quantidade de ${label}" value="${esc(row.quantity)}"${off}>` +
-    `<select class="sale-origin" aria-label="Origem de ${label}"${row.earlier ? "" : " disabled"}>${origins}</select>` +
-    `</div>`
-  );
+  ].map(([value, text]) => html`<option value="${value}"${value === row.origin && html` selected`}>${text}</option>`);
+  const ticked = row.earlier && html` checked`;
+  const off = !row.earlier && html` disabled`;
+  return html`<div class="sale-product-row${row.earlier ? " selected" : ""}" data-row="${index}" data-product-id="${row.productId}" data-search="${row.search}"><label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}><span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label><input type="text" inputmode="numeric" autocomplete="off" class="sale-quantity" aria-label="Quantidade de ${label}" value="${row.quantity}"${off}><select class="sale-origin" aria-label="Origem de ${label}"${off}>${origins}</select></div>`;
 }
 
 function extraRowHTML(n, line = { description: "", amount: 0 }) {
-  const amount = line.amount ? esc(typedAmount(line.amount)) : "";
-  return (
-    `<div class="sale-extra-row" data-extra="${n}">` +
-    `<div class="field"><label for="extra-description-${n}">Adicional ${n} (opcional)</label>` +
-    `<input id="extra-description-${n}" class="extra-description" type="text" maxlength="300" placeholder="Ex.: bacon" value="${esc(line.description)}"></div>` +
-    `<div class="field"><label for="extra-amount-${n}">Valor (R$)</label>` +
-    `<input id="extra-amount-${n}" class="extra-amount" type="text" inputmode="decimal" autocomplete="off" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div>` +
-    `<button type="button" class="icon-button danger extra-remove" aria-label="Remover adicional ${n}" title="Remover adicional">${icon("trash")}</button>` +
-    `</div>`
-  );
+  const amount = line.amount ? typedAmount(line.amount) : "";
+  return html`<div class="sale-extra-row" data-extra="${n}"><div class="field"><label for="extra-description-${n}">Adicional ${n} (opcional)</label><input id="extra-description-${n}" class="extra-description" type="text" maxlength="300" placeholder="Ex.: bacon" value="${line.description}"></div><div class="field"><label for="extra-amount-${n}">Valor (R$)</label><input id="extra-amount-${n}" class="extra-amount" type="text" inputmode="decimal" autocomplete="off" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div><button type="button" class="icon-button danger extra-remove" aria-label="Remover adicional ${n}" title="Remover adicional">${icon("trash")}</button></div>`;
 }
 
 // ---------------------------------------------------------------- credit
@@ -113,38 +94,24 @@ function customerOptions(state, chosenId) {
   const customers = (state.customers ?? [])
     .filter((customer) => customer.archived !== true || customer.id === chosenId)
     .sort((a, b) => collator.compare(a.name, b.name));
-  return (
-    `<option value="">Selecione um cliente cadastrado</option>` +
-    customers
-      .map((customer) => {
-        const phone = customer.phone ? ` · ${esc(customer.phone)}` : "";
-        const selected = customer.id === chosenId ? " selected" : "";
-        return `<option value="${esc(customer.id)}"${selected}>${esc(customer.name)}${phone}</option>`;
-      })
-      .join("")
+  const options = customers.map(
+    (customer) =>
+      html`<option value="${customer.id}"${customer.id === chosenId && html` selected`}>${customer.name}${customer.phone && html` · ${customer.phone}`}</option>`,
   );
+  return html`<option value="">Selecione um cliente cadastrado</option>${options}`;
 }
 
 function creditHTML(state, isCredit, chosenId, locked) {
-  const lock = locked ? " disabled" : "";
-  return (
-    `<div class="full sale-credit">` +
-    `<label class="check-line"><input type="checkbox" id="sale-credit" name="isCredit"${isCredit ? " checked" : ""}${lock}> Vender fiado · receber depois</label>` +
-    `<div id="sale-credit-customer" class="sale-credit-customer"${isCredit ? "" : " hidden"}>` +
-    `<div class="field"><label for="sale-customer-id">Cliente da conta</label>` +
-    `<select id="sale-customer-id" name="creditCustomerId"${lock}>${customerOptions(state, chosenId)}</select>` +
-    `<p id="sale-customer-error" class="form-error" role="alert"></p></div>` +
-    `<p id="credit-customer-balance" class="hint"></p>` +
-    `<details id="sale-new-customer"><summary>Cadastrar novo cliente sem sair do pedido</summary>` +
-    `<div class="form-grid">` +
-    field("Nome do novo cliente", "creditNewName", "", "text", 'maxlength="100" autocomplete="off"') +
-    `<p id="sale-new-customer-error" class="form-error full" role="alert"></p>` +
-    field("Telefone do novo cliente (opcional)", "creditNewPhone", "", "tel", 'maxlength="30" autocomplete="off"') +
-    `<button type="button" class="button full" id="sale-create-customer"${lock}>Adicionar cliente ao cadastro</button>` +
-    `</div></details>` +
-    `<p class="form-tip">O pedido fica na conta do cliente e não entra no caixa agora. Se ele pagar uma parte, registre o pagamento em Clientes após salvar a venda.</p>` +
-    `</div></div>`
+  const lock = locked && html` disabled`;
+  const name = field("Nome do novo cliente", "creditNewName", "", "text", 'maxlength="100" autocomplete="off"');
+  const phone = field(
+    "Telefone do novo cliente (opcional)",
+    "creditNewPhone",
+    "",
+    "tel",
+    'maxlength="30" autocomplete="off"',
   );
+  return html`<div class="full sale-credit"><label class="check-line"><input type="checkbox" id="sale-credit" name="isCredit"${isCredit && html` checked`}${lock}> Vender fiado · receber depois</label><div id="sale-credit-customer" class="sale-credit-customer"${!isCredit && html` hidden`}><div class="field"><label for="sale-customer-id">Cliente da conta</label><select id="sale-customer-id" name="creditCustomerId"${lock}>${customerOptions(state, chosenId)}</select><p id="sale-customer-error" class="form-error" role="alert"></p></div><p id="credit-customer-balance" class="hint"></p><details id="sale-new-customer"><summary>Cadastrar novo cliente sem sair do pedido</summary><div class="form-grid">${name}<p id="sale-new-customer-error" class="form-error full" role="alert"></p>${phone}<button type="button" class="button full" id="sale-create-customer"${lock}>Adicionar cliente ao cadastro</button></div></details><p class="form-tip">O pedido fica na conta do cliente e não entra no caixa agora. Se ele pagar uma parte, registre o pagamento em Clientes após salvar a venda.</p></div></div>`;
 }
 
 // ------------------------------------------------------------------ form
@@ -152,56 +119,28 @@ function creditHTML(state, isCredit, chosenId, locked) {
 function formHTML(ctx, sale, start) {
   const { rules, state } = ctx;
   const extras = sale ? rules.saleExtras(sale) : [];
-  const extraRows = (extras.length ? extras : [undefined]).map((line, i) => extraRowHTML(i + 1, line)).join("");
+  const extraRows = (extras.length ? extras : [undefined]).map((line, i) => extraRowHTML(i + 1, line));
   const payment = sale?.paymentMethod ?? "";
-  return (
-    `<form id="sale-form" class="form-grid sale-form" novalidate>` +
-    `<label class="check-line full"><input type="checkbox" id="sale-manual" name="manualSale"${start.manual ? " checked" : ""}> Venda sem produto cadastrado</label>` +
-    `<div id="manual-sale-fields" class="full"${start.manual ? "" : " hidden"}>` +
-    `<div class="field"><label for="sale-description">Descrição da venda</label>` +
-    `<textarea id="sale-description" name="description" rows="2" maxlength="300" placeholder="Ex.: cerveja, lanche e refrigerante">${esc(sale?.description ?? "")}</textarea></div>` +
-    `<p class="form-tip">Informe o total abaixo. Esta venda não movimenta estoque e fica sem cálculo de custo e margem.</p></div>` +
-    `<div id="catalog-sale-fields" class="full sale-picker"${start.manual ? " hidden" : ""}>` +
-    `<div class="sale-picker-toolbar"><input type="search" id="sale-search" placeholder="Buscar produto..." aria-label="Buscar produto no pedido">` +
-    `<span id="selected-count" class="hint"></span></div>` +
-    `<div class="sale-product-head" aria-hidden="true"><span>Produto</span><span>Qtd.</span><span>Origem</span></div>` +
-    `<div id="sale-product-list" class="sale-product-list">${start.rows.length ? start.rows.map(rowHTML).join("") : NO_PRODUCTS_YET}</div>` +
-    `<div class="sale-selection-line"><span id="sale-selection-summary" class="hint"></span>` +
-    `<button type="button" id="sale-show-selected" class="text-button" aria-pressed="false">Só selecionados</button></div></div>` +
-    `<div id="sale-preview" class="full sale-preview" aria-live="polite"></div>` +
-    `<details class="full sale-extras"><summary id="sale-extras-summary">Adicionais</summary>` +
-    `<div id="sale-extra-rows">${extraRows}</div>` +
-    `<button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar item adicional</span></button>` +
-    `<small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>` +
-    creditHTML(state, start.isCredit, start.customerId, start.locked) +
-    field(
-      "Nome do cliente (opcional)",
-      "customerName",
-      sale?.customerName ?? "",
-      "text",
-      'maxlength="100" autocomplete="off"',
-    ) +
-    `<div class="field"><label for="f-paymentMethod">Pagamento (opcional)</label>` +
-    `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(rules.paymentMethods, payment)}</select></div>` +
-    field(
-      "Total cobrado pelo pedido (R$)",
-      "total",
-      start.manual && sale ? typedAmount(sale.total) : "",
-      "text",
-      'inputmode="decimal" autocomplete="off"',
-    ) +
-    field("Data da venda", "date", sale?.date ?? rules.today(), "date") +
-    `<div class="full sale-delivery">` +
-    `<label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery ? " checked" : ""}> Entrega</label>` +
-    `<div class="field"><label for="sale-delivery-fee">Taxa (R$)</label>` +
-    `<input id="sale-delivery-fee" name="deliveryFee" type="text" inputmode="decimal" autocomplete="off" aria-label="Taxa de entrega (R$)" value="${esc(typedAmount(start.fee))}"></div>` +
-    `<button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button>` +
-    `<small id="delivery-fee-note" class="hint">Padrão para novos pedidos: ${cash(rules.defaultDeliveryFee(state))}.</small></div>` +
-    `<button type="button" class="text-button full" id="reset-sale-total"${start.manual ? " hidden" : ""}>Usar total dos produtos</button>` +
-    `<p id="sale-tip" class="form-tip"></p>` +
-    formFoot(sale ? "Salvar alterações" : "Confirmar venda") +
-    `</form>`
+  const manual = start.manual && html` checked`;
+  const onlyManual = !start.manual && html` hidden`;
+  const onlyCatalogue = start.manual && html` hidden`;
+  const products = start.rows.length ? start.rows.map(rowHTML) : NO_PRODUCTS_YET;
+  const customerName = field(
+    "Nome do cliente (opcional)",
+    "customerName",
+    sale?.customerName ?? "",
+    "text",
+    'maxlength="100" autocomplete="off"',
   );
+  const total = field(
+    "Total cobrado pelo pedido (R$)",
+    "total",
+    start.manual && sale ? typedAmount(sale.total) : "",
+    "text",
+    'inputmode="decimal" autocomplete="off"',
+  );
+  const date = field("Data da venda", "date", sale?.date ?? rules.today(), "date");
+  return html`<form id="sale-form" class="form-grid sale-form" novalidate><label class="check-line full"><input type="checkbox" id="sale-manual" name="manualSale"${manual}> Venda sem produto cadastrado</label><div id="manual-sale-fields" class="full"${onlyManual}><div class="field"><label for="sale-description">Descrição da venda</label><textarea id="sale-description" name="description" rows="2" maxlength="300" placeholder="Ex.: cerveja, lanche e refrigerante">${sale?.description ?? ""}</textarea></div><p class="form-tip">Informe o total abaixo. Esta venda não movimenta estoque e fica sem cálculo de custo e margem.</p></div><div id="catalog-sale-fields" class="full sale-picker"${onlyCatalogue}><div class="sale-picker-toolbar"><input type="search" id="sale-search" placeholder="Buscar produto..." aria-label="Buscar produto no pedido"><span id="selected-count" class="hint"></span></div><div class="sale-product-head" aria-hidden="true"><span>Produto</span><span>Qtd.</span><span>Origem</span></div><div id="sale-product-list" class="sale-product-list">${products}</div><div class="sale-selection-line"><span id="sale-selection-summary" class="hint"></span><button type="button" id="sale-show-selected" class="text-button" aria-pressed="false">Só selecionados</button></div></div><div id="sale-preview" class="full sale-preview" aria-live="polite"></div><details class="full sale-extras"><summary id="sale-extras-summary">Adicionais</summary><div id="sale-extra-rows">${extraRows}</div><button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar item adicional</span></button><small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>${creditHTML(state, start.isCredit, start.customerId, start.locked)}${customerName}<div class="field"><label for="f-paymentMethod">Pagamento (opcional)</label><select id="f-paymentMethod" name="paymentMethod">${paymentOptions(rules.paymentMethods, payment)}</select></div>${total}${date}<div class="full sale-delivery"><label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery && html` checked`}> Entrega</label><div class="field"><label for="sale-delivery-fee">Taxa (R$)</label><input id="sale-delivery-fee" name="deliveryFee" type="text" inputmode="decimal" autocomplete="off" aria-label="Taxa de entrega (R$)" value="${typedAmount(start.fee)}"></div><button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button><small id="delivery-fee-note" class="hint">Padrão para novos pedidos: ${cash(rules.defaultDeliveryFee(state))}.</small></div><button type="button" class="text-button full" id="reset-sale-total"${onlyCatalogue}>Usar total dos produtos</button><p id="sale-tip" class="form-tip"></p>${formFoot(sale ? "Salvar alterações" : "Confirmar venda")}</form>`;
 }
 
 // ---------------------------------------------------------------- editor
@@ -310,11 +249,10 @@ function wireEditor(ctx, sale, rows, book) {
       if ($("sale-delivery").checked) first += " + entrega";
     }
     const below = margin !== null && margin * 100 < state.settings.goal;
+    const marginLabel = extras.lines.length ? "Margem · custo dos adicionais pendente" : "Margem do pedido";
     draw(
       $("sale-preview"),
-      `<div class="preview-figure"><span>${first}</span><strong>${cash(value)}</strong></div>` +
-        `<div class="preview-figure"><span>${extras.lines.length ? "Margem · custo dos adicionais pendente" : "Margem do pedido"}</span>` +
-        `<strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`,
+      html`<div class="preview-figure"><span>${first}</span><strong>${cash(value)}</strong></div><div class="preview-figure"><span>${marginLabel}</span><strong class="${below ? "negative" : "positive"}">${percent(margin)}</strong></div>`,
     );
     errorLine.textContent = "";
   }

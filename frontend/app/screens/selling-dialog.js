@@ -6,11 +6,17 @@
 const FIELDS = "input:not([type=hidden]):not(:disabled), select:not(:disabled), textarea:not(:disabled)";
 const CONTROLS = "button:not(:disabled), [href]";
 
-/** @returns {HTMLDialogElement} */
+/**
+ * @param {import("../context.js").ScreenContext} ctx
+ * @param {string} title
+ * @param {import("../markup.js").Markup} markup
+ * @param {string} kicker
+ * @returns {HTMLDialogElement}
+ */
 export function openDialog(ctx, title, markup, kicker) {
   const dialog = ctx.show(title, markup, kicker);
-  const body = ctx.document.getElementById("dialog-body");
-  const first = body.querySelector(FIELDS) ?? body.querySelector(CONTROLS);
+  const body = /** @type {HTMLElement} */ (ctx.document.getElementById("dialog-body"));
+  const first = /** @type {HTMLElement | null} */ (body.querySelector(FIELDS) ?? body.querySelector(CONTROLS));
   first?.focus();
   return dialog;
 }

@@ -1,7 +1,7 @@
 // The Custos screen and its editor: the parameters every suggested price is computed from
 // (fees, margin goal, expected monthly revenue, monthly expenses).
 
-import { cash, esc, heading, icon, name, percent, percentPoints, raw } from "../builders.js";
+import { cash, heading, html, icon, name, percent, percentPoints } from "../builders.js";
 import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
 import { typedAmount, typedNumber } from "../formats.js";
@@ -53,7 +53,7 @@ export function settingsState(rules, state, input, opened = null) {
 }
 
 function row(label, value) {
-  return `<div class="info-row"><span>${label}</span><strong>${value}</strong></div>`;
+  return html`<div class="info-row"><span>${label}</span><strong>${value}</strong></div>`;
 }
 
 function pricingPanel(rules, state) {
@@ -63,45 +63,32 @@ function pricingPanel(rules, state) {
     rules.rates(state) + goal >= 100
       ? "Revise os parâmetros: taxas, despesas e meta somadas devem ser menores que 100%."
       : `O preço sugerido considera o custo do produto, ${percentPoints(fees)} de taxas, ${percent(overhead / 100)} de despesas e ${percentPoints(goal)} de margem desejada sobre a venda.`;
-  return (
-    `<section class="panel"><div class="panel-head"><div><h2>Parâmetros de precificação</h2></div></div>` +
-    `<div class="panel-body info-list">` +
-    row("Taxas sobre a venda", percentPoints(fees)) +
-    row("Meta de margem", percentPoints(goal)) +
-    row("Faturamento mensal previsto", cash(revenue)) +
-    row("Despesas sobre o faturamento", percent(overhead / 100)) +
-    `<p class="notice">${notice}</p></div></section>`
-  );
+  const rows = [
+    row("Taxas sobre a venda", percentPoints(fees)),
+    row("Meta de margem", percentPoints(goal)),
+    row("Faturamento mensal previsto", cash(revenue)),
+    row("Despesas sobre o faturamento", percent(overhead / 100)),
+  ];
+  return html`<section class="panel"><div class="panel-head"><div><h2>Parâmetros de precificação</h2></div></div><div class="panel-body info-list">${rows}<p class="notice">${notice}</p></div></section>`;
 }
 
 function expensesPanel(state) {
   const expenses = state.settings.expenses;
   const totalCentavos = expenses.reduce((sum, expense) => sum + Math.round(expense.value * 100), 0);
-  return (
-    `<section class="panel"><div class="panel-head"><div><h2>Despesas mensais</h2></div></div>` +
-    `<div class="panel-body info-list">` +
-    expenses.map((expense) => row(name(expense.name), cash(expense.value))).join("") +
-    `<div class="info-row total"><span>Total mensal</span><strong>${cash(totalCentavos / 100)}</strong></div>` +
-    `<p class="notice">Use a área Caixa diário para registrar o pagamento dessas despesas. Esta lista serve para formar o preço dos produtos.</p>` +
-    `</div></section>`
-  );
+  const rows = expenses.map((expense) => row(name(expense.name), cash(expense.value)));
+  return html`<section class="panel"><div class="panel-head"><div><h2>Despesas mensais</h2></div></div><div class="panel-body info-list">${rows}<div class="info-row total"><span>Total mensal</span><strong>${cash(totalCentavos / 100)}</strong></div><p class="notice">Use a área Caixa diário para registrar o pagamento dessas despesas. Esta lista serve para formar o preço dos produtos.</p></div></section>`;
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
-  return (
-    heading(
-      "CONFIGURAÇÃO DO NEGÓCIO",
-      "Custos e meta de margem.",
-      "Uma base consistente para precificar todos os seus produtos.",
-      "settings-edit",
-      "Editar custos",
-    ) +
-    `<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>` +
-    limitsPanel(ctx.rules, ctx.state, ctx.businessStore.storedBytes?.()) +
-    archivePanel(ctx.state) +
-    accountantPanel(ctx)
+  const head = heading(
+    "CONFIGURAÇÃO DO NEGÓCIO",
+    "Custos e meta de margem.",
+    "Uma base consistente para precificar todos os seus produtos.",
+    "settings-edit",
+    "Editar custos",
   );
+  return html`${head}<div class="split-layout">${pricingPanel(ctx.rules, ctx.state)}${expensesPanel(ctx.state)}</div>${limitsPanel(ctx.rules, ctx.state, ctx.businessStore.storedBytes?.())}${archivePanel(ctx.state)}${accountantPanel(ctx)}`;
 }
 
 /**
@@ -109,34 +96,22 @@ export function render(ctx) {
  * A new row (no expense given) starts empty, with examples of what goes in it.
  * @param {{name: string, value: number} | null} [expense]
  */
-/** @param {{name: string, value: number} | null} [expense] */
 export function expenseRow(expense = null) {
-  const nameValue = expense ? esc(expense.name) : "";
-  const amountValue = expense ? esc(typedAmount(expense.value)) : "";
-  return (
-    `<div class="expense-row">` +
-    `<label class="field"><span class="expense-label">Despesa</span>` +
-    `<input type="text" name="expense-name" required maxlength="100" placeholder="Ex.: Aluguel" value="${nameValue}"></label>` +
-    `<label class="field"><span class="expense-label">Valor mensal (R$)</span>` +
-    `<input type="text" inputmode="decimal" autocomplete="off" name="expense-value" placeholder="0,00" value="${amountValue}"></label>` +
-    `<button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button>` +
-    `</div>`
-  );
+  const nameValue = expense ? expense.name : "";
+  const amountValue = expense ? typedAmount(expense.value) : "";
+  return html`<div class="expense-row"><label class="field"><span class="expense-label">Despesa</span><input type="text" name="expense-name" required maxlength="100" placeholder="Ex.: Aluguel" value="${nameValue}"></label><label class="field"><span class="expense-label">Valor mensal (R$)</span><input type="text" inputmode="decimal" autocomplete="off" name="expense-value" placeholder="0,00" value="${amountValue}"></label><button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button></div>`;
 }
 
 function settingsFields(ctx) {
   const settings = ctx.state.settings;
   const typed = 'inputmode="decimal" autocomplete="off"';
-  return (
-    ctx.field(LABELS.business, "business", settings.business, "text", 'required maxlength="100"') +
-    ctx.field(LABELS.revenue, "revenue", typedAmount(settings.revenue), "text", typed) +
-    ctx.field(LABELS.fees, "fees", typedNumber(settings.fees), "text", typed) +
-    ctx.field(LABELS.goal, "goal", typedNumber(settings.goal), "text", typed) +
-    `<div class="form-section"><strong>Despesas mensais</strong>` +
-    `<button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div>` +
-    `<div id="expense-rows" class="expense-rows full">${settings.expenses.map((expense) => expenseRow(expense)).join("")}</div>` +
-    `<p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>`
-  );
+  const fields = [
+    ctx.field(LABELS.business, "business", settings.business, "text", 'required maxlength="100"'),
+    ctx.field(LABELS.revenue, "revenue", typedAmount(settings.revenue), "text", typed),
+    ctx.field(LABELS.fees, "fees", typedNumber(settings.fees), "text", typed),
+    ctx.field(LABELS.goal, "goal", typedNumber(settings.goal), "text", typed),
+  ];
+  return html`${fields}<div class="form-section"><strong>Despesas mensais</strong><button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div><div id="expense-rows" class="expense-rows full">${settings.expenses.map((expense) => expenseRow(expense))}</div><p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>`;
 }
 
 /** Reads the editor's form into the input of `settingsState`. */
@@ -160,7 +135,7 @@ export function settingsEditor(ctx) {
   ctx.openEditor({
     title: "Custos do negócio",
     id: "settings-form",
-    body: raw(settingsFields(ctx)),
+    body: settingsFields(ctx),
     submitLabel: "Salvar custos",
     read: readSettingsForm,
     submit: (input) => settingsState(ctx.rules, ctx.state, input, opened),
