@@ -7,7 +7,10 @@
 //   one keystroke in the sale editor (ticking a product, typing a quantity, typing in the
 //     search box) against one structuredClone of the state (goal: at most 0.1);
 //   booking a sale from the editor's submit to the screen redrawn against JSON.stringify of the
-//     state and setItem of the text (goal: at most 2).
+//     state and setItem of the text (goal: at most 2);
+//   closing the sale editor over the register's first page of rows, until the page is styled and
+//     laid out again: the whole document is styled anew when the modal dialog leaves (goal: at
+//     most 40 ms, printed in ms and as a ratio to the plain table of the register).
 //
 //   node bench/page-selling.bench.js [--runs=5]
 //
@@ -126,6 +129,26 @@ function measureKeystrokes({ count }) {
   return times;
 }
 
+async function measureClosing({ count }) {
+  const layout = () => document.body.getBoundingClientRect().height;
+  const saleCount = Math.min(500, JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length);
+  await new Promise((resolve) => {
+    const check = () =>
+      document.querySelectorAll('#main .sales-table tbody tr').length >= saleCount ? resolve() : setTimeout(check, 5);
+    check();
+  });
+  const times = [];
+  for (let round = 0; round < count + 1; round += 1) {
+    document.querySelector('#main .page-heading [data-action="sale"]').click();
+    layout();
+    const start = performance.now();
+    document.getElementById('close-dialog').click();
+    layout();
+    if (round >= 1) times.push(performance.now() - start);
+  }
+  return times;
+}
+
 function measureBooking({ count }) {
   const layout = () => document.body.getBoundingClientRect().height;
   const key = 'quintara-comercial-v1';
@@ -206,6 +229,12 @@ try {
     line('keystroke: ticking a product', median(keys.tick), clone, 0.1);
     line('keystroke: typing a quantity', median(keys.quantity), clone, 0.1);
     line('keystroke: typing in the search box', median(keys.search), clone, 0.1);
+    const closing = median(await page.evaluate(measureClosing, { count: runs }));
+    const register = median(screens.sales.baseline);
+    console.log(
+      `  ${'closing the sale editor over the register'.padEnd(46)} ${closing.toFixed(1).padStart(8)} ms   ` +
+        `ratio ${(closing / register).toFixed(3)} to the plain register   (goal ≤ 40 ms)`,
+    );
     const booking = await page.evaluate(measureBooking, { count: runs });
     const save = median(booking.baseline);
     console.log(`  JSON.stringify + setItem (baseline)`.padEnd(48) + ` ${save.toFixed(1).padStart(8)} ms`);

@@ -37,9 +37,9 @@ export function day(dateText) {
   return Number.isNaN(date.getTime()) ? MISSING : dayFormat.format(date);
 }
 
-/** An inline icon from the page's sprite (symbol `i-<name>`), hidden from assistive technology. */
+/** An icon: an empty element that the page's style sheet paints as `i-<name>`, hidden from assistive technology. */
 export function icon(name) {
-  return html`<svg class="icon" aria-hidden="true" focusable="false"><use href="#i-${name}"></use></svg>`;
+  return html`<span class="icon i-${name}" aria-hidden="true"></span>`;
 }
 
 /** A button of class `button` that dispatches `action`; `id`, when given, becomes `data-id`. */

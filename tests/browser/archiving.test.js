@@ -66,7 +66,9 @@ async function salesRows(page) {
   return page.$$eval(".sales-table tbody tr", (rows) =>
     rows.map((row) => [
       row.querySelector(".archived-mark")?.textContent ?? "",
-      row.querySelector("[data-action=edit-sale], [data-action=delete-sale], [data-sale-payment]") !== null,
+      row.querySelector(
+        "[data-action=edit-sale], [data-action=delete-sale], [data-action=choose-payment], [data-sale-payment]",
+      ) !== null,
     ]),
   );
 }

@@ -113,17 +113,34 @@ async function openProbe({ fragment = "", storage, width } = {}) {
 const renders = (page) => page.locator("#probe").getAttribute("data-renders");
 const navCurrent = (page) => page.locator("#navigation [aria-current='page']").innerText();
 const statusLine = (page) =>
-  page.locator("#storage-status").evaluate((el) => ({ text: el.textContent, error: el.classList.contains("storage-error") }));
+  page
+    .locator("#storage-status")
+    .evaluate((el) => ({ text: el.textContent, error: el.classList.contains("storage-error") }));
 const toast = (page) =>
   page.locator("#toast").evaluate((el) => ({ text: el.textContent, hidden: el.hidden, className: el.className }));
+
+// The icons the screens name, and every icon drawn at the moment: each must be painted through
+// an outline of its own (an icon without its rule would draw a plain square).
+const ICONS = ["users", "home", "tag", "file", "cart", "income", "outgoing", "wallet", "box", "settings"];
+ICONS.push("plus", "download", "edit", "search", "check", "close", "info", "trash");
+const unpaintedIcons = (page) =>
+  page.evaluate((names) => {
+    const probes = names.map((name) => Object.assign(document.createElement("span"), { className: `icon i-${name}` }));
+    document.body.append(...probes);
+    const unpainted = [...document.querySelectorAll("span.icon")]
+      .filter((icon) => !getComputedStyle(icon).maskImage.startsWith('url("data:image/svg+xml,'))
+      .map((icon) => icon.className);
+    for (const probe of probes) probe.remove();
+    return unpainted;
+  }, ICONS);
 
 describe("the page as built", () => {
   test("starts on the dashboard with eight areas, the idle status line and no policy violation", async () => {
     const { page, errors, violations } = await browser.openPage();
     await page.locator("#navigation a").first().waitFor();
-    const links = await page.locator("#navigation a").evaluateAll((all) =>
-      all.map((a) => [a.getAttribute("href"), a.textContent.trim()]),
-    );
+    const links = await page
+      .locator("#navigation a")
+      .evaluateAll((all) => all.map((a) => [a.getAttribute("href"), a.textContent.trim()]));
     assert.deepEqual(links, [
       ["#dashboard", "Painel"],
       ["#products", "Produtos"],
@@ -140,7 +157,7 @@ describe("the page as built", () => {
       error: false,
     });
     assert.equal(await page.locator("#main").getAttribute("tabindex"), "-1");
-    assert.equal(await page.locator("svg.sprite symbol").count(), 18);
+    assert.deepEqual(await unpaintedIcons(page), [], "every icon is painted through its outline");
     assert.equal(await page.locator("[style]").count(), 0, "no style attribute in the markup");
     assert.deepEqual(errors, []);
     assert.deepEqual(violations, []);
@@ -300,7 +317,7 @@ describe("editor dialog, action table and toast", () => {
 
   test("a click on the icon inside a button runs the button's action", async () => {
     const { page } = await openProbe();
-    await page.locator("[data-action='rename'] svg use").dispatchEvent("click", { bubbles: true });
+    await page.locator("[data-action='rename'] .icon").dispatchEvent("click", { bubbles: true });
     assert.equal(await page.locator("#business").innerText(), "Padaria");
   });
 
@@ -454,7 +471,11 @@ describe("layout by window width", () => {
       await page.setViewportSize({ width, height: 900 });
       assert.equal(await columns(".kpis"), kpis, `KPI columns at ${width}`);
       assert.equal(await columns(".dashboard-grid"), panels, `panel columns at ${width}`);
-      assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), width, `no sideways scroll at ${width}`);
+      assert.equal(
+        await page.evaluate(() => document.documentElement.scrollWidth),
+        width,
+        `no sideways scroll at ${width}`,
+      );
     }
   });
 });

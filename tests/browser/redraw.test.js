@@ -119,6 +119,7 @@ test("a stepper click, a booking and payments keep the elements of the rows that
     {
       area: "sales",
       act: async () => {
+        await page.click(".sales-table tbody tr:last-child [data-action='choose-payment']");
         const select = page.locator(".sales-table tbody tr:last-child select.payment-select");
         await select.focus();
         await select.selectOption("cash");

@@ -44,7 +44,11 @@ test("the sales screen sums the period, shows every text literally and keeps ref
     "<em>Bia</em>Entrega · R$\u00a05,00 de taxa2 × BoloPreço anunciado na venda: R$\u00a010,00/un.Adicional: <i>Vela</i> · R$\u00a02,00",
   );
 
-  // The payment select saves in place.
+  // The row shows its method; one click puts the payment select in its place, which saves in place.
+  const choice = page.locator(`[data-action="choose-payment"][data-id="${cashSale.id}"]`);
+  assert.equal(await choice.getAttribute("aria-label"), "Pix, alterar forma de pagamento");
+  await choice.click();
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("data-sale-payment")), cashSale.id);
   await page.selectOption(`[data-sale-payment="${cashSale.id}"]`, "cash");
   assert.equal(await toastText(page), "Forma de pagamento atualizada.");
   assert.equal((await stored(page)).sales[0].paymentMethod, "cash");
@@ -72,6 +76,35 @@ test("the sales screen sums the period, shows every text literally and keeps ref
   assert.equal(await page.textContent(".kpi-value >> nth=1"), "3");
   await page.click("[data-action=restore-sale]");
   assert.match(await page.textContent(".sales-table tbody tr:first-child"), /<em>Bia<\/em>/);
+  assert.deepEqual([errors, violations], [[], []]);
+});
+
+test("a row's method puts its select in place on one keystroke, keeps it through the save and gives it back", async () => {
+  const { state, cashSale, manualSale } = sellingShop();
+  const { page, errors, violations } = await openArea([state], "sales");
+  const choice = (sale) => page.locator(`[data-action="choose-payment"][data-id="${sale.id}"]`);
+  const select = (sale) => page.locator(`[data-sale-payment="${sale.id}"]`);
+  const focusedSelect = () => page.evaluate(() => document.activeElement?.getAttribute("data-sale-payment"));
+  assert.equal(await page.locator(".sales-table select").count(), 0);
+  assert.deepEqual(
+    [await choice(manualSale).textContent(), await choice(manualSale).getAttribute("aria-label")],
+    ["Cartão", "Cartão, alterar forma de pagamento"],
+  );
+
+  await choice(manualSale).focus();
+  await page.keyboard.press("Enter");
+  assert.equal(await focusedSelect(), manualSale.id);
+  assert.equal(await select(manualSale).inputValue(), "card");
+  await select(manualSale).selectOption("cash");
+  assert.equal(await toastText(page), "Forma de pagamento atualizada.");
+  assert.equal((await stored(page)).sales.find((sale) => sale.id === manualSale.id).paymentMethod, "cash");
+  assert.equal(await focusedSelect(), manualSale.id, "the select stays in place through the save");
+
+  // Another row's method takes the select; the first row shows the method it saved.
+  await choice(cashSale).click();
+  assert.equal(await focusedSelect(), cashSale.id);
+  assert.equal(await select(manualSale).count(), 0);
+  assert.equal(await choice(manualSale).getAttribute("aria-label"), "Dinheiro, alterar forma de pagamento");
   assert.deepEqual([errors, violations], [[], []]);
 });
 

@@ -75,11 +75,8 @@ test("day writes dd/mm/yyyy and a dash for an empty or unreadable text", () => {
   for (const [text, expected] of cases) assert.equal(day(text), expected, String(text));
 });
 
-test("icon uses the sprite symbol and is hidden from assistive technology", () => {
-  assert.equal(
-    icon("cart"),
-    '<svg class="icon" aria-hidden="true" focusable="false"><use href="#i-cart"></use></svg>',
-  );
+test("icon is an empty element of the icon's class, hidden from assistive technology", () => {
+  assert.equal(icon("cart"), '<span class="icon i-cart" aria-hidden="true"></span>');
 });
 
 test("button carries its action, the primary class on request, the icon before the text, and an escaped id", () => {
@@ -90,7 +87,7 @@ test("button carries its action, the primary class on request, the icon before t
   const primary = button("Abrir", "business-use", true, "check", `b"1<`);
   assert.match(primary, /class="button primary"/);
   assert.match(primary, /data-id="b&quot;1&lt;"/);
-  assert.ok(primary.indexOf("#i-check") < primary.indexOf("Abrir"));
+  assert.ok(primary.indexOf("i-check") < primary.indexOf("Abrir"));
   assert.doesNotMatch(button("X", "x", false, "plus", ""), /data-id/);
 });
 
@@ -98,7 +95,7 @@ test("edit is an icon button named by its escaped label", () => {
   const markup = edit("edit-product", "product-1", "Editar <b>x</b> & A&B");
   assert.match(markup, /^<button type="button" class="icon-button" data-action="edit-product" data-id="product-1"/);
   assert.match(markup, /aria-label="Editar &lt;b&gt;x&lt;\/b&gt; &amp; A&amp;B"/);
-  assert.match(markup, /#i-edit/);
+  assert.match(markup, /class="icon i-edit"/);
 });
 
 test("empty sets the title in bold over its line", () => {
@@ -117,12 +114,12 @@ test("kpi takes its icon from the profile's table when the label is there, else 
   const icons = { "Entradas no período": "income" };
   const named = kpi("Entradas no período", "R$ 1,00", "Nota", "tag", "accent", icons);
   assert.match(named, /^<article class="kpi accent">/);
-  assert.match(named, /kpi-icon kpi-icon-income.*#i-income/);
+  assert.match(named, /kpi-icon kpi-icon-income.*class="icon i-income"/);
   assert.match(named, /<strong class="kpi-value">R\$ 1,00<\/strong><small class="kpi-note">Nota<\/small>/);
   const own = kpi("Produtos abaixo da meta", "0", "Meta", "tag", "", icons);
   assert.match(own, /^<article class="kpi">/);
-  assert.match(own, /#i-tag/);
-  assert.match(kpi("toString", "0", "n", "tag", "", icons), /#i-tag/);
+  assert.match(own, /class="icon i-tag"/);
+  assert.match(kpi("toString", "0", "n", "tag", "", icons), /class="icon i-tag"/);
 });
 
 test("field escapes the value and passes the constraint text through", () => {

@@ -183,7 +183,7 @@ test("archived rows carry the mark and no controls that change them", () => {
   assert.equal(rows.length, 5);
   const archivedRows = rows.filter((row) => row.includes("Arquivado"));
   assert.equal(archivedRows.length, 3);
-  for (const row of archivedRows) assert.doesNotMatch(row, /data-action="(edit-sale|delete-sale)"|data-sale-payment/);
+  for (const row of archivedRows) assert.doesNotMatch(row, /data-action="(edit-sale|delete-sale|choose-payment)"|data-sale-payment/);
   assert.match(archivedRows.find((row) => row.includes("Fiado")), /Fiado · Quitado.*Fiado quitado/s);
   assert.match(text(sales), /Total vendido R\$ 115,00/);
 

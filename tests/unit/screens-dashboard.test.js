@@ -101,7 +101,7 @@ test("the credit card counts debtors and everything owed, whatever the period", 
   assert.equal(
     creditOverview({ outstanding: 1234.5, debtors: 2 }),
     `<a class="credit-overview" href="#customers">` +
-      `<span class="credit-icon"><svg class="icon" aria-hidden="true" focusable="false"><use href="#i-users"></use></svg></span>` +
+      `<span class="credit-icon"><span class="icon i-users" aria-hidden="true"></span></span>` +
       `<span class="credit-text"><strong>Total a receber — Fiado</strong>` +
       `<small>2 clientes com saldo pendente · todas as datas</small></span>` +
       `<strong class="credit-amount">R$\u00a01.234,50</strong><span class="credit-more">Ver clientes →</span></a>`,

@@ -1,8 +1,8 @@
-// The sales screen: the period's four figures, every sale with its payment select in place,
-// delete with its confirmation and the restore of the last deleted sale.
+// The sales screen: the period's four figures, every sale with how it was paid (a select put in
+// place on request), delete with its confirmation and the restore of the last deleted sale.
 
 import { cash, day, edit, heading, html, icon } from "../builders.js";
-import { drawAfter } from "../draw.js";
+import { draw, drawAfter } from "../draw.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
@@ -55,12 +55,27 @@ function figures(ctx, sales) {
   ]}</section>`;
 }
 
+const methodOf = (rules, sale) => rules.paymentMethods[sale.paymentMethod ?? ""] ?? rules.paymentMethods[""];
+
+function paymentSelect(rules, sale) {
+  return html`<select class="payment-select" aria-label="Forma de pagamento" data-sale-payment="${sale.id}">${paymentOptions(rules.paymentMethods, sale.paymentMethod ?? "")}</select>`;
+}
+
+// A select per row would cost the register most of its drawing time, so a row shows its method
+// as a button that looks like the closed select and puts the select in its place.
+function paymentChoice(rules, sale) {
+  const method = methodOf(rules, sale);
+  return html`<button type="button" class="payment-choice" data-action="choose-payment" data-id="${sale.id}" aria-label="${method}, alterar forma de pagamento">${method}</button>`;
+}
+
 /**
  * The two management cells of a row: how it was paid, and its pencil and bin. An archived
- * sale shows how it was paid and its mark, with nothing to change.
+ * sale shows how it was paid and its mark, with nothing to change. The sale `choosing` (the
+ * one whose method the user is changing) has its select in place.
  * @param {{rules: any, state: any, archivedIds?: Set<string>}} reading
+ * @param {string} [choosing]
  */
-export function manageCells(reading) {
+export function manageCells(reading, choosing = "") {
   const { rules, state } = reading;
   const archived = (sale) => reading.archivedIds?.has(sale.id) === true;
   return {
@@ -73,7 +88,7 @@ export function manageCells(reading) {
         const due = rules.creditDue(state, sale);
         return html`<td><button type="button" class="text-button" data-action="customer-ledger" data-id="${sale.customerId}">Ver conta · ${cash(due)} pendente</button></td>`;
       }
-      return html`<td><select class="payment-select" aria-label="Forma de pagamento" data-sale-payment="${sale.id}">${paymentOptions(rules.paymentMethods, sale.paymentMethod ?? "")}</select></td>`;
+      return html`<td>${sale.id === choosing ? paymentSelect(rules, sale) : paymentChoice(rules, sale)}</td>`;
     },
     actions(sale) {
       if (archived(sale)) return html`<td>${archivedMark(rules)}</td>`;
@@ -90,7 +105,7 @@ export function render(ctx) {
   const end = trash
     ? html`<button type="button" class="text-button" data-action="restore-sale">Restaurar última venda excluída</button>`
     : html`<span>Pagamento pode ser informado ou alterado após o registro.</span>`;
-  return html`${heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.")}${ctx.periodHTML()}${problemsLine(ctx.periodView())}${figures(ctx, sales)}<section class="panel sales-panel">${recentSales(reading, sales, FIRST_ROWS, manageCells(reading))}${moreRowsHTML(shownCount(ctx, sales.length), sales.length)}<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span><span class="table-foot-end">${end}</span></div></section>`;
+  return html`${heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.")}${ctx.periodHTML()}${problemsLine(ctx.periodView())}${figures(ctx, sales)}<section class="panel sales-panel">${recentSales(reading, sales, FIRST_ROWS, manageCells(reading, ctx.view.choosingPayment))}${moreRowsHTML(shownCount(ctx, sales.length), sales.length)}<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span><span class="table-foot-end">${end}</span></div></section>`;
 }
 
 let mounts = 0;
@@ -102,7 +117,7 @@ export function mount(ctx, main) {
   const body = main.querySelector(".sales-table tbody");
   if (!body || body.children.length >= shown) return;
   const reading = periodReading(ctx);
-  const manage = manageCells(reading);
+  const manage = manageCells(reading, ctx.view.choosingPayment);
   // The register is updated in place by a later redraw, which fills it itself: this turn is over.
   const turn = (mounts += 1);
   ctx.window.setTimeout(() => {
@@ -167,12 +182,41 @@ export function deleteSaleEditor(ctx, id) {
   });
 }
 
+/**
+ * Puts the sale's payment select in place of its method, focused and, where the web view can,
+ * open; another row's select in place goes back to its method. The area's view remembers the
+ * sale, so a redraw keeps the select where the user is.
+ */
+function choosePayment(ctx, id, button) {
+  const sale = ctx.state.sales.find((candidate) => candidate.id === id);
+  if (!sale) throw new Error(SALE_NOT_FOUND);
+  const register = button.closest("tbody");
+  for (const open of register.querySelectorAll("select[data-sale-payment]")) {
+    const other = ctx.state.sales.find((candidate) => candidate.id === open.dataset.salePayment);
+    if (other) draw(open.parentElement, paymentChoice(ctx.rules, other));
+  }
+  ctx.setView({ choosingPayment: id });
+  const cell = button.parentElement;
+  draw(cell, paymentSelect(ctx.rules, sale));
+  const select = cell.firstElementChild;
+  select.focus();
+  try {
+    select.showPicker?.();
+  } catch {
+    // Without the user's own gesture (a click from a script) the list stays closed; the select
+    // has the focus all the same.
+  }
+}
+
 /** A payment select changed: save the method, or put the select back and say why. */
 function paymentChanged(ctx, select) {
   const id = select.dataset.salePayment;
   const stored = ctx.state.sales.find((sale) => sale.id === id)?.paymentMethod ?? "";
   try {
-    ctx.commit(ctx.rules.setPaymentMethod(ctx.state, id, select.value), "Forma de pagamento atualizada.");
+    // The select stays in place and focused, so the arrow keys can go on through the methods.
+    ctx.commit(ctx.rules.setPaymentMethod(ctx.state, id, select.value), "Forma de pagamento atualizada.", {
+      keepView: true,
+    });
   } catch (failure) {
     select.value = stored;
     throw failure;
@@ -184,6 +228,7 @@ export const actions = {
   "edit-sale": (ctx, id) => openSaleEditor(ctx, id),
   "delete-sale": (ctx, id) => deleteSaleEditor(ctx, id),
   "sales-more": (ctx) => showMore(ctx),
+  "choose-payment": (ctx, id, element) => choosePayment(ctx, id, element),
   "restore-sale": (ctx) =>
     ctx.commit(ctx.rules.restoreLastSale(ctx.state), "Venda restaurada. Caixa e quantidades atualizados."),
 };
