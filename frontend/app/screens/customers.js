@@ -36,7 +36,7 @@ export function keptCustomers(rules, state, query, filter, history = state) {
   return [...(state.customers ?? [])]
     .sort((a, b) => collator.compare(a.name, b.name))
     .filter((customer) => (customer.archived === true) === archivedWanted)
-    .filter((customer) => fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
+    .filter((customer) => wanted === "" || fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
     .map((customer) => ({
       customer,
       balance: rules.customerBalance(state, customer.id),
