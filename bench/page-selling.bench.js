@@ -25,6 +25,7 @@ import { median, runsOption } from './lib/options.js';
 import { storageScript } from './lib/page-storage.js';
 import { maximalState, typicalState } from './state-generator.js';
 import { validateState } from '../frontend/domain/state.js';
+import { PAGE_ROWS } from '../frontend/app/paging.js';
 
 const runs = runsOption(5, 1);
 
@@ -44,12 +45,12 @@ function withRoom(state, count) {
 
 // ── In the page ─────────────────────────────────────────────────────────────────────────
 
-async function measureScreens({ count }) {
+async function measureScreens({ count, pageRows }) {
   const layout = () => document.body.getBoundingClientRect().height;
   const escape = (text) => text.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
   const results = {};
-  // The register lists the period a page of 500 rows at a time.
-  const saleCount = Math.min(500, JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length);
+  // The register lists the period a page at a time.
+  const saleCount = Math.min(pageRows, JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length);
   const allRows = () =>
     new Promise((resolve) => {
       const check = () =>
@@ -212,7 +213,7 @@ try {
 
     console.log(`${name}: ${state.sales.length} sales, ${state.customers.length} customers, ${state.creditPayments.length} payments, ` +
       `${state.cash.length} cash entries, ${(text.length / 1e6).toFixed(1)} M characters; median of ${runs} runs`);
-    const screens = await page.evaluate(measureScreens, { count: runs });
+    const screens = await page.evaluate(measureScreens, { count: runs, pageRows: PAGE_ROWS });
     for (const [area, times] of Object.entries(screens)) {
       const base = median(times.baseline);
       console.log(`  plain table of the ${area} screen's ${times.rows} rows (baseline)`.padEnd(48) + ` ${base.toFixed(1).padStart(8)} ms`);

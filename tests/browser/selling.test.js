@@ -424,21 +424,21 @@ test("a long register shows its newest sales at once and the older ones follow",
 });
 
 test("a register longer than a page lists the rest on request, a page at a time", async () => {
-  const state = generateState({ materials: 0, products: 2, sales: 1150, cash: 0, customers: 0 }, 5);
+  const state = generateState({ materials: 0, products: 2, sales: 550, cash: 0, customers: 0 }, 5);
   const { page, errors, violations } = await openArea([state], "sales");
   const rows = () => page.$$eval(".sales-table tbody tr", (all) => all.length);
-  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 500);
-  assert.equal(await page.textContent("#sales-more-status"), "Exibindo as últimas 500 de 1.150 vendas do período.");
-  assert.equal(await page.textContent(".kpi-value >> nth=1"), "1150");
+  await page.waitForFunction(() => document.querySelectorAll(".sales-table tbody tr").length === 200);
+  assert.equal(await page.textContent("#sales-more-status"), "Exibindo as últimas 200 de 550 vendas do período.");
+  assert.equal(await page.textContent(".kpi-value >> nth=1"), "550");
 
   await page.focus("[data-action=sales-more]");
   await page.keyboard.press("Enter");
-  assert.equal(await rows(), 1000);
+  assert.equal(await rows(), 400);
   assert.equal(await page.textContent("[data-action=sales-more]"), "Mostrar mais 150 vendas");
   assert.equal(await page.evaluate(() => document.activeElement?.dataset.action), "sales-more");
 
   await page.click("[data-action=sales-more]");
-  assert.equal(await rows(), 1150);
+  assert.equal(await rows(), 550);
   assert.equal(await page.$("#sales-more"), null);
   const last = await page.textContent(".sales-table tbody tr:last-child td:nth-child(2)");
   assert.equal(last, state.sales[0].date.split("-").reverse().join("/"));

@@ -203,7 +203,7 @@ test("archived rows carry the mark and no controls that change them", () => {
 
 test("a missing archive year is named on the screen while the live records stay", () => {
   const { state, businessStore } = archived(true);
-  const markup = renderCash(makeContext(state, { businessStore }));
+  const markup = String(renderCash(makeContext(state, { businessStore })));
   assert.match(markup, /<p class="archive-problems muted" role="status">Os registros arquivados de 2024 não foram encontrados\./);
   assert.match(text(markup), /Entradas totais R\$ 15,00/);
   assert.equal(String(problemsLine({ problems: [] })), "");

@@ -1,8 +1,8 @@
 // The cash screen: the period's cash book as `cashReport` gives it, split by payment method and
 // by day, with the day dialog and the manual entries' editor, delete and restore.
 
-import { cash, day, edit, empty, esc, field, heading, icon } from "../builders.js";
-import { raw } from "../markup.js";
+import { cash, day, edit, empty, field, heading, html, icon } from "../builders.js";
+import { moreHTML, showMore, shownCount } from "../paging.js";
 import { FieldError, checkAmount, checkDate } from "../field-checks.js";
 import { changedFields } from "../changed-fields.js";
 import { typedAmount } from "../formats.js";
@@ -45,101 +45,89 @@ function total(rows, name) {
 }
 
 function panelHead(title, subtitle = "") {
-  return `<div class="panel-head"><div><h2>${title}</h2>${subtitle ? `<p>${subtitle}</p>` : ""}</div></div>`;
+  return html`<div class="panel-head"><div><h2>${title}</h2>${subtitle && html`<p>${subtitle}</p>`}</div></div>`;
 }
 
 /** The two summary panels of a report: receipts by method, and deliveries. */
 export function cashOperations(ctx, report) {
   const methods = report.methods;
-  const figure = (label, value) => `<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
-  return (
-    `<div class="cash-operations">` +
-    `<section class="panel cash-methods">` +
-    panelHead(
-      "Recebido por forma de pagamento",
-      "No período selecionado · vendas à vista, pagamentos de fiado e entradas manuais.",
-    ) +
-    `<div class="panel-body"><div class="method-figures">` +
-    figure("Pix", methods.pix) +
-    figure("Cartão", methods.card) +
-    figure("Dinheiro", methods.cash) +
-    figure("Não informado", methods.unknown) +
-    `</div><small class="hint">Valores brutos recebidos. Fiados pendentes não entram aqui.</small></div></section>` +
-    `<section class="panel cash-deliveries">` +
-    panelHead("Entregas no período") +
-    `<div class="panel-body"><strong class="delivery-count">${report.deliveries}</strong>` +
-    `<p>${plural(report.deliveries, "pedido com entrega", "pedidos com entrega")}</p><p>Taxas cobradas: <strong>${cash(report.deliveryFees)}</strong></p>` +
-    `<small class="hint">Uma entrega por pedido, na data da venda, inclusive fiados. Confira abaixo a quantidade por dia. Taxas cobradas não representam o valor já pago ao motoboy.</small>` +
-    `</div></section></div>`
-  );
+  const figure = (label, value) =>
+    html`<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
+  return html`<div class="cash-operations"><section class="panel cash-methods">${panelHead(
+    "Recebido por forma de pagamento",
+    "No período selecionado · vendas à vista, pagamentos de fiado e entradas manuais.",
+  )}<div class="panel-body"><div class="method-figures">${figure("Pix", methods.pix)}${figure("Cartão", methods.card)}${figure(
+    "Dinheiro",
+    methods.cash,
+  )}${figure("Não informado", methods.unknown)}</div><small class="hint">Valores brutos recebidos. Fiados pendentes não entram aqui.</small></div></section><section class="panel cash-deliveries">${panelHead(
+    "Entregas no período",
+  )}<div class="panel-body"><strong class="delivery-count">${report.deliveries}</strong><p>${plural(
+    report.deliveries,
+    "pedido com entrega",
+    "pedidos com entrega",
+  )}</p><p>Taxas cobradas: <strong>${cash(report.deliveryFees)}</strong></p><small class="hint">Uma entrega por pedido, na data da venda, inclusive fiados. Confira abaixo a quantidade por dia. Taxas cobradas não representam o valor já pago ao motoboy.</small></div></section></div>`;
 }
 
-function dayTable(days) {
+/** @type {import("../paging.js").PagedList} */
+const DAYS = { name: "cash-days", one: "dia", many: "dias" };
+
+/** The rows of these days of the cash book, in the order given. */
+function dayRows(days) {
+  return html`${days.map(
+    (row) =>
+      html`<tr data-key="${row.date}"><td><strong>${day(row.date)}</strong></td><td class="num">${cash(row.manual)}</td><td class="num">${cash(row.sales)}</td><td class="num positive">${cash(row.entries)}</td><td class="num">${cash(row.outflow)}</td><td class="num ${row.balance < 0 ? "negative" : "positive"}">${cash(row.balance)}</td><td class="num">${row.deliveries}</td><td><button type="button" class="text-button" data-action="cash-day" data-id="${row.date}">Ver lançamentos</button></td></tr>`,
+  )}`;
+}
+
+/** The table of the newest `shown` days, latest first, and the line that lists more. */
+function dayTable(days, shown) {
   if (days.length === 0) {
     return empty("Nenhuma movimentação", "Registre uma venda ou adicione uma entrada ou saída manual.");
   }
-  const rows = [...days]
-    .reverse()
-    .map(
-      (row) =>
-        `<tr data-key="${esc(row.date)}"><td><strong>${day(row.date)}</strong></td>` +
-        `<td class="num">${cash(row.manual)}</td><td class="num">${cash(row.sales)}</td>` +
-        `<td class="num positive">${cash(row.entries)}</td><td class="num">${cash(row.outflow)}</td>` +
-        `<td class="num ${row.balance < 0 ? "negative" : "positive"}">${cash(row.balance)}</td>` +
-        `<td class="num">${row.deliveries}</td>` +
-        `<td><button type="button" class="text-button" data-action="cash-day" data-id="${esc(row.date)}">Ver lançamentos</button></td></tr>`,
-    )
-    .join("");
-  return (
-    `<div class="table-wrap"><table class="data-table cash-table compact-table"><thead><tr>` +
-    `<th>Data</th><th class="num">Entradas manuais</th><th class="num">Recebimentos de vendas</th>` +
-    `<th class="num">Total de entradas</th><th class="num">Saídas</th><th class="num">Saldo</th>` +
-    `<th class="num">Entregas</th><th aria-label="Lançamentos do dia"></th></tr></thead><tbody>${rows}</tbody></table></div>`
-  );
+  const latest = days.slice(Math.max(0, days.length - shown)).reverse();
+  return html`<div class="table-wrap"><table class="data-table cash-table compact-table"><thead><tr><th>Data</th><th class="num">Entradas manuais</th><th class="num">Recebimentos de vendas</th><th class="num">Total de entradas</th><th class="num">Saídas</th><th class="num">Saldo</th><th class="num">Entregas</th><th aria-label="Lançamentos do dia"></th></tr></thead><tbody>${dayRows(
+    latest,
+  )}</tbody></table></div>${moreHTML(DAYS, shown, days.length)}`;
+}
+
+/** The period's cash book, as the screen and its next page read it. */
+function periodReport(ctx) {
+  const { start, end } = ctx.period;
+  const view = ctx.periodView();
+  return { view, report: ctx.rules.cashReport(view.state, start, end) };
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
-  const { start, end } = ctx.period;
-  const view = ctx.periodView();
-  const report = ctx.rules.cashReport(view.state, start, end);
+  const { view, report } = periodReport(ctx);
   const days = report.days;
   const restore =
-    (ctx.state.cashTrash ?? []).length > 0
-      ? `<button type="button" class="text-button" data-action="restore-cash">Restaurar último lançamento excluído</button>`
-      : "";
-  return (
-    heading(
-      "CONTROLE FINANCEIRO",
-      "Seu caixa diário.",
-      "Vendas e lançamentos manuais, juntos e sem duplicidade.",
-      "cash-entry",
-      "Lançar no caixa",
-    ) +
-    ctx.periodHTML() +
-    problemsLine(view) +
-    `<section class="kpis" aria-label="Indicadores do caixa">` +
-    ctx.kpi(
-      "Entradas totais",
-      cash(total(days, "entries")),
-      "Vendas recebidas + entradas manuais",
-      "income",
-      "accent",
-    ) +
-    ctx.kpi("Recebimentos de vendas", cash(total(days, "sales")), "À vista + pagamentos de fiado", "cart") +
-    ctx.kpi("Saídas", cash(total(days, "outflow")), "Desembolsos registrados no caixa", "outgoing") +
-    ctx.kpi("Saldo do período", cash(total(days, "balance")), "Saldo de caixa, não lucro", "wallet") +
-    `</section>` +
-    cashOperations(ctx, report) +
-    `<section class="panel cash-days">` +
-    panelHead(
-      "Movimentações por dia",
-      "Vendas à vista e pagamentos de fiado são somados na data em que entram no caixa.",
-    ) +
-    dayTable(days) +
-    `<div class="table-foot"><span>As despesas mensais de precificação não geram saídas de caixa automaticamente.</span>` +
-    `<span class="table-foot-end">${restore}</span></div></section>`
-  );
+    (ctx.state.cashTrash ?? []).length > 0 &&
+    html`<button type="button" class="text-button" data-action="restore-cash">Restaurar último lançamento excluído</button>`;
+  return html`${heading(
+    "CONTROLE FINANCEIRO",
+    "Seu caixa diário.",
+    "Vendas e lançamentos manuais, juntos e sem duplicidade.",
+    "cash-entry",
+    "Lançar no caixa",
+  )}${ctx.periodHTML()}${problemsLine(view)}<section class="kpis" aria-label="Indicadores do caixa">${[
+    ctx.kpi("Entradas totais", cash(total(days, "entries")), "Vendas recebidas + entradas manuais", "income", "accent"),
+    ctx.kpi("Recebimentos de vendas", cash(total(days, "sales")), "À vista + pagamentos de fiado", "cart"),
+    ctx.kpi("Saídas", cash(total(days, "outflow")), "Desembolsos registrados no caixa", "outgoing"),
+    ctx.kpi("Saldo do período", cash(total(days, "balance")), "Saldo de caixa, não lucro", "wallet"),
+  ]}</section>${cashOperations(ctx, report)}<section class="panel cash-days">${panelHead(
+    "Movimentações por dia",
+    "Vendas à vista e pagamentos de fiado são somados na data em que entram no caixa.",
+  )}${dayTable(days, shownCount(ctx.view.shown, days.length))}<div class="table-foot"><span>As despesas mensais de precificação não geram saídas de caixa automaticamente.</span><span class="table-foot-end">${restore}</span></div></section>`;
+}
+
+/** Lists the next page of older days under those already listed. */
+function showMoreDays(ctx) {
+  const body = ctx.document.getElementById("main")?.querySelector(".cash-table tbody");
+  if (!body) return;
+  const latestFirst = [...periodReport(ctx).report.days].reverse();
+  const shown = showMore(DAYS, body, latestFirst.length, (from, to) => dayRows(latestFirst.slice(from, to)));
+  ctx.setView({ shown });
 }
 
 // ------------------------------------------------------------- dialogs
@@ -157,27 +145,20 @@ export function cashEditor(ctx, id) {
   const tip = entry
     ? "Altere a data, descrição e valores deste lançamento. O caixa e o dashboard serão recalculados, sem duplicar o registro."
     : "Registre aqui apenas outros recebimentos e pagamentos. Vendas à vista e recebimentos de fiado já entram automaticamente e não devem ser lançados novamente.";
-  const body =
-    String(field("Data do lançamento", "date", values.date, "date")) +
-    field("Descrição (opcional)", "note", values.note, "text", 'maxlength="200"') +
-    field(
-      "Entrada manual (R$)",
-      "income",
-      typedAmount(values.income),
-      "text",
-      'inputmode="decimal" autocomplete="off"',
-    ) +
-    field("Saída (R$)", "outflow", typedAmount(values.outflow), "text", 'inputmode="decimal" autocomplete="off"') +
-    `<div class="field full"><label for="f-paymentMethod">Forma de recebimento da entrada (opcional)</label>` +
-    `<select id="f-paymentMethod" name="paymentMethod">${paymentOptions(ctx.rules.paymentMethods, values.paymentMethod ?? "")}</select></div>` +
-    `<p class="form-tip">${tip}</p>`;
+  const typedField = { inputmode: "decimal", autocomplete: "off" };
+  const body = html`${[
+    field("Data do lançamento", "date", values.date, "date"),
+    field("Descrição (opcional)", "note", values.note, "text", { maxlength: 200 }),
+    field("Entrada manual (R$)", "income", typedAmount(values.income), "text", typedField),
+    field("Saída (R$)", "outflow", typedAmount(values.outflow), "text", typedField),
+  ]}<div class="field full"><label for="f-paymentMethod">Forma de recebimento da entrada (opcional)</label><select id="f-paymentMethod" name="paymentMethod">${paymentOptions(ctx.rules.paymentMethods, values.paymentMethod ?? "")}</select></div><p class="form-tip">${tip}</p>`;
   const submitLabel = entry ? "Salvar alterações" : "Salvar lançamento";
   let asked = "";
   ctx.openEditor({
     title: entry ? "Editar lançamento" : "Lançar no caixa",
     kicker: "CAIXA DIÁRIO",
     id: "cash-form",
-    body: raw(body),
+    body,
     submitLabel,
     submit: (input) => {
       // A second press on the far date just asked about is the confirmation.
@@ -205,11 +186,7 @@ export function customerName(state, id) {
 /** An entry's controls: its pencil and bin, or the mark of an archived one. */
 function entryActions(ctx, entry, named, archived) {
   if (archived) return archivedMark(ctx.rules);
-  return (
-    `<div class="row-actions">${edit("edit-cash", entry.id, `Editar lançamento ${named}`)}` +
-    `<button type="button" class="icon-button danger" data-action="delete-cash" data-id="${esc(entry.id)}" ` +
-    `aria-label="Excluir lançamento ${esc(named)}" title="Excluir lançamento">${icon("trash")}</button></div>`
-  );
+  return html`<div class="row-actions">${edit("edit-cash", entry.id, `Editar lançamento ${named}`)}<button type="button" class="icon-button danger" data-action="delete-cash" data-id="${entry.id}" aria-label="Excluir lançamento ${named}" title="Excluir lançamento">${icon("trash")}</button></div>`;
 }
 
 function dayEntries(ctx, view, date) {
@@ -217,20 +194,11 @@ function dayEntries(ctx, view, date) {
   if (entries.length === 0) {
     return empty("Nenhum lançamento manual neste dia", "Os recebimentos de vendas e fiado estão discriminados abaixo.");
   }
-  const rows = entries
-    .map((entry) => {
-      const named = entry.note || "sem descrição";
-      return (
-        `<tr><td>${esc(entry.note || "Sem descrição")}<small class="cell-sub">${esc(methodLabel(ctx.rules, entry.paymentMethod))}</small></td>` +
-        `<td class="num">${cash(entry.income)}</td><td class="num">${cash(entry.outflow)}</td>` +
-        `<td>${entryActions(ctx, entry, named, view.archivedIds.has(entry.id))}</td></tr>`
-      );
-    })
-    .join("");
-  return (
-    `<div class="table-wrap"><table class="data-table"><thead><tr><th>Descrição</th><th class="num">Entrada</th>` +
-    `<th class="num">Saída</th><th aria-label="Ações"></th></tr></thead><tbody>${rows}</tbody></table></div>`
-  );
+  const rows = entries.map((entry) => {
+    const named = entry.note || "sem descrição";
+    return html`<tr><td>${entry.note || "Sem descrição"}<small class="cell-sub">${methodLabel(ctx.rules, entry.paymentMethod)}</small></td><td class="num">${cash(entry.income)}</td><td class="num">${cash(entry.outflow)}</td><td>${entryActions(ctx, entry, named, view.archivedIds.has(entry.id))}</td></tr>`;
+  });
+  return html`<div class="table-wrap"><table class="data-table"><thead><tr><th>Descrição</th><th class="num">Entrada</th><th class="num">Saída</th><th aria-label="Ações"></th></tr></thead><tbody>${rows}</tbody></table></div>`;
 }
 
 /** The day dialog: how the day's total is made up, archived records included. */
@@ -242,25 +210,17 @@ export function cashDayEditor(ctx, date) {
   const sold = cashSales.reduce((sum, sale) => sum + Math.round(sale.total * 100), 0) / 100;
   const payments = rules.creditPayments(state).filter((payment) => payment.date === date);
   const receipts = payments.length
-    ? payments
-        .map(
-          (payment) =>
-            `<li>${esc(customerName(state, payment.customerId))} · <strong>${cash(payment.amount)}</strong> · ` +
-            `${esc(methodLabel(rules, payment.method))} <button type="button" class="text-button" data-action="customer-ledger" data-id="${esc(payment.customerId)}">Ver conta</button></li>`,
-        )
-        .join("")
-    : `<li class="muted">Nenhum pagamento de fiado registrado nesta data.</li>`;
-  const html =
-    `<div class="cash-day">` +
-    problemsLine(view) +
-    cashOperations(ctx, rules.cashReport(state, date, date)) +
-    `<p class="form-tip">Edite os lançamentos manuais abaixo. Corrija as vendas em Vendas e os pagamentos de fiado na conta do cliente.</p>` +
-    dayEntries(ctx, view, date) +
-    `<p class="cash-day-sales">${counted(cashSales.length, "venda", "vendas")} à vista: <strong>${cash(sold)}</strong>. ` +
-    `<a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p>` +
-    `<h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul>` +
-    `<div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div></div>`;
-  openDialog(ctx, `Lançamentos de ${day(date)}`, html, "CAIXA DIÁRIO");
+    ? payments.map(
+        (payment) =>
+          html`<li>${customerName(state, payment.customerId)} · <strong>${cash(payment.amount)}</strong> · ${methodLabel(rules, payment.method)} <button type="button" class="text-button" data-action="customer-ledger" data-id="${payment.customerId}">Ver conta</button></li>`,
+      )
+    : html`<li class="muted">Nenhum pagamento de fiado registrado nesta data.</li>`;
+  const markup = html`<div class="cash-day">${problemsLine(view)}${cashOperations(ctx, rules.cashReport(state, date, date))}<p class="form-tip">Edite os lançamentos manuais abaixo. Corrija as vendas em Vendas e os pagamentos de fiado na conta do cliente.</p>${dayEntries(
+    ctx,
+    view,
+    date,
+  )}<p class="cash-day-sales">${counted(cashSales.length, "venda", "vendas")} à vista: <strong>${cash(sold)}</strong>. <a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p><h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul><div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div></div>`;
+  openDialog(ctx, `Lançamentos de ${day(date)}`, markup, "CAIXA DIÁRIO");
   // The link goes to the sales area by its own address; the dialog closes on the way.
   ctx.document.getElementById("cash-day-sales").addEventListener("click", () => ctx.closeDialog());
 }
@@ -268,15 +228,12 @@ export function cashDayEditor(ctx, date) {
 /** The delete confirmation of a manual entry. */
 export function deleteCashEditor(ctx, id) {
   const entry = entryOf(ctx, id);
-  const body =
-    `<p class="full">${day(entry.date)} · <strong>${esc(entry.note || "Sem descrição")}</strong></p>` +
-    `<p class="full">Entrada: ${cash(entry.income)} · Saída: ${cash(entry.outflow)}</p>` +
-    `<p class="form-tip">Os totais do caixa e do dashboard serão recalculados. As vendas e o estoque serão preservados. Você poderá restaurar este lançamento.</p>`;
+  const body = html`<p class="full">${day(entry.date)} · <strong>${entry.note || "Sem descrição"}</strong></p><p class="full">Entrada: ${cash(entry.income)} · Saída: ${cash(entry.outflow)}</p><p class="form-tip">Os totais do caixa e do dashboard serão recalculados. As vendas e o estoque serão preservados. Você poderá restaurar este lançamento.</p>`;
   ctx.openEditor({
     title: "Excluir este lançamento?",
     kicker: "CAIXA DIÁRIO",
     id: "delete-cash-form",
-    body: raw(body),
+    body,
     submitLabel: "Excluir lançamento",
     submit: () => ctx.rules.deleteCash(ctx.state, id),
     message: "Lançamento excluído. Totais recalculados.",
@@ -288,6 +245,7 @@ export const actions = {
   "cash-day": (ctx, date) => cashDayEditor(ctx, date),
   "edit-cash": (ctx, id) => cashEditor(ctx, id),
   "delete-cash": (ctx, id) => deleteCashEditor(ctx, id),
+  "cash-days-more": (ctx) => showMoreDays(ctx),
   "restore-cash": (ctx) =>
     ctx.commit(ctx.rules.restoreLastCash(ctx.state), "Lançamento restaurado. Totais recalculados."),
 };

@@ -4,6 +4,7 @@
 
 import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
 import { draw } from "../draw.js";
+import { moreHTML, showMore, shownCount } from "../paging.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
 
@@ -35,7 +36,7 @@ export function keptCustomers(rules, state, query, filter, history = state) {
   return [...(state.customers ?? [])]
     .sort((a, b) => collator.compare(a.name, b.name))
     .filter((customer) => (customer.archived === true) === archivedWanted)
-    .filter((customer) => fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
+    .filter((customer) => wanted === "" || fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
     .map((customer) => ({
       customer,
       balance: rules.customerBalance(state, customer.id),
@@ -57,17 +58,32 @@ function rowHTML({ customer, balance, sales }) {
   return html`<tr data-key="${customer.id}"><td><strong>${name}</strong></td><td>${customer.phone || "—"}</td><td class="num"><strong>${cash(balance)}</strong></td><td class="num">${sales}</td><td><div class="row-actions">${ledger}${change}</div></td></tr>`;
 }
 
-/** The customer table for a search and a filter, or its empty state. */
-export function customerRows(rules, state, query = "", filter = "all", history = state) {
+/** @type {import("../paging.js").PagedList} */
+const LIST = { name: "customer", one: "cliente", many: "clientes" };
+
+/** The customer table for a search and a filter, its first `asked` rows (at least a page), or its empty state. */
+export function customerRows(rules, state, query = "", filter = "all", history = state, asked = undefined) {
   const kept = keptCustomers(rules, state, query, filter, history);
   if (kept.length === 0) return empty("Nenhum cliente encontrado", "Cadastre um cliente ou ajuste a busca.");
-  return html`<div class="table-wrap"><table class="data-table customers-table"><thead><tr><th>Cliente</th><th>Telefone</th><th class="num">Saldo devedor</th><th class="num">Compras fiadas</th><th>Ações</th></tr></thead><tbody>${kept.map(rowHTML)}</tbody></table></div>`;
+  const shown = shownCount(asked, kept.length);
+  return html`<div class="table-wrap"><table class="data-table customers-table"><thead><tr><th>Cliente</th><th>Telefone</th><th class="num">Saldo devedor</th><th class="num">Compras fiadas</th><th>Ações</th></tr></thead><tbody>${kept
+    .slice(0, shown)
+    .map(rowHTML)}</tbody></table></div>${moreHTML(LIST, shown, kept.length)}`;
 }
+
+const FILTERS = [
+  ["all", "Todos os clientes"],
+  ["debt", "Com saldo pendente"],
+  ["settled", "Sem saldo pendente"],
+  ["archived", "Clientes excluídos"],
+];
 
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
   const { rules, state } = ctx;
   const view = ctx.periodView({ start: "", end: "" });
+  const search = ctx.view.search ?? "";
+  const filter = ctx.view.filter ?? "all";
   const summary = rules.creditSummary(state);
   // What was received over the whole history; what is owed is the live state's.
   const received = view.state === state ? summary.received : rules.creditSummary(view.state).received;
@@ -91,11 +107,24 @@ export function render(ctx) {
     "Compras fiadas, pagamentos e saldos em um só lugar.",
     "customer-new",
     "Novo cliente",
-  )}${problemsLine(view)}<section class="kpis kpis-three" aria-label="Indicadores de fiado">${figures}</section><section class="panel customers-panel"><div class="table-toolbar"><input type="search" id="customer-search" placeholder="Buscar nome ou telefone..." aria-label="Buscar cliente por nome ou telefone"><select id="customer-filter" aria-label="Filtrar clientes"><option value="all" selected>Todos os clientes</option><option value="debt">Com saldo pendente</option><option value="settled">Sem saldo pendente</option><option value="archived">Clientes excluídos</option></select></div><div id="customer-table">${customerRows(rules, state, "", "all", view.state)}</div><div class="table-foot"><span>Clientes com saldo pendente não podem ser excluídos. Compras e pagamentos de clientes excluídos ficam no histórico.${restore}</span></div></section>`;
+  )}${problemsLine(view)}<section class="kpis kpis-three" aria-label="Indicadores de fiado">${figures}</section><section class="panel customers-panel"><div class="table-toolbar"><input type="search" id="customer-search" placeholder="Buscar nome ou telefone..." aria-label="Buscar cliente por nome ou telefone" value="${search}"><select id="customer-filter" aria-label="Filtrar clientes">${FILTERS.map(
+    ([value, label]) => html`<option value="${value}"${value === filter && html` selected`}>${label}</option>`,
+  )}</select></div><div id="customer-table">${customerRows(rules, state, search, filter, view.state, ctx.view.shown)}</div><div class="table-foot"><span>Clientes com saldo pendente não podem ser excluídos. Compras e pagamentos de clientes excluídos ficam no histórico.${restore}</span></div></section>`;
 }
 
 // The search boxes already bound: a redraw in place keeps the box, and its listener with it.
 const bound = new WeakSet();
+
+/** Lists the next page of the customers that pass the search and the filter. */
+function showMoreCustomers(ctx) {
+  const body = ctx.document.getElementById("customer-table")?.querySelector("tbody");
+  if (!body) return;
+  const { rules, state } = ctx;
+  const history = ctx.periodView({ start: "", end: "" }).state;
+  const kept = keptCustomers(rules, state, ctx.view.search ?? "", ctx.view.filter ?? "all", history);
+  const shown = showMore(LIST, body, kept.length, (from, to) => html`${kept.slice(from, to).map(rowHTML)}`);
+  ctx.setView({ shown });
+}
 
 /** Binds the search box and the filter, which redraw only the table. */
 export function mount(ctx, main) {
@@ -105,6 +134,7 @@ export function mount(ctx, main) {
   if (bound.has(search)) return;
   bound.add(search);
   const redraw = () => {
+    ctx.setView({ search: search.value, filter: filter.value, shown: undefined });
     draw(
       table,
       customerRows(ctx.rules, ctx.state, search.value, filter.value, ctx.periodView({ start: "", end: "" }).state),
@@ -166,4 +196,5 @@ export const actions = {
   "customer-delete": (ctx, id) => customerDeleteEditor(ctx, id),
   "customer-restore": (ctx, id) => ctx.commit(ctx.rules.restoreCustomer(ctx.state, id), "Cliente restaurado."),
   "customer-restore-last": (ctx) => ctx.commit(ctx.rules.restoreCustomer(ctx.state), "Cliente restaurado."),
+  "customer-more": (ctx) => showMoreCustomers(ctx),
 };

@@ -3,6 +3,8 @@
 // material editor, the delete confirmation or usage notice, and the restore of the last deleted.
 
 import { cash, edit, empty, field, heading, html, icon } from "../builders.js";
+import { draw } from "../draw.js";
+import { moreHTML, showMore, shownCount } from "../paging.js";
 import { commitAndReview } from "./price-review.js";
 import { costPerUse, foldName, quantity } from "../formats.js";
 import { FieldError, readField } from "../field-checks.js";
@@ -58,10 +60,29 @@ function materialRow(rules, material) {
   return html`<tr data-key="${material.id}" data-material-name="${material.name}"><td><strong>${material.name}</strong></td><td class="num">${boughtText(material)}</td><td class="num">${cash(material.total)}</td><td class="num">${costPerUseText(rules, material)}</td><td><div class="row-actions">${edit("edit-material", material.id, `Editar ${material.name}`)}<button type="button" class="icon-button danger" data-action="delete-material" data-id="${material.id}" aria-label="Excluir ${material.name}" title="Excluir material">${icon("trash")}</button></div></td></tr>`;
 }
 
+/** @type {import("../paging.js").PagedList} */
+const LIST = { name: "material", one: "material", many: "materiais" };
+
+/** The materials that pass the search, in the order of the list. */
+export function keptMaterials(materials, query = "") {
+  const sorted = sortedMaterials(materials);
+  return String(query).trim() ? sorted.filter((material) => materialMatches(material.name, query)) : sorted;
+}
+
+/** The table of the first `shown` of these materials, the empty state, and the line that lists more. */
+function materialList(rules, kept, shown) {
+  return html`<div class="table-wrap"><table class="data-table"><thead><tr><th>Material ou trabalho</th><th class="num">Quantidade comprada</th><th class="num">Total da compra</th><th class="num">Custo por uso</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${kept
+    .slice(0, shown)
+    .map((material) =>
+      materialRow(rules, material),
+    )}</tbody></table></div><div id="material-search-empty"${kept.length > 0 ? html` hidden` : ""}>${empty("Nenhum material encontrado", "Experimente outro nome na busca ou cadastre um material.")}</div>${moreHTML(LIST, shown, kept.length)}`;
+}
+
 /** @param {import("../context.js").ScreenContext} ctx */
 export function render(ctx) {
   const { state, rules } = ctx;
-  const materials = sortedMaterials(state.materials);
+  const search = ctx.view.search ?? "";
+  const kept = keptMaterials(state.materials, search);
   const trash = Array.isArray(state.materialTrash) && state.materialTrash.length > 0;
   const footEnd = trash
     ? html`<button type="button" class="text-button" data-action="restore-material">Restaurar último material excluído</button>`
@@ -72,23 +93,33 @@ export function render(ctx) {
     "Atualize os custos de compra; as fichas recalculam automaticamente.",
     "material",
     "Novo material",
-  )}<section class="panel"><div class="panel-head toolbar"><input type="search" id="material-search" class="search" data-input="material-search" placeholder="Buscar material pelo nome..." aria-label="Buscar material pelo nome" autocomplete="off"><span id="material-count" class="muted" aria-live="polite">${counted(materials.length, "material", "materiais")}</span></div><div class="table-wrap"><table class="data-table"><thead><tr><th>Material ou trabalho</th><th class="num">Quantidade comprada</th><th class="num">Total da compra</th><th class="num">Custo por uso</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${materials.map((material) => materialRow(rules, material))}</tbody></table></div><div id="material-search-empty"${materials.length > 0 ? html` hidden` : ""}>${empty("Nenhum material encontrado", "Experimente outro nome na busca ou cadastre um material.")}</div><div class="table-foot"><span>Para trabalho, informe as horas contratadas e o custo total.</span><span class="table-foot-end">${footEnd}</span></div></section>`;
+  )}<section class="panel"><div class="panel-head toolbar"><input type="search" id="material-search" class="search" data-input="material-search" placeholder="Buscar material pelo nome..." aria-label="Buscar material pelo nome" autocomplete="off" value="${search}"><span id="material-count" class="muted" aria-live="polite">${counted(kept.length, "material", "materiais")}</span></div><div id="material-list">${materialList(rules, kept, shownCount(ctx.view.shown, kept.length))}</div><div class="table-foot"><span>Para trabalho, informe as horas contratadas e o custo total.</span><span class="table-foot-end">${footEnd}</span></div></section>`;
 }
 
-/** Shows the rows whose name matches the search box, without redrawing. */
+/** Lists the first page of the materials whose name matches the search box. */
 export function filterMaterials(ctx, input) {
   const root = ctx.document.getElementById("main");
-  if (!root) return;
-  let shown = 0;
-  for (const row of root.querySelectorAll("tr[data-material-name]")) {
-    const visible = materialMatches(row.getAttribute("data-material-name") ?? "", input.value);
-    /** @type {HTMLElement} */ (row).hidden = !visible;
-    if (visible) shown += 1;
-  }
+  const list = root?.querySelector("#material-list");
+  if (!root || !list) return;
+  ctx.setView({ search: input.value, shown: undefined });
+  const kept = keptMaterials(ctx.state.materials, input.value);
+  draw(list, materialList(ctx.rules, kept, shownCount(undefined, kept.length)));
   const countLine = root.querySelector("#material-count");
-  if (countLine) countLine.textContent = counted(shown, "material", "materiais");
-  const none = /** @type {HTMLElement | null} */ (root.querySelector("#material-search-empty"));
-  if (none) none.hidden = shown > 0;
+  if (countLine) countLine.textContent = counted(kept.length, "material", "materiais");
+}
+
+/** Lists the next page of the materials that pass the search. */
+function showMoreMaterials(ctx) {
+  const body = ctx.document.getElementById("material-list")?.querySelector("tbody");
+  if (!body) return;
+  const kept = keptMaterials(ctx.state.materials, ctx.view.search ?? "");
+  const shown = showMore(
+    LIST,
+    body,
+    kept.length,
+    (from, to) => html`${kept.slice(from, to).map((material) => materialRow(ctx.rules, material))}`,
+  );
+  ctx.setView({ shown });
 }
 
 function unitSelect(selected) {
@@ -218,6 +249,7 @@ export const actions = {
   "edit-material": (ctx, id) => materialEditor(ctx, id),
   "delete-material": (ctx, id) => deleteMaterialEditor(ctx, id),
   "restore-material": (ctx) => ctx.commit(ctx.rules.restoreLastMaterial(ctx.state), RESTORED),
+  "material-more": (ctx) => showMoreMaterials(ctx),
 };
 
 export const inputs = {

@@ -4,6 +4,7 @@
 
 import { cash, edit, empty, heading, html, icon, percent, button } from "../builders.js";
 import { draw } from "../draw.js";
+import { moreHTML, showMore, shownCount } from "../paging.js";
 import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
 import { counted } from "../../domain/counts.js";
@@ -83,13 +84,22 @@ function productRow(rules, state, product) {
   return html`<tr data-key="${product.id}"><td><strong>${product.name}</strong><small class="cell-sub">${product.type === "recipe" ? "Ficha de ingredientes" : "Compra para revenda"}</small></td><td class="num">${figures.cost}</td><td class="num"><strong>${figures.price}</strong></td><td class="num">${figures.suggested}</td><td class="${figures.marginClass}">${figures.margin}</td><td>${statusBadge(figures.status)}</td><td class="num">${inventoryControl(product, "stock")}</td><td class="num">${inventoryControl(product, "shelf")}</td><td><div class="row-actions">${edit("edit-product", product.id, `Editar ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-product" data-id="${product.id}" aria-label="Excluir produto ${product.name}" title="Excluir produto">${icon("trash")}</button></div></td></tr>`;
 }
 
-/** The product table for a search and filter, or the empty state. */
-export function productRows(rules, state, search = "", filter = "all") {
+/** @type {import("../paging.js").PagedList} */
+const LIST = { name: "product", one: "produto", many: "produtos" };
+
+/**
+ * The product table for a search and filter, its first `asked` rows (at least a page), or the
+ * empty state.
+ */
+export function productRows(rules, state, search = "", filter = "all", asked = undefined) {
   const rows = visibleProducts(rules, state, search, filter);
   if (rows.length === 0) return empty("Nenhum produto encontrado", "Experimente outra busca ou cadastre um produto.");
-  return html`<div class="table-wrap" id="products-scroll"><table class="data-table compact-table"><thead><tr><th>Produto</th><th class="num">Custo/un.</th><th class="num">Anunciado</th><th class="num">Sugerido</th><th class="num">Margem</th><th>Situação</th><th class="num">Estoque</th><th class="num">Prateleira</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${rows.map(
-    (product) => productRow(rules, state, product),
-  )}</tbody></table></div><div class="table-foot"><span>${counted(rows.length, "produto", "produtos")}</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
+  const shown = shownCount(asked, rows.length);
+  return html`<div class="table-wrap" id="products-scroll"><table class="data-table compact-table"><thead><tr><th>Produto</th><th class="num">Custo/un.</th><th class="num">Anunciado</th><th class="num">Sugerido</th><th class="num">Margem</th><th>Situação</th><th class="num">Estoque</th><th class="num">Prateleira</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${rows
+    .slice(0, shown)
+    .map((product) =>
+      productRow(rules, state, product),
+    )}</tbody></table></div>${moreHTML(LIST, shown, rows.length)}<div class="table-foot"><span>${counted(rows.length, "produto", "produtos")}</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
 }
 
 function stockCard(title, row, lines) {
@@ -124,12 +134,29 @@ export function render(ctx) {
     html`${button("Tabela de preços", "price-list", false, "file")}${button("Reposição", "restock", true, "box")}${button("Novo produto", "product", true, "plus")}`,
   )}${restore ? html`<p class="restore-line"><button type="button" class="text-button" data-action="restore-product">Restaurar último produto excluído</button></p>` : ""}${stockCards(rules, state)}<section class="panel"><div class="panel-head toolbar"><input type="search" id="product-search" class="search" data-input="product-search" placeholder="Buscar produto..." aria-label="Buscar produto" autocomplete="off" value="${search}"><select id="product-filter" data-change="product-filter" aria-label="Filtrar produtos">${FILTERS.map(
     ([value, label]) => html`<option value="${value}"${value === filter ? html` selected` : ""}>${label}</option>`,
-  )}</select></div><div id="products-table">${productRows(rules, state, search, filter)}</div></section>`;
+  )}</select></div><div id="products-table">${productRows(rules, state, search, filter, ctx.view.shown)}</div></section>`;
 }
 
-function redrawTable(ctx) {
+/** Draws the first page of the products that pass the search and the filter now chosen. */
+function redrawTable(ctx, patch) {
+  ctx.setView({ ...patch, shown: undefined });
   const table = ctx.document.getElementById("products-table");
   if (table) draw(table, productRows(ctx.rules, ctx.state, ctx.view.search ?? "", ctx.view.filter ?? "all"));
+}
+
+/** Lists the next page of the products that pass the search and the filter. */
+function showMoreProducts(ctx) {
+  const body = ctx.document.getElementById("products-table")?.querySelector("tbody");
+  if (!body) return;
+  const { rules, state } = ctx;
+  const rows = visibleProducts(rules, state, ctx.view.search ?? "", ctx.view.filter ?? "all");
+  const shown = showMore(
+    LIST,
+    body,
+    rows.length,
+    (from, to) => html`${rows.slice(from, to).map((product) => productRow(rules, state, product))}`,
+  );
+  ctx.setView({ shown });
 }
 
 /** The inventory step: rule, commit, and the same search, filter, focus and scroll after the redraw. */
@@ -194,10 +221,25 @@ function recipeCard(rules, state, product) {
   return html`<article class="recipe-card panel" data-key="${product.id}" data-recipe-name="${product.name}"><div class="recipe-card-head">${icon("file")}<div class="row-actions">${edit("edit-product", product.id, `Editar ficha ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-recipe" data-id="${product.id}" aria-label="Excluir ficha ${product.name}" title="Excluir ficha">${icon("trash")}</button></div></div><h2>${product.name}</h2><p class="muted">${counted(product.recipe.length, "ingrediente", "ingredientes")} por unidade</p><div class="info-list"><div class="info-row"><span>Custo por produto</span><strong>${cash(rules.costOf(state, product))}</strong></div><div class="info-row"><span>Preço de venda</span><strong>${cash(product.price)}</strong></div></div><details class="ingredients"><summary aria-label="Ver ingredientes de ${product.name}"><span class="when-closed">Ver ingredientes</span><span class="when-open">Ocultar ingredientes</span></summary>${lines}</details></article>`;
 }
 
+/** @type {import("../paging.js").PagedList} */
+const RECIPES = { name: "recipe", one: "ficha", many: "fichas" };
+
+/** The recipe cards that pass the search, in stored order. */
+export function keptRecipes(rules, state, search = "") {
+  const cards = rules.activeProducts(state).filter((product) => product.type === "recipe");
+  return String(search).trim() ? cards.filter((product) => recipeMatches(product.name, search)) : cards;
+}
+
+/** The grid of the first `shown` of these cards, the empty state, and the line that lists more. */
+function recipeList(rules, state, kept, shown) {
+  return html`<div class="recipe-grid">${kept.slice(0, shown).map((product) => recipeCard(rules, state, product))}</div><div id="recipe-search-empty"${kept.length > 0 ? html` hidden` : ""}>${empty("Nenhuma ficha encontrada", "Experimente outro nome na busca.")}</div>${moreHTML(RECIPES, shown, kept.length)}`;
+}
+
 /** @param {import("../context.js").ScreenContext} ctx */
 export function renderRecipes(ctx) {
   const { state, rules } = ctx;
-  const cards = rules.activeProducts(state).filter((product) => product.type === "recipe");
+  const search = ctx.view.search ?? "";
+  const any = rules.activeProducts(state).some((product) => product.type === "recipe");
   const restore = filled(state.recipeTrash)
     ? html`<p class="restore-line"><button type="button" class="text-button" data-action="restore-recipe">Restaurar última ficha excluída</button></p>`
     : "";
@@ -208,28 +250,38 @@ export function renderRecipes(ctx) {
     "recipe",
     "Nova ficha",
   )}${restore}`;
-  if (cards.length === 0) {
+  if (!any) {
     return html`${head}${empty("Sua primeira ficha começa aqui", "Cadastre os materiais e adicione os componentes do produto.")}`;
   }
-  return html`${head}<div class="panel-head toolbar"><input type="search" id="recipe-search" class="search" data-input="recipe-search" placeholder="Buscar ficha pelo nome..." aria-label="Buscar ficha pelo nome" autocomplete="off"><span id="recipe-count" class="muted" aria-live="polite">${counted(cards.length, "ficha", "fichas")}</span></div><div class="recipe-grid">${cards.map(
-    (product) => recipeCard(rules, state, product),
-  )}</div><div id="recipe-search-empty" hidden>${empty("Nenhuma ficha encontrada", "Experimente outro nome na busca.")}</div>`;
+  const kept = keptRecipes(rules, state, search);
+  return html`${head}<div class="panel-head toolbar"><input type="search" id="recipe-search" class="search" data-input="recipe-search" placeholder="Buscar ficha pelo nome..." aria-label="Buscar ficha pelo nome" autocomplete="off" value="${search}"><span id="recipe-count" class="muted" aria-live="polite">${counted(kept.length, "ficha", "fichas")}</span></div><div id="recipe-list">${recipeList(rules, state, kept, shownCount(ctx.view.shown, kept.length))}</div>`;
 }
 
-/** Shows the cards whose name matches the search, without redrawing. */
+/** Lists the first page of the cards whose name matches the search. */
 export function filterRecipes(ctx, input) {
   const root = ctx.document.getElementById("main");
-  if (!root) return;
-  let shown = 0;
-  for (const card of root.querySelectorAll("[data-recipe-name]")) {
-    const visible = recipeMatches(card.getAttribute("data-recipe-name") ?? "", input.value);
-    /** @type {HTMLElement} */ (card).hidden = !visible;
-    if (visible) shown += 1;
-  }
+  const list = root?.querySelector("#recipe-list");
+  if (!root || !list) return;
+  ctx.setView({ search: input.value, shown: undefined });
+  const kept = keptRecipes(ctx.rules, ctx.state, input.value);
+  draw(list, recipeList(ctx.rules, ctx.state, kept, shownCount(undefined, kept.length)));
   const counter = root.querySelector("#recipe-count");
-  if (counter) counter.textContent = counted(shown, "ficha", "fichas");
-  const none = /** @type {HTMLElement | null} */ (root.querySelector("#recipe-search-empty"));
-  if (none) none.hidden = shown > 0;
+  if (counter) counter.textContent = counted(kept.length, "ficha", "fichas");
+}
+
+/** Lists the next page of the cards that pass the search. */
+function showMoreRecipes(ctx) {
+  const grid = ctx.document.getElementById("recipe-list")?.querySelector(".recipe-grid");
+  if (!grid) return;
+  const { rules, state } = ctx;
+  const kept = keptRecipes(rules, state, ctx.view.search ?? "");
+  const shown = showMore(
+    RECIPES,
+    grid,
+    kept.length,
+    (from, to) => html`${kept.slice(from, to).map((product) => recipeCard(rules, state, product))}`,
+  );
+  ctx.setView({ shown });
 }
 
 export const recipes = { render: renderRecipes };
@@ -240,19 +292,15 @@ export const actions = {
   "restore-product": (ctx) => ctx.commit(ctx.rules.restoreLastProduct(ctx.state), PRODUCT_RESTORED),
   "restore-recipe": (ctx) => ctx.commit(ctx.rules.restoreLastRecipe(ctx.state), RECIPE_RESTORED),
   "inventory-adjust": (ctx, id, element) => adjustInventory(ctx, id, element),
+  "product-more": (ctx) => showMoreProducts(ctx),
+  "recipe-more": (ctx) => showMoreRecipes(ctx),
 };
 
 export const inputs = {
-  "product-search": (ctx, element) => {
-    ctx.setView({ search: element.value });
-    redrawTable(ctx);
-  },
+  "product-search": (ctx, element) => redrawTable(ctx, { search: element.value }),
   "recipe-search": (ctx, element) => filterRecipes(ctx, element),
 };
 
 export const changeActions = {
-  "product-filter": (ctx, element) => {
-    ctx.setView({ filter: element.value });
-    redrawTable(ctx);
-  },
+  "product-filter": (ctx, element) => redrawTable(ctx, { filter: element.value }),
 };

@@ -3,41 +3,37 @@
 
 import { cash, day, edit, heading, html, icon } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
+import { moreHTML, showMore, shownCount } from "../paging.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
 
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 
-// A register of thousands of sales shows its newest rows at once and the older ones right
-// after, in one more step: a commit or a change of period shows the screen without waiting for
-// the whole table. (Appending in many small batches would lay the whole table out again each
-// time.)
+// A register of thousands of sales shows its newest rows at once and the rest of its first page
+// right after, in one more step: a commit or a change of period shows the screen without waiting
+// for the whole page. (Appending in many small batches would lay the whole table out again each
+// time.) Older rows are listed a page at a time, on request.
 const FIRST_ROWS = 100;
-// The web view lays a table out whole, about a millisecond per row of this register: the rows
-// of a long period are listed a page at a time, on request, so that "Todo o período" over years
-// of sales never holds the window still for a minute.
-export const PAGE_ROWS = 500;
+export { PAGE_ROWS } from "../paging.js";
+
+const count = (value) => value.toLocaleString("pt-BR");
+
+/** @type {import("../paging.js").PagedList} */
+export const SALES_LIST = {
+  name: "sales",
+  one: "venda",
+  many: "vendas",
+  listed: (shown, total) => `Exibindo as últimas ${count(shown)} de ${count(total)} vendas do período.`,
+};
 
 /** How many rows of the period the register lists now. */
-function shownCount(ctx, total) {
-  const asked = Number(ctx.view.shown);
-  return Math.min(total, Number.isInteger(asked) && asked > PAGE_ROWS ? asked : PAGE_ROWS);
-}
-
-const listedText = (shown, total) => `Exibindo as últimas ${count(shown)} de ${count(total)} vendas do período.`;
-const moreText = (shown, total) => {
-  const next = Math.min(PAGE_ROWS, total - shown);
-  return `Mostrar mais ${count(next)} ${next === 1 ? "venda" : "vendas"}`;
-};
+const shownOf = (ctx, total) => shownCount(ctx.view.shown, total);
 
 /** The line under a register that lists only part of its period, with the way to list more. */
 export function moreRowsHTML(shown, total) {
-  if (shown >= total) return html``;
-  return html`<div class="table-more" id="sales-more"><span id="sales-more-status" role="status">${listedText(shown, total)}</span><button type="button" class="button" data-action="sales-more">${moreText(shown, total)}</button></div>`;
+  return moreHTML(SALES_LIST, shown, total);
 }
-
-const count = (value) => value.toLocaleString("pt-BR");
 
 function figures(ctx, sales) {
   let total = 0;
@@ -105,7 +101,7 @@ export function render(ctx) {
   const end = trash
     ? html`<button type="button" class="text-button" data-action="restore-sale">Restaurar última venda excluída</button>`
     : html`<span>Pagamento pode ser informado ou alterado após o registro.</span>`;
-  return html`${heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.")}${ctx.periodHTML()}${problemsLine(ctx.periodView())}${figures(ctx, sales)}<section class="panel sales-panel">${recentSales(reading, sales, FIRST_ROWS, manageCells(reading, ctx.view.choosingPayment))}${moreRowsHTML(shownCount(ctx, sales.length), sales.length)}<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span><span class="table-foot-end">${end}</span></div></section>`;
+  return html`${heading("REGISTRO DE VENDAS", "Cada venda, registrada.", "Preço, custo e margem ficam preservados no histórico.")}${ctx.periodHTML()}${problemsLine(ctx.periodView())}${figures(ctx, sales)}<section class="panel sales-panel">${recentSales(reading, sales, FIRST_ROWS, manageCells(reading, ctx.view.choosingPayment))}${moreRowsHTML(shownOf(ctx, sales.length), sales.length)}<div class="table-foot"><span>Fiado compõe o total vendido; o recebimento aparece no Caixa diário quando o cliente paga.</span><span class="table-foot-end">${end}</span></div></section>`;
 }
 
 let mounts = 0;
@@ -113,7 +109,7 @@ let mounts = 0;
 /** Appends the rows after the first screenful once the screen is shown, while it still is. */
 export function mount(ctx, main) {
   const sales = ctx.periodSales();
-  const shown = shownCount(ctx, sales.length);
+  const shown = shownOf(ctx, sales.length);
   const body = main.querySelector(".sales-table tbody");
   if (!body || body.children.length >= shown) return;
   const reading = periodReading(ctx);
@@ -129,27 +125,17 @@ export function mount(ctx, main) {
 }
 
 /** Lists the next page of the period's older sales under those already listed. */
-function showMore(ctx) {
-  const main = ctx.document.getElementById("main");
-  const body = main?.querySelector(".sales-table tbody");
-  const more = main?.querySelector("#sales-more");
-  if (!body || !more) return;
+function showMoreSales(ctx) {
+  const body = ctx.document.getElementById("main")?.querySelector(".sales-table tbody");
+  if (!body) return;
   const sales = ctx.periodSales();
-  const listed = body.querySelectorAll(":scope > tr").length;
-  const shown = Math.min(sales.length, listed + PAGE_ROWS);
-  ctx.setView({ shown });
   const reading = periodReading(ctx);
-  drawAfter(body, saleRows(reading, [...sales].reverse().slice(listed, shown), manageCells(reading)));
-  if (shown < sales.length) {
-    const status = more.querySelector("#sales-more-status");
-    const button = more.querySelector("[data-action='sales-more']");
-    if (status) status.textContent = listedText(shown, sales.length);
-    if (button) button.textContent = moreText(shown, sales.length);
-  } else {
-    // The first of the rows just listed takes the focus the vanished button had.
-    more.remove();
-    /** @type {HTMLElement | null} */ (body.children[listed]?.querySelector("button, a, select"))?.focus();
-  }
+  const manage = manageCells(reading, ctx.view.choosingPayment);
+  const newestFirst = [...sales].reverse();
+  const shown = showMore(SALES_LIST, body, sales.length, (from, to) =>
+    saleRows(reading, newestFirst.slice(from, to), manage),
+  );
+  ctx.setView({ shown });
 }
 
 function deleteBody(rules, sale) {
@@ -227,7 +213,7 @@ export const actions = {
   sale: (ctx) => openSaleEditor(ctx),
   "edit-sale": (ctx, id) => openSaleEditor(ctx, id),
   "delete-sale": (ctx, id) => deleteSaleEditor(ctx, id),
-  "sales-more": (ctx) => showMore(ctx),
+  "sales-more": (ctx) => showMoreSales(ctx),
   "choose-payment": (ctx, id, element) => choosePayment(ctx, id, element),
   "restore-sale": (ctx) =>
     ctx.commit(ctx.rules.restoreLastSale(ctx.state), "Venda restaurada. Caixa e quantidades atualizados."),
