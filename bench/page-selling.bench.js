@@ -130,9 +130,9 @@ function measureKeystrokes({ count }) {
   return times;
 }
 
-async function measureClosing({ count }) {
+async function measureClosing({ count, pageRows }) {
   const layout = () => document.body.getBoundingClientRect().height;
-  const saleCount = Math.min(500, JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length);
+  const saleCount = Math.min(pageRows, JSON.parse(quintaraStorage.getItem('quintara-comercial-v1')).sales.length);
   await new Promise((resolve) => {
     const check = () =>
       document.querySelectorAll('#main .sales-table tbody tr').length >= saleCount ? resolve() : setTimeout(check, 5);
@@ -230,7 +230,7 @@ try {
     line('keystroke: ticking a product', median(keys.tick), clone, 0.1);
     line('keystroke: typing a quantity', median(keys.quantity), clone, 0.1);
     line('keystroke: typing in the search box', median(keys.search), clone, 0.1);
-    const closing = median(await page.evaluate(measureClosing, { count: runs }));
+    const closing = median(await page.evaluate(measureClosing, { count: runs, pageRows: PAGE_ROWS }));
     const register = median(screens.sales.baseline);
     console.log(
       `  ${'closing the sale editor over the register'.padEnd(46)} ${closing.toFixed(1).padStart(8)} ms   ` +
