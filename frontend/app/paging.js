@@ -9,6 +9,7 @@
 // Figures above a list count the whole list; only the rows are paged.
 import { counted } from "../domain/counts.js";
 import { drawAfter } from "./draw.js";
+import { count } from "./formats.js";
 import { html } from "./markup.js";
 
 /**
@@ -37,15 +38,13 @@ export function shownCount(asked, total) {
   return Math.min(total, Number.isInteger(wanted) && wanted > PAGE_ROWS ? wanted : PAGE_ROWS);
 }
 
-const whole = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 0 });
-
 /**
  * "Exibindo 200 de 10.000 materiais."
  * @param {PagedList} list @param {number} shown @param {number} total
  */
 export function listedText(list, shown, total) {
   if (list.listed) return list.listed(shown, total);
-  return `Exibindo ${whole.format(shown)} de ${counted(total, list.one, list.many)}.`;
+  return `Exibindo ${count(shown)} de ${counted(total, list.one, list.many)}.`;
 }
 
 /**

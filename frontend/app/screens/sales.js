@@ -3,6 +3,7 @@
 
 import { cash, day, edit, heading, html, icon } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
+import { count } from "../formats.js";
 import { moreHTML, showMore, shownCount } from "../paging.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
@@ -16,8 +17,6 @@ export const SALE_NOT_FOUND = "Venda não encontrada.";
 // time.) Older rows are listed a page at a time, on request.
 const FIRST_ROWS = 100;
 export { PAGE_ROWS } from "../paging.js";
-
-const count = (value) => value.toLocaleString("pt-BR");
 
 /** @type {import("../paging.js").PagedList} */
 export const SALES_LIST = {
