@@ -1,15 +1,18 @@
 // The sale editor: the order form through which a sale is booked or changed. The markup is
 // drawn once when the dialog opens; after that the form's own elements hold what the user
 // typed, and every change runs the small steps below (preview, delivery, extras, credit). The
-// bookkeeping of the total lives in sale-order.js.
+// bookkeeping of the total lives in sale-order.js. The product list shows a page at a time;
+// the rows ticked stay drawn whatever the page or the search (sale-listing.js).
 
 import { cash, empty, field, formFoot, html, icon, percent } from "../builders.js";
-import { draw, drawAfter } from "../draw.js";
+import { draw, drawAfter, update } from "../draw.js";
 import { checkAmount, checkCount, checkDate } from "../field-checks.js";
 import { showRefusal } from "../field-refusal.js";
 import { messageOf } from "../failure.js";
 import { readNumberOrNull, typedAmount } from "../formats.js";
 import { counted } from "../../domain/counts.js";
+import { PAGE_ROWS, moreHTML } from "../paging.js";
+import { listedRows } from "./sale-listing.js";
 import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
@@ -26,6 +29,8 @@ export const NO_CREDIT_CUSTOMER =
 const MAX_EXTRAS = 100;
 const FEE_LABEL = "“Taxa de entrega (R$)”";
 const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
+/** @type {import("../paging.js").PagedList} */
+const PRODUCTS = { name: "sale-product", one: "produto", many: "produtos" };
 
 /** A typed number for the preview: what the one reader makes of it, or NaN while it reads as none. */
 function typedValue(text) {
@@ -59,6 +64,8 @@ function rowOf(rules, state, sale, product, item, itemCount) {
     item?.origin ?? (product.type === "recipe" && product.stock === 0 && product.shelf === 0 ? "production" : "stock");
   const name = item ? item.name : product.name;
   const label = itemCount > 1 ? `${name} (${originLabel(origin)})` : name;
+  /** @type {number | undefined} */
+  let unitPrice;
   return {
     productId: product.id,
     label,
@@ -66,21 +73,55 @@ function rowOf(rules, state, sale, product, item, itemCount) {
     quantity: item ? item.quantity : 1,
     earlier: Boolean(item),
     canProduce: product.type === "recipe" || origin === "production",
-    unitPrice: rules.saleItemSnapshot(state, product.id, origin, sale).unitPrice,
+    // Looked up when the row is first drawn: a long list draws a page of its rows, and each
+    // lookup finds its product among all of them.
+    get unitPrice() {
+      unitPrice ??= rules.saleItemSnapshot(state, product.id, origin, sale).unitPrice;
+      return unitPrice;
+    },
     search: `${product.name} ${item?.name ?? ""}`.toLocaleLowerCase("pt-BR"),
   };
 }
 
-function rowHTML(row, index) {
+/**
+ * What the user made of a row: ticked or not, its quantity and origin as typed. A row not drawn
+ * yet starts as the sale left it.
+ * @typedef {{ticked: boolean, quantity: string, origin: string}} Choice
+ */
+
+/** @returns {Choice} */
+function startingChoice(row) {
+  return { ticked: row.earlier, quantity: String(row.quantity), origin: row.origin };
+}
+
+/** @param {Choice} choice */
+function rowHTML(row, index, choice = startingChoice(row), hidden = false) {
   const { label } = row;
   const origins = [
     ["stock", "Estoque"],
     ["shelf", "Prateleira"],
     ...(row.canProduce ? [["production", "Encomenda"]] : []),
-  ].map(([value, text]) => html`<option value="${value}"${value === row.origin && html` selected`}>${text}</option>`);
-  const ticked = row.earlier && html` checked`;
-  const off = !row.earlier && html` disabled`;
-  return html`<div class="sale-product-row${row.earlier ? " selected" : ""}" data-row="${index}" data-product-id="${row.productId}" data-search="${row.search}"><label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}><span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label><input type="text" inputmode="numeric" autocomplete="off" class="sale-quantity" aria-label="Quantidade de ${label}" value="${row.quantity}"${off}><select class="sale-origin" aria-label="Origem de ${label}"${off}>${origins}</select></div>`;
+  ].map(
+    ([value, text]) => html`<option value="${value}"${value === choice.origin && html` selected`}>${text}</option>`,
+  );
+  const ticked = choice.ticked && html` checked`;
+  const off = !choice.ticked && html` disabled`;
+  return html`<div class="sale-product-row${choice.ticked ? " selected" : ""}" data-key="${index}" data-row="${index}" data-product-id="${row.productId}" data-search="${row.search}"${hidden && html` hidden`}><label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}><span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label><input type="text" inputmode="numeric" autocomplete="off" class="sale-quantity" aria-label="Quantidade de ${label}" value="${choice.quantity}"${off}><select class="sale-origin" aria-label="Origem de ${label}"${off}>${origins}</select></div>`;
+}
+
+/**
+ * The rows of a listing, each drawn with what the user made of it (`choices`, by index).
+ * @param {any[]} rows @param {import("./sale-listing.js").Listing} listing
+ * @param {Map<number, Choice>} [choices]
+ */
+function listHTML(rows, listing, choices = new Map()) {
+  return html`${listing.drawn.map(({ index, hidden }) => rowHTML(rows[index], index, choices.get(index), hidden))}`;
+}
+
+/** The first page of a new editor: every row of the edited sale and the first rows of the list. */
+function firstListing(rows) {
+  const ticked = new Set(rows.flatMap((row, index) => (row.earlier ? [index] : [])));
+  return listedRows(rows, { query: "", onlySelected: false, ticked, shown: PAGE_ROWS });
 }
 
 function extraRowHTML(n, line = { description: "", amount: 0 }) {
@@ -124,7 +165,8 @@ function formHTML(ctx, sale, start) {
   const manual = start.manual && html` checked`;
   const onlyManual = !start.manual && html` hidden`;
   const onlyCatalogue = start.manual && html` hidden`;
-  const products = start.rows.length ? start.rows.map(rowHTML) : NO_PRODUCTS_YET;
+  const listing = firstListing(start.rows);
+  const products = start.rows.length ? listHTML(start.rows, listing) : NO_PRODUCTS_YET;
   const customerName = field(
     "Nome do cliente (opcional)",
     "customerName",
@@ -140,7 +182,7 @@ function formHTML(ctx, sale, start) {
     'inputmode="decimal" autocomplete="off"',
   );
   const date = field("Data da venda", "date", sale?.date ?? rules.today(), "date");
-  return html`<form id="sale-form" class="form-grid sale-form" novalidate><label class="check-line full"><input type="checkbox" id="sale-manual" name="manualSale"${manual}> Venda sem produto cadastrado</label><div id="manual-sale-fields" class="full"${onlyManual}><div class="field"><label for="sale-description">Descrição da venda</label><textarea id="sale-description" name="description" rows="2" maxlength="300" placeholder="Ex.: cerveja, lanche e refrigerante">${sale?.description ?? ""}</textarea></div><p class="form-tip">Informe o total abaixo. Esta venda não movimenta estoque e fica sem cálculo de custo e margem.</p></div><div id="catalog-sale-fields" class="full sale-picker"${onlyCatalogue}><div class="sale-picker-toolbar"><input type="search" id="sale-search" placeholder="Buscar produto..." aria-label="Buscar produto no pedido"><span id="selected-count" class="hint"></span></div><div class="sale-product-head" aria-hidden="true"><span>Produto</span><span>Qtd.</span><span>Origem</span></div><div id="sale-product-list" class="sale-product-list">${products}</div><div class="sale-selection-line"><span id="sale-selection-summary" class="hint"></span><button type="button" id="sale-show-selected" class="text-button" aria-pressed="false">Só selecionados</button></div></div><div id="sale-preview" class="full sale-preview" aria-live="polite"></div><details class="full sale-extras"><summary id="sale-extras-summary">Adicionais</summary><div id="sale-extra-rows">${extraRows}</div><button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar item adicional</span></button><small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>${creditHTML(state, start.isCredit, start.customerId, start.locked)}${customerName}<div class="field"><label for="f-paymentMethod">Pagamento (opcional)</label><select id="f-paymentMethod" name="paymentMethod">${paymentOptions(rules.paymentMethods, payment)}</select></div>${total}${date}<div class="full sale-delivery"><label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery && html` checked`}> Entrega</label><div class="field"><label for="sale-delivery-fee">Taxa (R$)</label><input id="sale-delivery-fee" name="deliveryFee" type="text" inputmode="decimal" autocomplete="off" aria-label="Taxa de entrega (R$)" value="${typedAmount(start.fee)}"></div><button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button><small id="delivery-fee-note" class="hint">Padrão para novos pedidos: ${cash(rules.defaultDeliveryFee(state))}.</small></div><button type="button" class="text-button full" id="reset-sale-total"${onlyCatalogue}>Usar total dos produtos</button><p id="sale-tip" class="form-tip"></p>${formFoot(sale ? "Salvar alterações" : "Confirmar venda")}</form>`;
+  return html`<form id="sale-form" class="form-grid sale-form" novalidate><label class="check-line full"><input type="checkbox" id="sale-manual" name="manualSale"${manual}> Venda sem produto cadastrado</label><div id="manual-sale-fields" class="full"${onlyManual}><div class="field"><label for="sale-description">Descrição da venda</label><textarea id="sale-description" name="description" rows="2" maxlength="300" placeholder="Ex.: cerveja, lanche e refrigerante">${sale?.description ?? ""}</textarea></div><p class="form-tip">Informe o total abaixo. Esta venda não movimenta estoque e fica sem cálculo de custo e margem.</p></div><div id="catalog-sale-fields" class="full sale-picker"${onlyCatalogue}><div class="sale-picker-toolbar"><input type="search" id="sale-search" placeholder="Buscar produto..." aria-label="Buscar produto no pedido"><span id="selected-count" class="hint"></span></div><div class="sale-product-head" aria-hidden="true"><span>Produto</span><span>Qtd.</span><span>Origem</span></div><div id="sale-product-list" class="sale-product-list">${products}</div><div id="sale-product-paging">${moreHTML(PRODUCTS, listing.visible, listing.matches)}</div><div class="sale-selection-line"><span id="sale-selection-summary" class="hint"></span><button type="button" id="sale-show-selected" class="text-button" aria-pressed="false">Só selecionados</button></div></div><div id="sale-preview" class="full sale-preview" aria-live="polite"></div><details class="full sale-extras"><summary id="sale-extras-summary">Adicionais</summary><div id="sale-extra-rows">${extraRows}</div><button type="button" class="button" id="sale-extra-add">${icon("plus")}<span>Adicionar item adicional</span></button><small class="hint">Informe a descrição, o valor ou ambos. Os valores somam ao total do pedido. Adicionais avulsos não baixam materiais; o custo e a margem ficam pendentes.</small></details>${creditHTML(state, start.isCredit, start.customerId, start.locked)}${customerName}<div class="field"><label for="f-paymentMethod">Pagamento (opcional)</label><select id="f-paymentMethod" name="paymentMethod">${paymentOptions(rules.paymentMethods, payment)}</select></div>${total}${date}<div class="full sale-delivery"><label class="check-line"><input type="checkbox" id="sale-delivery" name="delivery"${start.delivery && html` checked`}> Entrega</label><div class="field"><label for="sale-delivery-fee">Taxa (R$)</label><input id="sale-delivery-fee" name="deliveryFee" type="text" inputmode="decimal" autocomplete="off" aria-label="Taxa de entrega (R$)" value="${typedAmount(start.fee)}"></div><button type="button" class="text-button" id="save-delivery-default">Salvar padrão</button><small id="delivery-fee-note" class="hint">Padrão para novos pedidos: ${cash(rules.defaultDeliveryFee(state))}.</small></div><button type="button" class="text-button full" id="reset-sale-total"${onlyCatalogue}>Usar total dos produtos</button><p id="sale-tip" class="form-tip"></p>${formFoot(sale ? "Salvar alterações" : "Confirmar venda")}</form>`;
 }
 
 // ---------------------------------------------------------------- editor
@@ -177,16 +219,18 @@ function wireEditor(ctx, sale, rows, book) {
   const { document, rules } = ctx;
   const form = /** @type {HTMLFormElement} */ (document.getElementById("sale-form"));
   const $ = (id) => /** @type {any} */ (document.getElementById(id));
-  const rowElements = /** @type {any[]} */ ([...form.querySelectorAll(".sale-product-row")]);
+  const list = $("sale-product-list");
+  const rowElements = () => /** @type {any[]} */ ([...list.querySelectorAll(".sale-product-row")]);
   const totalInput = $("f-total");
   const feeInput = $("sale-delivery-fee");
   const errorLine = $("form-error");
   let onlySelected = false;
+  let shown = PAGE_ROWS;
   let confirmed = false;
   let extraCounter = form.querySelectorAll(".sale-extra-row").length;
 
   const isManual = () => $("sale-manual").checked;
-  const ticked = () => rowElements.filter((row) => row.querySelector(".sale-tick").checked);
+  const ticked = () => rowElements().filter((row) => row.querySelector(".sale-tick").checked);
   const extraRows = () =>
     [...form.querySelectorAll(".sale-extra-row")].map((/** @type {any} */ row) => ({
       description: row.querySelector(".extra-description").value,
@@ -257,12 +301,52 @@ function wireEditor(ctx, sale, rows, book) {
     errorLine.textContent = "";
   }
 
-  function search() {
-    const query = $("sale-search").value.trim().toLocaleLowerCase("pt-BR");
-    for (const row of rowElements) {
-      const chosen = row.querySelector(".sale-tick").checked;
-      row.hidden = !row.dataset.search.includes(query) || (onlySelected && !chosen);
+  /** What the user made of each row drawn, by the row's index. */
+  function choices() {
+    /** @type {Map<number, Choice>} */
+    const made = new Map();
+    for (const row of rowElements()) {
+      made.set(Number(row.dataset.row), {
+        ticked: row.querySelector(".sale-tick").checked,
+        quantity: row.querySelector(".sale-quantity").value,
+        origin: row.querySelector(".sale-origin").value,
+      });
     }
+    return made;
+  }
+
+  // Draws the first `shown` rows that pass the search and the toggle, and every ticked row (out
+  // of sight when they do not pass). `keep` leaves the rows drawn in place: a row ticked or
+  // unticked, or a page more, moves nothing under the user's eyes.
+  function relist(keep) {
+    if (rows.length === 0) return;
+    const made = choices();
+    const tickedRows = new Set([...made].filter(([, choice]) => choice.ticked).map(([index]) => index));
+    const query = $("sale-search").value.trim().toLocaleLowerCase("pt-BR");
+    const kept = keep ? new Set(made.keys()) : undefined;
+    const listing = listedRows(rows, { query, onlySelected, ticked: tickedRows, shown, kept });
+    update(list, listHTML(rows, listing, made));
+    update($("sale-product-paging"), moreHTML(PRODUCTS, listing.visible, listing.matches));
+    rowElements().forEach(enableRow);
+  }
+
+  // A new search, or the toggle, lists the first page of what passes.
+  function search() {
+    shown = PAGE_ROWS;
+    relist(false);
+  }
+
+  // The button keeps the focus while more remain; with the last page it goes, and the first row
+  // just listed takes the focus.
+  function showMoreProducts(button) {
+    const before = new Set(rowElements().map((row) => row.dataset.row));
+    shown += PAGE_ROWS;
+    relist(true);
+    if (button.isConnected) return;
+    rowElements()
+      .find((row) => !row.hidden && !before.has(row.dataset.row))
+      ?.querySelector(".sale-tick")
+      .focus();
   }
 
   function enableRow(row) {
@@ -278,7 +362,7 @@ function wireEditor(ctx, sale, rows, book) {
     $("manual-sale-fields").hidden = !manual;
     $("catalog-sale-fields").hidden = manual;
     $("sale-description").required = manual;
-    rowElements.forEach(enableRow);
+    rowElements().forEach(enableRow);
     $("reset-sale-total").hidden = manual;
     $("sale-tip").textContent = manual
       ? "Descreva o que foi vendido e informe o total. À vista entra no caixa na data da venda; no fiado, somente após registrar o pagamento em Clientes. Entrega acrescenta a taxa informada ao total."
@@ -407,7 +491,7 @@ function wireEditor(ctx, sale, rows, book) {
     if (target.classList.contains("sale-tick")) {
       enableRow(target.closest(".sale-product-row"));
       preview();
-      search();
+      relist(true);
     } else if (target.classList.contains("sale-origin")) preview();
     else if (target === $("sale-manual")) manualToggled(true);
     else if (target === $("sale-delivery")) deliveryChanged();
@@ -421,7 +505,8 @@ function wireEditor(ctx, sale, rows, book) {
       target.setAttribute("aria-pressed", String(onlySelected));
       target.textContent = onlySelected ? "Mostrar todos" : "Só selecionados";
       search();
-    } else if (target.id === "sale-extra-add") addExtra();
+    } else if (target.dataset.action === "sale-product-more") showMoreProducts(target);
+    else if (target.id === "sale-extra-add") addExtra();
     else if (target.classList.contains("extra-remove")) {
       target.closest(".sale-extra-row").remove();
       extrasChanged();
@@ -490,7 +575,6 @@ function wireEditor(ctx, sale, rows, book) {
 
   manualToggled(false);
   creditSync();
-  rowElements.forEach(enableRow);
-  search();
+  rowElements().forEach(enableRow);
   preview();
 }
