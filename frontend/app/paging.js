@@ -4,7 +4,7 @@
 //
 // Usage: a list is named once, { name: "material", one: "material", many: "materiais" };
 //   moreHTML(list, shown, total) is the line and the button under its first page (nothing when
-//   every row is shown), its button dispatching `${name}-more`;
+//   every row is shown), its button dispatching `${name}-more` (or the list's `action`);
 //   showMore(list, body, total, (from, to) => rows) appends the next page to the rows in `body`.
 // Figures above a list count the whole list; only the rows are paged.
 import { counted } from "../domain/counts.js";
@@ -25,7 +25,12 @@ export const PAGE_ROWS = 200;
  * @property {string} many  the noun of several rows ("materiais")
  * @property {(shown: number, total: number) => string} [listed]  the line, for a list that
  *           words it its own way (the sales register lists its latest rows)
+ * @property {string} [action]  the action of its button, for lists of the same kind named
+ *           each its own way (a picker on every row of an editor); `${name}-more` when absent
  */
+
+/** @param {PagedList} list */
+const actionOf = (list) => list.action ?? `${list.name}-more`;
 
 /**
  * How many of `total` rows a list shows when `asked` were asked for: at least a page, and
@@ -62,7 +67,7 @@ export function moreText(list, shown, total) {
  */
 export function moreHTML(list, shown, total, id = "") {
   if (shown >= total) return html``;
-  return html`<div class="table-more" id="${list.name}-more"><span id="${list.name}-more-status" role="status">${listedText(list, shown, total)}</span><button type="button" class="button" data-action="${list.name}-more"${id && html` data-id="${id}"`}>${moreText(list, shown, total)}</button></div>`;
+  return html`<div class="table-more" id="${list.name}-more"><span id="${list.name}-more-status" role="status">${listedText(list, shown, total)}</span><button type="button" class="button" data-action="${actionOf(list)}"${id && html` data-id="${id}"`}>${moreText(list, shown, total)}</button></div>`;
 }
 
 /**
@@ -82,7 +87,7 @@ export function showMore(list, body, total, rows) {
   if (shown > listed) drawAfter(body, rows(listed, shown));
   if (shown < total) {
     const status = more?.querySelector(`#${list.name}-more-status`);
-    const button = more?.querySelector(`[data-action='${list.name}-more']`);
+    const button = more?.querySelector(`[data-action='${actionOf(list)}']`);
     if (status) status.textContent = listedText(list, shown, total);
     if (button) button.textContent = moreText(list, shown, total);
     return shown;

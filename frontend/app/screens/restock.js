@@ -1,6 +1,7 @@
 // The restock editor: one supplier delivery of resale products, existing or new, with what was
 // paid for each row, an optional new selling price, and the optional payment booked in the cash
-// book. The whole list goes to the rule as one batch: all of it is saved or nothing is.
+// book. The whole list goes to the rule as one batch: all of it is saved or nothing is. The
+// picker of each row lists the products that match its search a page at a time.
 
 import { cash, html, icon } from "../builders.js";
 import { commitAndReview } from "./price-review.js";
@@ -8,6 +9,7 @@ import { draw, drawAfter } from "../draw.js";
 import { count, foldName, quantity, readNumberOrNull } from "../formats.js";
 import { checkAmount, checkCount, checkDate } from "../field-checks.js";
 import { MAX, PURCHASE_ROW_LIMIT } from "../../domain/limits.js";
+import { moreHTML, showMore, shownCount } from "../paging.js";
 
 export const NEW_PRODUCT = "__new__";
 export const ROW_WITHOUT_PRODUCT = "Selecione o produto de cada item ou remova as linhas vazias.";
@@ -71,20 +73,40 @@ export function restockItems(rows) {
   });
 }
 
-function resultButtons(catalogue, query, current) {
+/** The products of the catalogue whose name holds the search. */
+function matching(catalogue, query) {
   const folded = foldName(String(query).trim());
-  return catalogue
-    .filter((product) => foldName(product.name).includes(folded))
-    .map(
-      (product) =>
-        html`<button type="button" class="text-button" data-action="restock-choose" data-id="${product.id}" aria-pressed="${product.id === current ? "true" : "false"}">${product.name}</button>`,
-    );
+  return folded ? catalogue.filter((product) => foldName(product.name).includes(folded)) : catalogue;
+}
+
+function resultButtons(products, current) {
+  return products.map(
+    (product) =>
+      html`<button type="button" class="text-button" data-action="restock-choose" data-id="${product.id}" aria-pressed="${product.id === current ? "true" : "false"}">${product.name}</button>`,
+  );
+}
+
+/**
+ * The results of the picker of row `n`: each row's list has ids of its own, and one action.
+ * @returns {import("../paging.js").PagedList}
+ */
+function resultsList(n) {
+  return { name: `restock-results-${n}`, action: "restock-more", one: "produto", many: "produtos" };
+}
+
+/** The first page of the results, and the line that lists more, of the products found. */
+function firstResults(found, n, current) {
+  const shown = shownCount(undefined, found.length);
+  return {
+    buttons: resultButtons(found.slice(0, shown), current),
+    more: moreHTML(resultsList(n), shown, found.length, String(n)),
+  };
 }
 
 /** One row of the delivery, numbered `n`; `fresh` makes it a new-product row. */
 export function restockRow(catalogue, n, fresh = false) {
-  const results = resultButtons(catalogue, "", "");
-  return html`<div class="restock-row" data-row="${n}" data-product="${fresh ? NEW_PRODUCT : ""}"><div class="restock-product"><span class="cell-label">${fresh ? "Novo produto" : "Produto recebido"}</span><details class="picker"${fresh ? html` hidden` : html` open`}><summary data-action="restock-open">Selecione um produto</summary><div class="picker-panel"><input type="search" data-input="restock-search" placeholder="Buscar produto..." aria-label="Buscar produto do item ${n}" autocomplete="off"><div class="restock-results" role="group" aria-label="Resultados do item ${n}">${results}</div><p class="picker-none"${results.length ? html` hidden` : ""}>Nenhum produto encontrado.</p></div></details>${fresh ? html`<input type="text" data-field="name" maxlength="100" required placeholder="Nome do novo produto" aria-label="Nome do novo produto do item ${n}" autocomplete="off">` : ""}</div><label><span class="cell-label">Quantidade</span><input type="text" inputmode="numeric" id="restock-qty-${n}" data-field="quantity" placeholder="0" aria-label="Quantidade do item ${n}" autocomplete="off"${fresh ? html` required` : html` disabled`}></label><label><span class="cell-label">Valor da compra (R$)</span><input type="text" inputmode="decimal" id="restock-paid-${n}" data-field="total" placeholder="0,00" aria-label="Total pago no item ${n}" autocomplete="off"${fresh ? html` required` : html` disabled`}></label><div><span class="cell-label">Custo por unidade</span><output class="restock-unit-cost" aria-label="Custo unitário do item ${n}">—</output></div><label><span class="cell-label">Preço de venda (R$)</span><input type="text" inputmode="decimal" id="restock-price-${n}" data-field="price" placeholder="Manter preço" aria-label="Preço de venda do item ${n}" autocomplete="off"${fresh ? html` required` : html` disabled`}></label><button type="button" class="icon-button danger" data-action="restock-remove" aria-label="Remover item ${n}" title="Remover item">${icon("trash")}</button></div>`;
+  const { buttons: results, more } = firstResults(catalogue, n, "");
+  return html`<div class="restock-row" data-row="${n}" data-product="${fresh ? NEW_PRODUCT : ""}"><div class="restock-product"><span class="cell-label">${fresh ? "Novo produto" : "Produto recebido"}</span><details class="picker"${fresh ? html` hidden` : html` open`}><summary data-action="restock-open">Selecione um produto</summary><div class="picker-panel"><input type="search" data-input="restock-search" placeholder="Buscar produto..." aria-label="Buscar produto do item ${n}" autocomplete="off"><div class="restock-results" role="group" aria-label="Resultados do item ${n}">${results}</div><div class="picker-more">${more}</div><p class="picker-none"${results.length ? html` hidden` : ""}>Nenhum produto encontrado.</p></div></details>${fresh ? html`<input type="text" data-field="name" maxlength="100" required placeholder="Nome do novo produto" aria-label="Nome do novo produto do item ${n}" autocomplete="off">` : ""}</div><label><span class="cell-label">Quantidade</span><input type="text" inputmode="numeric" id="restock-qty-${n}" data-field="quantity" placeholder="0" aria-label="Quantidade do item ${n}" autocomplete="off"${fresh ? html` required` : html` disabled`}></label><label><span class="cell-label">Valor da compra (R$)</span><input type="text" inputmode="decimal" id="restock-paid-${n}" data-field="total" placeholder="0,00" aria-label="Total pago no item ${n}" autocomplete="off"${fresh ? html` required` : html` disabled`}></label><div><span class="cell-label">Custo por unidade</span><output class="restock-unit-cost" aria-label="Custo unitário do item ${n}">—</output></div><label><span class="cell-label">Preço de venda (R$)</span><input type="text" inputmode="decimal" id="restock-price-${n}" data-field="price" placeholder="Manter preço" aria-label="Preço de venda do item ${n}" autocomplete="off"${fresh ? html` required` : html` disabled`}></label><button type="button" class="icon-button danger" data-action="restock-remove" aria-label="Remover item ${n}" title="Remover item">${icon("trash")}</button></div>`;
 }
 
 function restockBody(ctx) {
@@ -176,12 +198,36 @@ function choose(ctx, id, button) {
   recompute(ctx, form);
 }
 
+/** The row of a control, with its number, its search and the products the search finds. */
+function pickerOf(ctx, element) {
+  const row = /** @type {HTMLElement | null} */ (element.closest(".restock-row"));
+  const input = /** @type {HTMLInputElement | null | undefined} */ (row?.querySelector("input[type='search']"));
+  if (!row || !input) return null;
+  const found = matching(restockCatalogue(ctx.rules, ctx.state), input.value);
+  const part = (selector) => /** @type {HTMLElement} */ (row.querySelector(selector));
+  return { row, n: row.dataset.row ?? "", found, current: row.dataset.product ?? "", part };
+}
+
 function search(ctx, input) {
-  const row = /** @type {HTMLElement | null} */ (input.closest(".restock-row"));
-  if (!row) return;
-  const results = resultButtons(restockCatalogue(ctx.rules, ctx.state), input.value, row.dataset.product ?? "");
-  draw(/** @type {HTMLElement} */ (row.querySelector(".restock-results")), html`${results}`);
-  /** @type {HTMLElement} */ (row.querySelector(".picker-none")).hidden = results.length > 0;
+  const picker = pickerOf(ctx, input);
+  if (!picker) return;
+  const { buttons, more } = firstResults(picker.found, picker.n, picker.current);
+  draw(picker.part(".restock-results"), html`${buttons}`);
+  draw(picker.part(".picker-more"), more);
+  picker.part(".picker-none").hidden = picker.found.length > 0;
+}
+
+/** Lists the next page of a picker's results. */
+function showMoreResults(ctx, element) {
+  const picker = pickerOf(ctx, element);
+  if (!picker) return;
+  const { found, current } = picker;
+  showMore(
+    resultsList(picker.n),
+    picker.part(".restock-results"),
+    found.length,
+    (from, to) => html`${resultButtons(found.slice(from, to), current)}`,
+  );
 }
 
 function togglePayment(ctx, box) {
@@ -245,6 +291,7 @@ export const actions = {
   "restock-add": (ctx) => addRow(ctx, false),
   "restock-new": (ctx) => addRow(ctx, true),
   "restock-choose": (ctx, id, element) => choose(ctx, id, element),
+  "restock-more": (ctx, _id, element) => showMoreResults(ctx, element),
   "restock-open": (ctx, _id, element) => {
     const input = /** @type {HTMLInputElement | null} */ (
       element.closest("details")?.querySelector("input[type='search']") ?? null
