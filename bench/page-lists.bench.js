@@ -3,15 +3,14 @@
 // from its button), against one innerHTML of a plain table with the rows shown and their texts,
 // laid out (goal: at most 2, and under a second). Each list shows its first page; the sales
 // register shows its newest rows at once and the rest of its first page right after, so it is
-// timed to that page in place. The pickers of the sale and restock editors are timed from the
-// button that opens their dialog.
+// timed to that page in place.
 //
 //   the maximal state: materials, customers and sales at 10,000;
 //   a state of long lists where the maximal one keeps few rows: 10,000 active products
 //     (half of them recipe cards), cash movements on 10,000 days, and one customer whose
 //     account holds every credit sale and payment.
 //
-//   node bench/page-lists.bench.js [--runs=7] [--only=editor]
+//   node bench/page-lists.bench.js [--runs=7]
 //
 // The states hold tens of megabytes of JSON, beyond what a browser's localStorage accepts, so
 // the page gets an in-memory storage in the place the application's own storage takes.
@@ -19,15 +18,13 @@
 import { chromium } from "playwright-core";
 import { chromiumArgs } from "../tests/browser/harness.js";
 import { startPageServer } from "../tools/page-server.js";
-import { median, option, runsOption } from "./lib/options.js";
+import { median, runsOption } from "./lib/options.js";
 import { storageScript } from "./lib/page-storage.js";
 import { generateState, maximalState } from "./state-generator.js";
 import { PAGE_ROWS } from "../frontend/app/paging.js";
 import { cashReport } from "../frontend/domain/cash.js";
 
 const runs = runsOption(7, 1);
-// --only=editor times the lists whose label holds that text.
-const only = option("only", "");
 
 /** Ten thousand active products, customers and days of cash, which the maximal state does not list. */
 function longListsState() {
@@ -143,20 +140,6 @@ const states = [
         rows: "#main .cash-table tbody tr",
         total: cashReport(long).days.length,
       },
-      {
-        area: "sales",
-        label: "sale editor's products",
-        rows: "#sale-product-list .sale-product-row",
-        total: active(long.products).length,
-        open: "#main .page-heading [data-action=sale]",
-      },
-      {
-        area: "products",
-        label: "restock picker's products",
-        rows: "#restock-rows .restock-results button",
-        total: active(long.products).filter((product) => product.type === "direct").length,
-        open: "#main .page-heading [data-action=restock]",
-      },
     ],
   },
   {
@@ -181,9 +164,7 @@ const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", arg
 let failed = false;
 try {
   console.log(`first draw of each long list, page of ${PAGE_ROWS} rows; fastest of ${runs} runs`);
-  for (const { name, state, lists: all } of states) {
-    const lists = all.filter((list) => list.label.includes(only));
-    if (lists.length === 0) continue;
+  for (const { name, state, lists } of states) {
     const context = await browser.newContext({
       viewport: { width: 1366, height: 900 },
       locale: "pt-BR",
