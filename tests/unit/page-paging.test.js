@@ -40,3 +40,11 @@ test("the line is drawn only while rows are left, its button naming the list's a
   assert.match(markup, /<span id="account-sales-more-status" role="status">Exibindo 200 de 201 compras\.<\/span>/);
   assert.match(markup, /data-action="account-sales-more" data-id="c&lt;1&gt;">Mostrar mais 1 compra</);
 });
+
+test("lists of one kind, each named its own way, share the action of their button", () => {
+  const picker = { name: "restock-results-3", action: "restock-more", one: "produto", many: "produtos" };
+  const markup = String(moreHTML(picker, 200, 5_000, "3"));
+  assert.match(markup, /id="restock-results-3-more"/);
+  assert.match(markup, /id="restock-results-3-more-status"/);
+  assert.match(markup, /data-action="restock-more" data-id="3">Mostrar mais 200 produtos</);
+});

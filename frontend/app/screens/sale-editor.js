@@ -491,7 +491,8 @@ function wireEditor(ctx, sale, rows, book) {
     if (target.classList.contains("sale-tick")) {
       enableRow(target.closest(".sale-product-row"));
       preview();
-      relist(true);
+      // Ticking changes what passes only under "Só selecionados".
+      if (onlySelected) relist(true);
     } else if (target.classList.contains("sale-origin")) preview();
     else if (target === $("sale-manual")) manualToggled(true);
     else if (target === $("sale-delivery")) deliveryChanged();
