@@ -147,7 +147,7 @@ test("ten thousand products in the sale editor: pages by keyboard, a search over
   assert.deepEqual(await shown(), ["Produto 9999"]);
   assert.equal(await page.$("#sale-product-more"), null);
   await page.check('[aria-label="Selecionar Produto 9999"]');
-  await page.fill('[aria-label="Quantidade de Produto 9999"]', "3");
+  await page.fill('[aria-label="Quantidade de Produto 9999"]', "três");
   await page.selectOption('[aria-label="Origem de Produto 9999"]', "shelf");
   await page.fill("#sale-search", "");
   assert.deepEqual((await shown()).slice(198), ["Produto 198", "Produto 199", "Produto 9999"]);
@@ -169,6 +169,12 @@ test("ten thousand products in the sale editor: pages by keyboard, a search over
   assert.equal(await page.isHidden(".sale-product-row[data-product-id='product-9999']"), true);
   assert.equal(await page.textContent("#selected-count"), "1 selecionado");
 
+  // Its quantity refused, the search gives way so the refusal shows beside it.
+  await page.click("#sale-form button[type=submit]");
+  assert.equal(await focusedLabel(page), "Quantidade de Produto 9999");
+  assert.equal(await page.inputValue("#sale-search"), "");
+  assert.equal(await page.isVisible("#form-error"), true);
+  await page.fill('[aria-label="Quantidade de Produto 9999"]', "3");
   await page.click("#sale-form button[type=submit]");
   assert.equal(await toastText(page), "Venda registrada.");
   const sale = (await storedState(page)).sales.at(-1);

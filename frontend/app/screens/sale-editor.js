@@ -315,38 +315,46 @@ function wireEditor(ctx, sale, rows, book) {
     return made;
   }
 
-  // Draws the first `shown` rows that pass the search and the toggle, and every ticked row (out
-  // of sight when they do not pass). `keep` leaves the rows drawn in place: a row ticked or
-  // unticked, or a page more, moves nothing under the user's eyes.
-  function relist(keep) {
-    if (rows.length === 0) return;
+  /**
+   * Draws the first `shown` rows that pass the search and the toggle, and every ticked row (out
+   * of sight when it does not pass). After a search every other row goes; a row ticked or a page
+   * more ("tick", "more") leaves the rows drawn in place, so nothing moves under the user's eyes.
+   * A page more below every row drawn is appended, so each page costs what its own rows cost.
+   * @param {"search" | "tick" | "more"} why
+   * @returns {number[]} the indices of the rows drawn anew
+   */
+  function relist(why) {
+    if (rows.length === 0) return [];
     const made = choices();
     const tickedRows = new Set([...made].filter(([, choice]) => choice.ticked).map(([index]) => index));
     const query = $("sale-search").value.trim().toLocaleLowerCase("pt-BR");
-    const kept = keep ? new Set(made.keys()) : undefined;
+    const kept = why === "search" ? undefined : new Set(made.keys());
     const listing = listedRows(rows, { query, onlySelected, ticked: tickedRows, shown, kept });
-    update(list, listHTML(rows, listing, made));
+    const added = listing.drawn.filter(({ index }) => !made.has(index));
+    const lastDrawn = [...made.keys()].reduce((last, index) => Math.max(last, index), -1);
+    if (why === "more" && added.every(({ index }) => index > lastDrawn)) {
+      drawAfter(list, html`${added.map(({ index, hidden }) => rowHTML(rows[index], index, undefined, hidden))}`);
+    } else {
+      update(list, listHTML(rows, listing, made));
+    }
     update($("sale-product-paging"), moreHTML(PRODUCTS, listing.visible, listing.matches));
     rowElements().forEach(enableRow);
+    return added.map(({ index }) => index);
   }
 
   // A new search, or the toggle, lists the first page of what passes.
   function search() {
     shown = PAGE_ROWS;
-    relist(false);
+    relist("search");
   }
 
   // The button keeps the focus while more remain; with the last page it goes, and the first row
   // just listed takes the focus.
   function showMoreProducts(button) {
-    const before = new Set(rowElements().map((row) => row.dataset.row));
     shown += PAGE_ROWS;
-    relist(true);
-    if (button.isConnected) return;
-    rowElements()
-      .find((row) => !row.hidden && !before.has(row.dataset.row))
-      ?.querySelector(".sale-tick")
-      .focus();
+    const [first] = relist("more");
+    if (button.isConnected || first === undefined) return;
+    list.querySelector(`.sale-product-row[data-row="${first}"] .sale-tick`)?.focus();
   }
 
   function enableRow(row) {
@@ -492,7 +500,7 @@ function wireEditor(ctx, sale, rows, book) {
       enableRow(target.closest(".sale-product-row"));
       preview();
       // Ticking changes what passes only under "Só selecionados".
-      if (onlySelected) relist(true);
+      if (onlySelected) relist("tick");
     } else if (target.classList.contains("sale-origin")) preview();
     else if (target === $("sale-manual")) manualToggled(true);
     else if (target === $("sale-delivery")) deliveryChanged();
@@ -547,10 +555,24 @@ function wireEditor(ctx, sale, rows, book) {
     return { rows, extras, fee, total, date };
   }
 
+  // A refused row out of sight of the search clears the search, so the refusal shows beside it.
+  function inSight(failure) {
+    const row = /** @type {any} */ (failure)?.field?.closest?.(".sale-product-row");
+    if (!row?.hidden) return;
+    $("sale-search").value = "";
+    search();
+  }
+
   ctx.onSubmit(() => {
     if (confirmed) return;
     if (!isManual() && ticked().length === 0) throw new Error(NOTHING_TICKED);
-    const checked = checkedNumbers();
+    let checked;
+    try {
+      checked = checkedNumbers();
+    } catch (failure) {
+      inSight(failure);
+      throw failure;
+    }
     const credit = creditCustomer();
     if (!credit) return;
     const input = orderInput({
