@@ -317,9 +317,11 @@ function wireEditor(ctx, sale, rows, book) {
 
   /**
    * Draws the first `shown` rows that pass the search and the toggle, and every ticked row (out
-   * of sight when it does not pass). After a search every other row goes; a row ticked or a page
-   * more ("tick", "more") leaves the rows drawn in place, so nothing moves under the user's eyes.
-   * A page more below every row drawn is appended, so each page costs what its own rows cost.
+   * of sight when it does not pass). After a search every other row goes, unless the whole list
+   * fits in a page: its rows stay drawn and the search only hides and shows them. A row ticked or
+   * a page more ("tick", "more") leaves the rows drawn in place, so nothing moves under the
+   * user's eyes. A page more below every row drawn is appended, so each page costs what its own
+   * rows cost.
    * @param {"search" | "tick" | "more"} why
    * @returns {number[]} the indices of the rows drawn anew
    */
@@ -328,17 +330,20 @@ function wireEditor(ctx, sale, rows, book) {
     const made = choices();
     const tickedRows = new Set([...made].filter(([, choice]) => choice.ticked).map(([index]) => index));
     const query = $("sale-search").value.trim().toLocaleLowerCase("pt-BR");
-    const kept = why === "search" ? undefined : new Set(made.keys());
+    const kept = why === "search" && rows.length > PAGE_ROWS ? undefined : new Set(made.keys());
     const listing = listedRows(rows, { query, onlySelected, ticked: tickedRows, shown, kept });
     const added = listing.drawn.filter(({ index }) => !made.has(index));
     const lastDrawn = [...made.keys()].reduce((last, index) => Math.max(last, index), -1);
-    if (why === "more" && added.every(({ index }) => index > lastDrawn)) {
-      drawAfter(list, html`${added.map(({ index, hidden }) => rowHTML(rows[index], index, undefined, hidden))}`);
+    if (added.length === 0 && listing.drawn.length === made.size) {
+      const hidden = new Map(listing.drawn.map((row) => [row.index, row.hidden]));
+      for (const row of rowElements()) row.hidden = hidden.get(Number(row.dataset.row)) ?? false;
     } else {
-      update(list, listHTML(rows, listing, made));
+      if (why === "more" && added.every(({ index }) => index > lastDrawn)) {
+        drawAfter(list, html`${added.map(({ index, hidden }) => rowHTML(rows[index], index, undefined, hidden))}`);
+      } else update(list, listHTML(rows, listing, made));
+      rowElements().forEach(enableRow);
     }
     update($("sale-product-paging"), moreHTML(PRODUCTS, listing.visible, listing.matches));
-    rowElements().forEach(enableRow);
     return added.map(({ index }) => index);
   }
 
