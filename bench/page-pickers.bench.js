@@ -2,9 +2,9 @@
 // sale editor (from the sales screen) and the restock editor (from the products screen), from
 // the click on their button to the dialog laid out. Each is timed on a state of 10,000 active
 // products (half of them resale products, the ones a restock offers) against the same editor
-// on a state of one page of products, everything else alike (10,000 customers, sales and days
-// of cash), in two pages timed in turn (goal: at most 1.5; the pickers draw one page of rows
-// however long the list).
+// on a state of two pages of products, whose pickers list a full page too, everything else
+// alike (10,000 customers, sales and days of cash), in two pages timed in turn (goal: at most
+// 1.5; the pickers draw one page of rows however long the list).
 //
 //   node bench/page-pickers.bench.js [--runs=7]
 //
@@ -21,6 +21,7 @@ import { PAGE_ROWS } from "../frontend/app/paging.js";
 
 const runs = runsOption(7, 1);
 const GOAL = 1.5;
+const FEW = 2 * PAGE_ROWS;
 
 /** A business with `products` active products and long lists of everything else. */
 function stateWith(products) {
@@ -89,8 +90,8 @@ const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", arg
 let failed = false;
 try {
   const long = await openPage(browser, server, stateWith(10_000));
-  const short = await openPage(browser, server, stateWith(PAGE_ROWS));
-  console.log(`opening an editor: 10,000 products against ${PAGE_ROWS}; fastest of ${runs} runs, each page in turn`);
+  const short = await openPage(browser, server, stateWith(FEW));
+  console.log(`opening an editor: 10,000 products against ${FEW}; fastest of ${runs} runs, each page in turn`);
   for (const editor of editors) {
     const times = { long: [], short: [] };
     let listed = { long: 0, short: 0 };
@@ -110,7 +111,7 @@ try {
     const pass = ratio <= GOAL;
     failed ||= !pass;
     console.log(
-      `  ${editor.label} (${listed.long} rows listed of 10,000 products; ${listed.short} of ${PAGE_ROWS})`.padEnd(70) +
+      `  ${editor.label} (${listed.long} rows listed of 10,000 products; ${listed.short} of ${FEW})`.padEnd(70) +
         `${drawn.toFixed(1).padStart(8)} ms   against ${floor.toFixed(1).padStart(7)} ms   ratio ${ratio.toFixed(2)}   (goal ≤ ${GOAL}) ${pass ? "ok" : "MISSED"}` +
         `   medians ${median(times.long).toFixed(1)} / ${median(times.short).toFixed(1)} ms`,
     );
