@@ -226,6 +226,10 @@ function wireEditor(ctx, sale, rows, book) {
   const errorLine = $("form-error");
   let onlySelected = false;
   let shown = PAGE_ROWS;
+  // What the user made of every row drawn so far, by index: a row of the edited sale unticked,
+  // then out of the list after a search, comes back unticked.
+  /** @type {Map<number, Choice>} */
+  const remembered = new Map();
   let confirmed = false;
   let extraCounter = form.querySelectorAll(".sale-extra-row").length;
 
@@ -328,6 +332,7 @@ function wireEditor(ctx, sale, rows, book) {
   function relist(why) {
     if (rows.length === 0) return [];
     const made = choices();
+    for (const [index, choice] of made) remembered.set(index, choice);
     const tickedRows = new Set([...made].filter(([, choice]) => choice.ticked).map(([index]) => index));
     const query = $("sale-search").value.trim().toLocaleLowerCase("pt-BR");
     const kept = why === "search" && rows.length > PAGE_ROWS ? undefined : new Set(made.keys());
@@ -339,8 +344,11 @@ function wireEditor(ctx, sale, rows, book) {
       for (const row of rowElements()) row.hidden = hidden.get(Number(row.dataset.row)) ?? false;
     } else {
       if (why === "more" && added.every(({ index }) => index > lastDrawn)) {
-        drawAfter(list, html`${added.map(({ index, hidden }) => rowHTML(rows[index], index, undefined, hidden))}`);
-      } else update(list, listHTML(rows, listing, made));
+        drawAfter(
+          list,
+          html`${added.map(({ index, hidden }) => rowHTML(rows[index], index, remembered.get(index), hidden))}`,
+        );
+      } else update(list, listHTML(rows, listing, remembered));
       rowElements().forEach(enableRow);
     }
     update($("sale-product-paging"), moreHTML(PRODUCTS, listing.visible, listing.matches));
