@@ -5,6 +5,7 @@
 // so program texts and stored texts go in alike: `button(product.name, …)`
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
+import { decimalFormat } from "../domain/decimal-format.js";
 import { displayName } from "../domain/names.js";
 import { Markup, html, raw } from "./markup.js";
 
@@ -13,8 +14,8 @@ export { number, percent, percentPoints } from "./numbers.js";
 
 const MISSING = "—";
 
-const currencyFormat = new Intl.NumberFormat("pt-BR", { style: "currency", currency: "BRL" });
-const dayFormat = new Intl.DateTimeFormat("pt-BR", { day: "2-digit", month: "2-digit", year: "numeric" });
+const currencyFormat = decimalFormat({ style: "currency" });
+const twoDigits = (/** @type {number} */ n) => String(n).padStart(2, "0");
 
 /** An amount in reais as "R$ 1.234,56" (non-breaking space); null gives "—". */
 export function cash(amount) {
@@ -34,7 +35,8 @@ export function name(text) {
 export function day(dateText) {
   if (!dateText) return MISSING;
   const date = new Date(`${dateText}T12:00:00`);
-  return Number.isNaN(date.getTime()) ? MISSING : dayFormat.format(date);
+  if (Number.isNaN(date.getTime())) return MISSING;
+  return `${twoDigits(date.getDate())}/${twoDigits(date.getMonth() + 1)}/${date.getFullYear()}`;
 }
 
 /** An icon: an empty element that the page's style sheet paints as `i-<name>`, hidden from assistive technology. */

@@ -33,7 +33,9 @@ export const REDRAW_MEASURE = "quintara-redraw";
 // The query the host adds when it loads the page again after its process ended.
 export const RESTARTED_QUERY = "restarted";
 
-const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "2-digit", hour12: false });
+// "10:42", as the status line tells when the data was saved.
+const twoDigits = (/** @type {number} */ n) => String(n).padStart(2, "0");
+const clockTime = (/** @type {Date} */ date) => `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
 
 /**
  * Starts the page: makes the store, loads the active business, attaches the listeners and
@@ -188,7 +190,7 @@ export function startPage({
       });
     }
     state = next;
-    lastSave = timeFormat.format(now());
+    lastSave = clockTime(now());
     if (options.keepView) {
       const focused = document.activeElement;
       const description = describeControl(focused);
@@ -235,7 +237,7 @@ export function startPage({
       });
     }
     state = next;
-    lastSave = timeFormat.format(now());
+    lastSave = clockTime(now());
     views.delete(page);
     render();
     return next;

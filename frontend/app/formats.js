@@ -2,14 +2,11 @@
 // the two ways of comparing names in a search, and the reading of a typed number the way a
 // Brazilian user means it.
 
-const quantityFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 3 });
-const costPerUseFormat = new Intl.NumberFormat("pt-BR", {
-  style: "currency",
-  currency: "BRL",
-  minimumFractionDigits: 2,
-  maximumFractionDigits: 4,
-});
-const wholeFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 0 });
+import { decimalFormat } from "../domain/decimal-format.js";
+
+const quantityFormat = decimalFormat({ maximumFractionDigits: 3 });
+const costPerUseFormat = decimalFormat({ style: "currency", minimumFractionDigits: 2, maximumFractionDigits: 4 });
+const wholeFormat = decimalFormat({ maximumFractionDigits: 0 });
 
 /** A quantity with thousands "." and decimal "," and at most three decimals (1.234,5). */
 export function quantity(value) {
@@ -92,8 +89,8 @@ export function readNumberOrNull(text) {
   }
 }
 
-const typedAmountFormat = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-const typedNumberFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4 });
+const typedAmountFormat = decimalFormat({ minimumFractionDigits: 2, maximumFractionDigits: 2 });
+const typedNumberFormat = decimalFormat({ maximumFractionDigits: 4 });
 
 /**
  * A stored amount as a money field shows it for editing ("1.250,00"), in the form `readNumber`

@@ -2,14 +2,12 @@
 // the decimals the value needs (at most two): "30%", "12,5%", "30,25%". Every screen shows a
 // percentage through this one module, so a fee, the goal and a margin read alike everywhere.
 
+import { decimalFormat } from "../domain/decimal-format.js";
+
 const MISSING = "—";
 
 // "negative": a value that rounds to zero shows "0", never "-0".
-// (The type library predates that option, hence the cast.)
-const numberFormat = new Intl.NumberFormat(
-  "pt-BR",
-  /** @type {any} */ ({ maximumFractionDigits: 2, signDisplay: "negative" }),
-);
+const numberFormat = decimalFormat({ maximumFractionDigits: 2, signDisplay: "negative" });
 
 function present(value) {
   return value !== null && value !== undefined && value !== "" && Number.isFinite(Number(value));

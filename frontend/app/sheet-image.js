@@ -86,13 +86,16 @@ const FONTS = {
   row: { size: 23, weight: 400, gap: 8 },
 };
 
-const segmenter =
-  typeof Intl.Segmenter === "function" ? new Intl.Segmenter("pt-BR", { granularity: "grapheme" }) : null;
+// Built on first use: the engine loads its text-breaking data for it, which the first screen
+// does not need.
+/** @type {Intl.Segmenter | null | undefined} */
+let segmenter;
 const OPENERS = new Set(["\u2066", "\u2067", "\u2068"]);
 const CLOSER = "\u2069";
 
 /** @param {string} text */
 function graphemes(text) {
+  segmenter ??= typeof Intl.Segmenter === "function" ? new Intl.Segmenter("pt-BR", { granularity: "grapheme" }) : null;
   return segmenter ? Array.from(segmenter.segment(text), (part) => part.segment) : Array.from(text);
 }
 

@@ -2,7 +2,9 @@
 // "2 vendas", "0 vendas", "1.234 vendas". Brazilian usage puts zero and fractions in the plural;
 // only one (or minus one) takes the singular.
 
-const countFormat = new Intl.NumberFormat('pt-BR', { maximumFractionDigits: 2 });
+import { decimalFormat } from './decimal-format.js';
+
+const countFormat = decimalFormat({ maximumFractionDigits: 2 });
 
 /** Whether `count` takes the singular form. */
 export function isSingular(count) {

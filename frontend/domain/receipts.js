@@ -3,6 +3,7 @@
 // plain-text form for a message; the page lays the same content out for print and as an image.
 // Nothing here is a fiscal document, and every receipt says so.
 
+import { decimalFormat } from './decimal-format.js';
 import { brCode } from './pix.js';
 import { isolated } from './names.js';
 import { paymentMethods, toCentavos, fromCentavos } from './money-and-dates.js';
@@ -256,7 +257,8 @@ function sortProducts(products, order) {
 
 // ---------------------------------------------------------------- plain text
 
-const currency = new Intl.NumberFormat('pt-BR', { style: 'currency', currency: 'BRL' });
+const currency = decimalFormat({ style: 'currency' });
+const unitsFormat = decimalFormat();
 
 /** An amount as "R$ 1.234,56". */
 export function reais(amount) {
@@ -270,7 +272,7 @@ export function day(date) {
 
 /** A quantity the Brazilian way: "1.000". */
 export function units(quantity) {
-  return quantity.toLocaleString('pt-BR');
+  return unitsFormat.format(quantity);
 }
 
 /** @typedef {{kind: 'item' | 'sum' | 'total' | 'info', label: string, value: string}} ReceiptRow */

@@ -406,14 +406,23 @@ async function snapshotFirst(bridge, progress) {
   progress.done();
 }
 
-const whenFormat = new Intl.DateTimeFormat("pt-BR", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-  hour: "2-digit",
-  minute: "2-digit",
-  hour12: false,
-});
+// Built on first use, not while the page starts: the engine's first date formatter costs it
+// tens of milliseconds of locale set-up.
+/** @type {Intl.DateTimeFormat | undefined} */
+let whenFormat;
+
+/** @param {number} takenAt */
+function when(takenAt) {
+  whenFormat ??= new Intl.DateTimeFormat("pt-BR", {
+    day: "2-digit",
+    month: "2-digit",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+    hour12: false,
+  });
+  return whenFormat.format(new Date(takenAt));
+}
 
 /** The snapshot list's markup: date and time, number of businesses, and its restore button. */
 export function snapshotsHTML(listing) {
@@ -421,7 +430,7 @@ export function snapshotsHTML(listing) {
     const count = Number.isInteger(snapshot.businesses)
       ? counted(snapshot.businesses, "negócio", "negócios")
       : "Ilegível";
-    return html`<tr><td>${whenFormat.format(new Date(snapshot.takenAt))}</td><td class="num">${count}</td><td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${snapshot.id}">Restaurar</button></td></tr>`;
+    return html`<tr><td>${when(snapshot.takenAt)}</td><td class="num">${count}</td><td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${snapshot.id}">Restaurar</button></td></tr>`;
   });
   const problem = listing.problem && html`<p class="form-tip">${listing.problem}</p>`;
   if (rows.length === 0) return html`${problem}<p class="muted">${NO_SNAPSHOTS}</p>`;

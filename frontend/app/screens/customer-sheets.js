@@ -5,6 +5,7 @@
 
 import { cash, html } from "../builders.js";
 import { draw } from "../draw.js";
+import { count } from "../formats.js";
 import { openDialog } from "./selling-dialog.js";
 import { accountingOf } from "./accountant-settings.js";
 import { COPY_FAILED, qrSvg } from "./payment-reminder.js";
@@ -105,7 +106,7 @@ export function priceListSheet(list, defaultLogo = "", limit = Infinity) {
 
 /** The line under a preview that shows only the first products. */
 export function previewLine(shownRows, listed) {
-  return `A prévia mostra os primeiros ${shownRows.toLocaleString("pt-BR")} de ${listed.toLocaleString("pt-BR")} produtos; a impressão e o texto trazem todos.`;
+  return `A prévia mostra os primeiros ${count(shownRows)} de ${count(listed)} produtos; a impressão e o texto trazem todos.`;
 }
 
 function tools(text) {

@@ -6,6 +6,7 @@
 
 import { html } from "../builders.js";
 import { ARCHIVED_LISTS } from "../../domain/archive-manifest.js";
+import { decimalFormat } from "../../domain/decimal-format.js";
 import { ARCHIVE_TITLE } from "./archive.js";
 
 export const PANEL_FROM = 0.5;
@@ -16,8 +17,8 @@ export const ARCHIVE_ADVICE = "arquive os períodos encerrados para continuar re
 export const NEW_BUSINESS_ADVICE = "salve um backup e cadastre um novo negócio para os próximos registros";
 export const LIMITS_TITLE = "Capacidade do negócio";
 
-const count = new Intl.NumberFormat("pt-BR");
-const megabytes = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+const count = decimalFormat();
+const megabytes = decimalFormat({ minimumFractionDigits: 1, maximumFractionDigits: 1 });
 
 /** "7.412 de 10.000" */
 function amountText(row) {

@@ -7,6 +7,7 @@ import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
 import { changedFields } from "../changed-fields.js";
 import { FieldError, checkAmount, checkCount, readField } from "../field-checks.js";
+import { decimalFormat } from "../../domain/decimal-format.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { sortedMaterials } from "./materials.js";
@@ -27,7 +28,7 @@ export const QUANTITY_MISSING =
   "Preencha “Quantidade comprada (unidades)”: com o valor total pago, informe também quantas unidades comprou.";
 export const NOT_FOUND = "Produto não encontrado.";
 
-const fourDecimals = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4, useGrouping: false });
+const fourDecimals = decimalFormat({ maximumFractionDigits: 4, useGrouping: false });
 
 const LISTS = {
   recipe: {
