@@ -20,7 +20,9 @@ const ctx = startPage({
   slots,
 });
 
-loadAfterFirstDraw(window, ["desktop-updater.js"]);
+// The later screens' document hands its tables over here.
+globalThis.QuintaraLater = Object.freeze({ arrive: screens.later.arrive });
+loadAfterFirstDraw(window, ["app-later.js", "desktop-updater.js"]);
 
 // The host takes its start-up snapshot while the page opens; a failure shows as a quiet line.
 window.setTimeout(() => screens.reportSnapshotProblem(ctx), 4000);
