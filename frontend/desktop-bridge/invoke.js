@@ -11,7 +11,8 @@ export const outsideDesktopMessage = 'Abra esta versão pelo aplicativo Quintara
  * @returns {Promise<unknown>}
  */
 export function invoke(command, args) {
-  const shell = globalThis.quintaraShell;
+  /** @type {{invoke?: (command: string, args: Record<string, unknown>) => Promise<unknown>} | undefined} */
+  const shell = /** @type {any} */ (globalThis).quintaraShell;
   if (typeof shell?.invoke !== 'function') {
     return Promise.reject(new Error(outsideDesktopMessage));
   }
