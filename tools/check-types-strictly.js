@@ -27,5 +27,6 @@ if (diagnostics.length > 0) {
     getNewLine: () => "\n",
   };
   process.stderr.write(ts.formatDiagnostics(diagnostics, host));
-  process.exit(1);
+  // Not process.exit: a long report written to a pipe would be cut off before it is all out.
+  process.exitCode = 1;
 }
