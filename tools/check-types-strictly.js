@@ -14,7 +14,12 @@ const inFolders = (/** @type {string} */ file) =>
 
 const { config } = ts.readConfigFile(path.join(root, "jsconfig.json"), ts.sys.readFile);
 const parsed = ts.parseJsonConfigFileContent(config, ts.sys, root, { noImplicitAny: true });
-const program = ts.createProgram({ rootNames: parsed.fileNames.filter(inFolders), options: parsed.options });
+// The declarations of the page's globals (frontend/*.d.ts) hold for every file, wherever it lies.
+const declarations = (/** @type {string} */ file) => file.endsWith(".d.ts");
+const program = ts.createProgram({
+  rootNames: parsed.fileNames.filter((file) => inFolders(file) || declarations(file)),
+  options: parsed.options,
+});
 const diagnostics = program
   .getSourceFiles()
   .filter((file) => inFolders(file.fileName))

@@ -152,6 +152,17 @@
  *           the KPI builder with the profile's kpiIcons applied
  */
 
+/**
+ * A screen's handler of a `data-action` click: the element carrying the action and its `data-id`.
+ * @typedef {(ctx: ScreenContext, id: string, element: HTMLElement, event: Event) => unknown} ScreenAction
+ */
+
+/**
+ * A screen's handler of a `data-input` or `data-change` control's event. The control is an input,
+ * or a select or text area, which are read through the members they share with it.
+ * @typedef {(ctx: ScreenContext, element: HTMLInputElement, event: Event) => unknown} ScreenInput
+ */
+
 /** Names every ScreenContext carries, in the order documented above. */
 export const contextMembers = Object.freeze([
   "state",

@@ -11,8 +11,7 @@ export const outsideDesktopMessage = 'Abra esta versão pelo aplicativo Quintara
  * @returns {Promise<unknown>}
  */
 export function invoke(command, args) {
-  /** @type {{invoke?: (command: string, args: Record<string, unknown>) => Promise<unknown>} | undefined} */
-  const shell = /** @type {any} */ (globalThis).quintaraShell;
+  const shell = globalThis.quintaraShell;
   if (typeof shell?.invoke !== 'function') {
     return Promise.reject(new Error(outsideDesktopMessage));
   }

@@ -10,6 +10,10 @@ import { EARLIEST_DATE, FieldError } from "../field-checks.js";
 import { messageOf, remedyOf } from "../failure.js";
 import { exportBackup } from "./backup.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const ARCHIVE_TITLE = "Arquivar períodos encerrados";
 export const ARCHIVE_KICKER = "PERÍODOS ENCERRADOS";
 export const OPEN_CREDIT_STAYS = "O fiado em aberto continua ativo";
@@ -210,13 +214,16 @@ export function problemsLine(view) {
   return html`<p class="archive-problems muted" role="status">${view.problems.join(" ")}</p>`;
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "archive-open": (ctx) => openArchiveDialog(ctx),
   "archive-backup": (ctx) => backUpFromDialog(ctx),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = { "archive-cutoff": previewChanged };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = {
   "archive-skip-backup": (ctx, element) => archiveButtonFollows(element.form),
 };

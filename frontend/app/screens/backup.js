@@ -13,6 +13,9 @@ import { counted, plural } from "../../domain/counts.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 import { ARCHIVED_VERSION } from "../../domain/archive-manifest.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export { BACKUP_KIND, BACKUP_MAX_BYTES };
 
 export const SAVED = "Backup de todos os negócios salvo.";
@@ -472,6 +475,7 @@ export async function onImportFile(ctx, input, _event, bridge = globalThis.Quint
   }
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   export: (ctx) => exportBackup(ctx),
   import: (ctx) => ctx.document.getElementById("import-file")?.click(),

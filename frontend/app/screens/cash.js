@@ -11,6 +11,9 @@ import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 import { counted, plural } from "../../domain/counts.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const ENTRY_NOT_FOUND = "Lançamento não encontrado.";
 
 /** The day a year after `today` (YYYY-MM-DD): entries beyond it are planned too far to be sure. */
@@ -240,6 +243,7 @@ export function deleteCashEditor(ctx, id) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "cash-entry": (ctx) => cashEditor(ctx),
   "cash-day": (ctx, date) => cashDayEditor(ctx, date),

@@ -12,6 +12,9 @@ import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { creditStatus, extrasHTML, originLabel } from "./sales-presentations.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const NOTHING_OWED = "Este cliente não tem saldo pendente.";
 export const PAYMENT_NOT_FOUND = "Pagamento não encontrado.";
@@ -221,6 +224,7 @@ export function creditPaymentCorrection(ctx, id, restore) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "customer-ledger": (ctx, id) => customerLedger(ctx, id),
   "customer-sale": (ctx, id) => openSaleEditor(ctx, undefined, id),

@@ -25,6 +25,9 @@ import {
 } from "../../domain/receipts.js";
 import { displayName, isolatedParts } from "../../domain/names.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const TEXT_COPIED = "Texto copiado. Cole no aplicativo de mensagens do cliente.";
 export const IMAGE_SAVED = "Imagem salva.";
 export const NO_PRODUCTS = messages.noProducts;
@@ -242,6 +245,7 @@ async function saveImage(ctx, bridge = globalThis.QuintaraDesktop) {
   if ((await bridge.saveImage(await pngBase64(canvas))) === true) ctx.toast(IMAGE_SAVED);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "sale-receipt": (ctx, id) => saleReceiptDialog(ctx, id),
   "payment-receipt": (ctx, id) => paymentReceiptDialog(ctx, id),

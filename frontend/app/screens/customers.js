@@ -8,6 +8,9 @@ import { moreHTML, showMore, shownCount } from "../paging.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const CUSTOMER_OWES = "Este cliente tem saldo pendente. Quite ou corrija a conta antes de excluir.";
 const OWES_TOOLTIP = "Cliente com saldo pendente: quite ou corrija a conta antes de excluir";
@@ -190,6 +193,7 @@ export function customerDeleteEditor(ctx, id) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "customer-new": (ctx) => customerEditor(ctx),
   "customer-edit": (ctx, id) => customerEditor(ctx, id),

@@ -9,6 +9,8 @@ import { limitsWarning } from "./limits.js";
 import { counted } from "../../domain/counts.js";
 import { periodReading, recentSales } from "./sales-presentations.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const OTHER_BUSINESS_NOTICE =
   "Este negócio tem cadastros próprios. Configure seus custos e registre seus produtos. Os dados ficam salvos neste aplicativo; use Salvar backup para guardar todos os negócios em um único JSON.";
 

@@ -13,6 +13,10 @@ import { nameKey } from "../../domain/names.js";
 import { counted } from "../../domain/counts.js";
 import { changedFields } from "../changed-fields.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
 export const NOT_FOUND = "Material não encontrado.";
@@ -244,6 +248,7 @@ export function deleteMaterialEditor(ctx, id) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   material: (ctx) => materialEditor(ctx),
   "edit-material": (ctx, id) => materialEditor(ctx, id),
@@ -252,6 +257,7 @@ export const actions = {
   "material-more": (ctx) => showMoreMaterials(ctx),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "material-search": (ctx, element) => filterMaterials(ctx, element),
 };

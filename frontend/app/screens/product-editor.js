@@ -11,6 +11,10 @@ import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { sortedMaterials } from "./materials.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const NAME_EMPTY = "Informe o nome do produto.";
 export const NAME_TAKEN = "Já existe um produto com esse nome.";
 export const EXTRA_WITHOUT_MATERIAL = "Selecione o material de cada custo adicional ou remova as linhas vazias.";
@@ -403,6 +407,7 @@ function pickerClick(ctx, event) {
   if (box && /** @type {HTMLSelectElement} */ (box).value) choose(ctx, box, true);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   product: (ctx) => productEditor(ctx),
   recipe: (ctx) => productEditor(ctx, "", true),
@@ -415,11 +420,13 @@ export const actions = {
   },
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "product-preview": (ctx) => refresh(ctx),
   "picker-search": (_ctx, element) => filterPicker(element),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = {
   "product-preview": (ctx) => refresh(ctx),
   "picker-choose": (ctx, element) => choose(ctx, element),

@@ -9,6 +9,10 @@ import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
 import { counted } from "../../domain/counts.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const STEPPED = "Quantidade atualizada e salva.";
 export const PRODUCT_GONE = "Produto não encontrado.";
 export const RECIPE_GONE = "Ficha não encontrada.";
@@ -286,6 +290,7 @@ function showMoreRecipes(ctx) {
 
 export const recipes = { render: renderRecipes };
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "delete-product": (ctx, id) => deleteProductEditor(ctx, id),
   "delete-recipe": (ctx, id) => deleteRecipeEditor(ctx, id),
@@ -296,11 +301,13 @@ export const actions = {
   "recipe-more": (ctx) => showMoreRecipes(ctx),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "product-search": (ctx, element) => redrawTable(ctx, { search: element.value }),
   "recipe-search": (ctx, element) => filterRecipes(ctx, element),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = {
   "product-filter": (ctx, element) => redrawTable(ctx, { filter: element.value }),
 };

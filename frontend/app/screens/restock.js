@@ -9,6 +9,10 @@ import { count, foldName, quantity, readNumberOrNull } from "../formats.js";
 import { checkAmount, checkCount, checkDate } from "../field-checks.js";
 import { MAX, PURCHASE_ROW_LIMIT } from "../../domain/limits.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const NEW_PRODUCT = "__new__";
 export const ROW_WITHOUT_PRODUCT = "Selecione o produto de cada item ou remova as linhas vazias.";
 export const SAVED_PAID = "Reposição salva e pagamento lançado no Caixa diário.";
@@ -240,6 +244,7 @@ export function restockEditor(ctx) {
   }
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   restock: (ctx) => restockEditor(ctx),
   "restock-add": (ctx) => addRow(ctx, false),
@@ -261,6 +266,7 @@ export const actions = {
   },
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "restock-totals": (ctx) => {
     const form = openForm(ctx);
@@ -273,6 +279,7 @@ export const inputs = {
   },
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = {
   "restock-paid-now": (ctx, element) => togglePayment(ctx, element),
 };

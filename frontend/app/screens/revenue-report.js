@@ -12,6 +12,10 @@ import { checkAmount } from "../field-checks.js";
 import { showRefusal } from "../field-refusal.js";
 import { typedAmount } from "../formats.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const INVOICED_SAVED = "Valores com nota fiscal salvos.";
 export const FILE_SAVED = "Relatório salvo.";
 export const OVER_INVOICED =
@@ -138,6 +142,7 @@ async function saveReport(ctx, month, bridge = globalThis.QuintaraDesktop) {
   if (saved === true) ctx.toast(FILE_SAVED);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "revenue-report": (ctx) => revenueReport(ctx),
   "report-print": (ctx) => ctx.window.print(),
@@ -159,6 +164,8 @@ function monthTyped(ctx, element) {
   bindInvoicedForm(ctx, record, month);
 }
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = { "report-month": monthTyped };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = { "report-month": monthTyped };

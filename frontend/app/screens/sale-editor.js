@@ -14,6 +14,8 @@ import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
 // A business with no product yet: the list says where products come from.

@@ -5,12 +5,18 @@
 
 import { readNumberOrNull } from "../formats.js";
 
-/** Reais rounded to centavos, as the rules' `money` does. */
+/**
+ * Reais rounded to centavos, as the rules' `money` does.
+ * @param {unknown} value
+ */
 function money(value) {
   return Math.round((Number(value) + Number.EPSILON) * 100) / 100;
 }
 
-/** Whole centavos of an amount in reais. */
+/**
+ * Whole centavos of an amount in reais.
+ * @param {unknown} value
+ */
 function centavos(value) {
   return Math.round(Number(value) * 100);
 }
@@ -28,7 +34,10 @@ export function parseAmount(text) {
   return value === null || value < 0 ? NaN : value;
 }
 
-/** A number for an amount field: the amount, or "" when it is not above 0. */
+/**
+ * A number for an amount field: the amount, or "" when it is not above 0.
+ * @param {number} amount
+ */
 export function totalField(amount) {
   return amount > 0 ? money(amount) : "";
 }
@@ -78,7 +87,11 @@ export function startingBook(sale, items, start) {
   };
 }
 
-/** The fee the total counts: the fee field's number while Delivery is ticked, else 0. */
+/**
+ * The fee the total counts: the fee field's number while Delivery is ticked, else 0.
+ * @param {boolean} delivery
+ * @param {string | number} feeText
+ */
 export function countedFee(delivery, feeText) {
   if (!delivery) return 0;
   const fee = parseAmount(feeText);
@@ -122,6 +135,7 @@ export function movedTotal({ manualTotal, total, before, after }) {
  * @param {{description: string, amount: string | number}[]} form.extras the extras rows
  */
 export function orderInput(form) {
+  /** @type {import("../../domain/sales.js").OrderInput} */
   const input = {
     manual: form.manual,
     description: form.description,

@@ -5,6 +5,8 @@
 import { cash, day, empty, html, percent } from "../builders.js";
 import { archivedMark } from "./archive.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 const ORIGIN_LABELS = Object.freeze({ stock: "Estoque", shelf: "Prateleira" });
 
 /** The label of an item's origin; anything but stock or shelf was made to order. */

@@ -9,6 +9,9 @@ import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 
 // A register of thousands of sales shows its newest rows at once and the rest of its first page
@@ -208,6 +211,7 @@ function paymentChanged(ctx, select) {
   }
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   sale: (ctx) => openSaleEditor(ctx),
   "edit-sale": (ctx, id) => openSaleEditor(ctx, id),

@@ -11,6 +11,9 @@ import { limitsPanel } from "./limits.js";
 import { archivePanel } from "./archive.js";
 import { accountantPanel } from "./accountant-settings.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 // The refusals are the rule's; the names stay here for the screen's readers.
 export const EXPENSES_WITHOUT_REVENUE = messages.expensesWithoutRevenue;
 export const RATES_TOO_HIGH = messages.ratesTooHigh;
@@ -143,6 +146,7 @@ export function settingsEditor(ctx) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "settings-edit": (ctx) => settingsEditor(ctx),
   "expense-add": (ctx) => {
