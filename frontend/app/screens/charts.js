@@ -101,7 +101,8 @@ export function trendChartModel(rows) {
   const last = rows.slice(-TREND_DAYS);
   const n = last.length;
   const scale = Math.max(1, ...last.flatMap((row) => [row.entries, row.outflow])) * box.headroom;
-  const x = (/** @type {number} */ i) => (n === 1 ? box.left + box.plotWidth / 2 : box.left + (i * box.plotWidth) / (n - 1));
+  const x = (/** @type {number} */ i) =>
+    n === 1 ? box.left + box.plotWidth / 2 : box.left + (i * box.plotWidth) / (n - 1);
   const y = (/** @type {number} */ value) => box.zeroY - (value / scale) * box.plotHeight;
   const every = Math.max(1, Math.ceil(n / 5));
   const points = last.map((row, i) => ({
