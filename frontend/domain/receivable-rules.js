@@ -59,7 +59,7 @@ export const receivableRules = Object.freeze({
   restoreLastCash,
   daily,
   cashReport,
-  saveCustomer: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string} */ id) =>
+  saveCustomer: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string | undefined} */ id) =>
     saveCustomer(state, input, id, systemClock),
   deleteCustomer,
   restoreCustomer,
