@@ -53,7 +53,7 @@ export const receivableRules = Object.freeze({
   saleExtras,
   defaultDeliveryFee,
   setDefaultDeliveryFee,
-  saveCash: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string} */ id) =>
+  saveCash: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string | undefined} */ id) =>
     saveCash(state, input, id, systemClock),
   deleteCash,
   restoreLastCash,
