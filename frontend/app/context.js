@@ -158,9 +158,10 @@
  */
 
 /**
- * A screen's handler of a `data-input` or `data-change` control's event. The control is an input,
- * or a select or text area, which are read through the members they share with it.
- * @typedef {(ctx: ScreenContext, element: HTMLInputElement, event: Event) => unknown} ScreenInput
+ * A screen's handler of a `data-input` or `data-change` control's event. The page knows the control
+ * only as the element that carries the attribute; the handler's own function names the kind it
+ * reads (an input, a select).
+ * @typedef {(ctx: ScreenContext, element: any, event: Event) => unknown} ScreenInput
  */
 
 /** Names every ScreenContext carries, in the order documented above. */
