@@ -9,6 +9,17 @@ import { BACKUP_KIND } from '../domain/limits.js';
 
 export { BACKUP_KIND };
 
+/**
+ * A backup of every business, as validated: each business with its state, and its accounting
+ * record and archive records when it has them.
+ * @typedef {object} Backup
+ * @property {string} kind
+ * @property {number} version
+ * @property {string} exportedAt
+ * @property {string} activeId
+ * @property {{id: string, state: import('../domain/types.js').BusinessState, accounting?: unknown, archives?: {id: string, record: unknown}[]}[]} businesses
+ */
+
 export const INVALID_BACKUP = 'Este arquivo não é um backup válido de todos os negócios.';
 export const RESTORE_INTERRUPTED =
   'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup, feche o Quintara e abra-o de novo antes de continuar.';
@@ -18,7 +29,7 @@ export const RESTORE_INTERRUPTED =
  * structure is judged as a whole first; then each element completely (id, then
  * state) before the next, so the first broken element decides the message.
  * @param {any} backup a backup as read from its file
- * @returns {any}
+ * @returns {Backup}
  */
 export function validateBusinessBackup(backup) {
   validateBackupStructure(backup);
