@@ -154,14 +154,14 @@
 
 /**
  * A screen's handler of a `data-action` click: the element carrying the action and its `data-id`.
- * @typedef {(ctx: ScreenContext, id: string, element: HTMLElement, event: Event) => unknown} ScreenAction
+ * @typedef {(ctx: ScreenContext, id: string, element: HTMLElement, event: Event) => void | Promise<unknown>} ScreenAction
  */
 
 /**
  * A screen's handler of a `data-input` or `data-change` control's event. The page knows the control
  * only as the element that carries the attribute; the handler's own function names the kind it
  * reads (an input, a select).
- * @typedef {(ctx: ScreenContext, element: any, event: Event) => unknown} ScreenInput
+ * @typedef {(ctx: ScreenContext, element: any, event: Event) => void | Promise<unknown>} ScreenInput
  */
 
 /** Names every ScreenContext carries, in the order documented above. */

@@ -71,7 +71,7 @@ export function startPage({
   const screenTable = screens.screens ?? {};
   // "reload-data" loads the page again, reading every business afresh from storage: the remedy
   // when another window of the application changed the data this one holds.
-  /** @type {Readonly<Record<string, (ctx: any, id: string, element: HTMLElement, event: Event) => any>>} */
+  /** @type {Readonly<Record<string, import("./context.js").ScreenAction>>} */
   const actionTable = mergeActions(
     { close: () => editor.closeDialog(), "reload-data": () => window.location.reload() },
     screens.actions,

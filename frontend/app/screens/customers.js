@@ -33,7 +33,7 @@ export function fold(text) {
 /**
  * The customers kept by the search and the filter, in name order, with their balance and the
  * number of their credit sales (counted over `history`, the state with its archive years).
- * @param {any} rules @param {any} state @param {string} query @param {string} filter @param {any} [history]
+ * @param {Rules} rules @param {BusinessState} state @param {string} query @param {string} filter @param {BusinessState} [history]
  */
 export function keptCustomers(rules, state, query, filter, history = state) {
   const wanted = fold(query.trim());

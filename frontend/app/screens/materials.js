@@ -192,9 +192,9 @@ function materialFields(material) {
 
 /**
  * The material record the editor saves, or its refusal.
- * @param {any} rules
+ * @param {Rules} rules
  * @param {BusinessState} state
- * @param {any} previous the stored material, or null for a new one
+ * @param {Material | null | undefined} previous the stored material, or null for a new one
  * @param {{name: string, quantity: string, unit: string, total: string}} input the form's texts
  */
 export function materialRecord(rules, state, previous, input) {
@@ -211,7 +211,7 @@ export function materialRecord(rules, state, previous, input) {
   const unit = input.unit ? input.unit : null;
   /** @type {Record<string, any> & {id: string}} */
   const record = { id, name, quantity: amount, unit };
-  if (unit) record.useUnit = rules.units[unit].base;
+  if (unit) record.useUnit = rules.units[/** @type {import("../../domain/types.js").UnitCode} */ (unit)].base;
   else if (previous?.useUnit) record.useUnit = previous.useUnit;
   record.total = total;
   if (!record.unit && !record.useUnit) throw new FieldError(NO_UNIT, "unit");

@@ -280,9 +280,9 @@ function wholeCount(text, field) {
  * The state with the product the form describes, or the editor's refusal. The form's values
  * are read and checked here; the rule `saveProduct` gets, for a stored product, only the fields
  * that differ from the product the editor opened on.
- * @param {any} rules
+ * @param {Rules} rules
  * @param {BusinessState} state
- * @param {any} previous the stored product, or null
+ * @param {Product | null | undefined} previous the stored product, or null
  * @param {HTMLFormElement} form
  */
 export function productState(rules, state, previous, form) {

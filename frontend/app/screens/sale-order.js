@@ -5,6 +5,9 @@
 
 import { readNumberOrNull } from "../formats.js";
 
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {import("../../domain/types.js").SaleItem} SaleItem */
+
 /**
  * Reais rounded to centavos, as the rules' `money` does.
  * @param {unknown} value
@@ -63,8 +66,8 @@ export function extrasOf(rows) {
 /**
  * The earlier discount (negative) or surcharge of an existing sale: what was charged beyond its
  * items at their recorded prices, its fee and its extras; 0 for a new sale.
- * @param {any} sale the stored sale, or undefined for a new one
- * @param {any[]} items its items (`saleItems` of the rules)
+ * @param {Sale | undefined} sale the stored sale, or undefined for a new one
+ * @param {SaleItem[]} items its items (`saleItems` of the rules)
  */
 export function priceAdjustment(sale, items) {
   if (!sale) return 0;
@@ -74,8 +77,8 @@ export function priceAdjustment(sale, items) {
 
 /**
  * The working values the editor starts with.
- * @param {any} sale the stored sale, or undefined for a new one
- * @param {any[]} items its items
+ * @param {Sale | undefined} sale the stored sale, or undefined for a new one
+ * @param {SaleItem[]} items its items
  * @param {{manual: boolean, delivery: boolean, fee: number}} start the form's first values
  */
 export function startingBook(sale, items, start) {

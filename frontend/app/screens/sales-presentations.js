@@ -9,6 +9,7 @@ import { archivedMark } from "./archive.js";
 /** @typedef {import("../context.js").Rules} Rules */
 /** @typedef {import("../context.js").BusinessState} BusinessState */
 /** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {{rules: Rules, state: BusinessState, archivedIds?: Set<string>}} SalesReading  what a sales table reads */
 /**
  * The rules' table of payment methods (code → label), or a list of [code, label] pairs or records.
  * @typedef {Readonly<Record<string, string>> | readonly ([string, string] | {value?: string, code?: string, label: string})[]} PaymentTable
@@ -143,9 +144,9 @@ function marginCell(rules, sale) {
 
 /**
  * The rows of the sales table for these sales, in the order given.
- * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
- * @param {any[]} sales
- * @param {{payment: (sale: any) => import("../markup.js").Markup, actions: (sale: any) => import("../markup.js").Markup}} [manage]
+ * @param {SalesReading} ctx
+ * @param {Sale[]} sales
+ * @param {{payment: (sale: Sale) => import("../markup.js").Markup, actions: (sale: Sale) => import("../markup.js").Markup}} [manage]
  */
 export function saleRows(ctx, sales, manage) {
   const { rules, state, archivedIds } = ctx;
@@ -161,10 +162,10 @@ export function saleRows(ctx, sales, manage) {
  * row actions, and no delivery line. The sales screen passes `manage` with the
  * markup of its two cells per sale: { payment: (sale) => html`<td>…</td>`, actions: (sale) => html`<td>…</td>` }.
  * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
- * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
- * @param {any[]} sales
+ * @param {SalesReading} ctx
+ * @param {Sale[]} sales
  * @param {number} [limit]
- * @param {{payment: (sale: any) => import("../markup.js").Markup, actions: (sale: any) => import("../markup.js").Markup}} [manage]
+ * @param {{payment: (sale: Sale) => import("../markup.js").Markup, actions: (sale: Sale) => import("../markup.js").Markup}} [manage]
  */
 export function recentSales(ctx, sales, limit, manage) {
   const ordered = [...sales].reverse();

@@ -96,7 +96,7 @@ function paymentChoice(rules, sale) {
  * The two management cells of a row: how it was paid, and its pencil and bin. An archived
  * sale shows how it was paid and its mark, with nothing to change. The sale `choosing` (the
  * one whose method the user is changing) has its select in place.
- * @param {{rules: any, state: any, archivedIds?: Set<string>}} reading
+ * @param {import("./sales-presentations.js").SalesReading} reading
  * @param {string} [choosing]
  */
 export function manageCells(reading, choosing = "") {
