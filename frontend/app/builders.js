@@ -90,12 +90,12 @@ export function empty(title, sub) {
  * (Markup), when given, replaces that one button by the screen's own group of buttons.
  */
 /**
- * @param {any} kicker
- * @param {any} title
- * @param {any} subtitle
+ * @param {unknown} kicker
+ * @param {unknown} title
+ * @param {unknown} subtitle
  * @param {string} [action]
- * @param {any} [actionLabel]
- * @param {any} [actions]
+ * @param {unknown} [actionLabel]
+ * @param {unknown} [actions]
  */
 export function heading(kicker, title, subtitle, action = "sale", actionLabel = "Nova venda", actions = null) {
   const group = actions ?? (action ? button(actionLabel, action, true, "plus") : null);
@@ -145,11 +145,11 @@ export function attributes(extra) {
 
 /**
  * One form field: a label over an input `#f-<name>`; `extra` as `attributes` reads it.
- * @param {any} label
+ * @param {unknown} label
  * @param {string} name
- * @param {any} [value]
+ * @param {unknown} [value]
  * @param {string} [type]
- * @param {any} [extra]
+ * @param {unknown} [extra]
  */
 export function field(label, name, value = "", type = "text", extra = "") {
   const id = `f-${name}`;

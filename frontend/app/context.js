@@ -120,9 +120,9 @@
  * @property {(title: string, html: Markup, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
- * @property {(label: any, name: string, value?: any, type?: string, extra?: any) => Markup} field
+ * @property {(label: unknown, name: string, value?: unknown, type?: string, extra?: unknown) => Markup} field
  *           One form field (label + input#f-<name>); `value` is escaped, `extra` goes in as is.
- * @property {(label: any) => Markup} formFoot   the error line `form-error` + Cancelar/submit
+ * @property {(label: unknown) => Markup} formFoot   the error line `form-error` + Cancelar/submit
  * @property {(handler: (form: HTMLFormElement) => void) => void} onSubmit
  *           Binds the first form of the dialog body. A throw writes its message to `form-error`
  *           and keeps the dialog open. The handler closes the dialog itself on success
@@ -148,7 +148,7 @@
  * @property {(result: OpenedBusiness) => void} useBusiness
  *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
  *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
- * @property {(label: any, value: any, note: any, icon: string, extra?: string) => Markup} kpi
+ * @property {(label: string, value: unknown, note: unknown, icon: string, extra?: string) => Markup} kpi
  *           the KPI builder with the profile's kpiIcons applied
  */
 
