@@ -18,6 +18,8 @@
 
 // A NUL has no form in markup: the parser drops it from content and turns it into U+FFFD in
 // attributes. It is shown as U+FFFD everywhere, so a field and the screen agree on what is there.
+/** @type {Record<string, string>} */
+/** @type {Record<string, string>} */
 const ESCAPES = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;", "\0": "\uFFFD" };
 const SPECIAL = /[&<>"'\0]/g;
 const HAS_SPECIAL = /[&<>"'\0]/;
@@ -56,13 +58,19 @@ function built(text) {
   return /** @type {Built} */ (/** @type {unknown} */ (new Markup(token, text)));
 }
 
-/** The text of a value with the five markup characters (and NUL) replaced; null and undefined give "". */
+/**
+ * The text of a value with the five markup characters (and NUL) replaced; null and undefined give "".
+ * @param {unknown} value
+ */
 export function escapeText(value) {
   const text = String(value ?? "");
   return HAS_SPECIAL.test(text) ? text.replace(SPECIAL, (char) => ESCAPES[char]) : text;
 }
 
-/** The value escaped as markup text. Escaping a Markup again is harmless: it is kept as it is. */
+/**
+ * The value escaped as markup text. Escaping a Markup again is harmless: it is kept as it is.
+ * @param {unknown} value
+ */
 export function esc(value) {
   if (value instanceof Markup) return /** @type {Built} */ (/** @type {unknown} */ (value));
   return built(escapeText(value));
@@ -71,6 +79,7 @@ export function esc(value) {
 /**
  * Marks text the program built itself, and that cannot be a template, as markup. Never pass user
  * or stored text here.
+ * @param {unknown} text
  */
 export function raw(text) {
   return built(String(text ?? ""));
@@ -100,7 +109,10 @@ export function html(strings, ...values) {
   return built(text);
 }
 
-/** Joins pieces as `html` would, escaping the plain ones. */
+/**
+ * Joins pieces as `html` would, escaping the plain ones.
+ * @param {unknown} values
+ */
 export function join(values) {
   return built(piece(values));
 }

@@ -14,6 +14,17 @@ import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {import("../../domain/types.js").Product} Product */
+/** @typedef {ReturnType<typeof rowOf>} EditorRow */
+/**
+ * The form's first values.
+ * @typedef {{rows: EditorRow[], manual: boolean, delivery: boolean, fee: number, isCredit: boolean, customerId: string, locked: boolean}} Start
+ */
+
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
 // A business with no product yet: the list says where products come from.
@@ -27,7 +38,10 @@ const MAX_EXTRAS = 100;
 const FEE_LABEL = "“Taxa de entrega (R$)”";
 const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
 
-/** A typed number for the preview: what the one reader makes of it, or NaN while it reads as none. */
+/**
+ * A typed number for the preview: what the one reader makes of it, or NaN while it reads as none.
+ * @param {unknown} text
+ */
 function typedValue(text) {
   return readNumberOrNull(text) ?? Number.NaN;
 }
@@ -37,6 +51,9 @@ function typedValue(text) {
 /**
  * The product rows of the editor: active products, plus the archived ones the edited sale holds;
  * the sale's own products first. A product with several items in the sale gets a row per item.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale | undefined} sale
  */
 export function productRows(rules, state, sale) {
   const earlier = sale ? rules.saleItems(sale) : [];
@@ -54,6 +71,14 @@ export function productRows(rules, state, sale) {
   return rows;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale | undefined} sale
+ * @param {Product} product
+ * @param {import("../../domain/types.js").SaleItem | undefined} item
+ * @param {number} itemCount
+ */
 function rowOf(rules, state, sale, product, item, itemCount) {
   const origin =
     item?.origin ?? (product.type === "recipe" && product.stock === 0 && product.shelf === 0 ? "production" : "stock");
@@ -71,6 +96,10 @@ function rowOf(rules, state, sale, product, item, itemCount) {
   };
 }
 
+/**
+ * @param {EditorRow} row
+ * @param {number} index
+ */
 function rowHTML(row, index) {
   const { label } = row;
   const origins = [
@@ -83,6 +112,10 @@ function rowHTML(row, index) {
   return html`<div class="sale-product-row${row.earlier ? " selected" : ""}" data-row="${index}" data-product-id="${row.productId}" data-search="${row.search}"><label class="sale-product-name"><input type="checkbox" class="sale-tick" aria-label="Selecionar ${label}"${ticked}><span><strong>${label}</strong><small class="cell-sub">${cash(row.unitPrice)}/un.${row.earlier ? " · registrado" : ""}</small></span></label><input type="text" inputmode="numeric" autocomplete="off" class="sale-quantity" aria-label="Quantidade de ${label}" value="${row.quantity}"${off}><select class="sale-origin" aria-label="Origem de ${label}"${off}>${origins}</select></div>`;
 }
 
+/**
+ * @param {number} n
+ * @param {{description: string, amount: number}} [line]
+ */
 function extraRowHTML(n, line = { description: "", amount: 0 }) {
   const amount = line.amount ? typedAmount(line.amount) : "";
   return html`<div class="sale-extra-row" data-extra="${n}"><div class="field"><label for="extra-description-${n}">Adicional ${n} (opcional)</label><input id="extra-description-${n}" class="extra-description" type="text" maxlength="300" placeholder="Ex.: bacon" value="${line.description}"></div><div class="field"><label for="extra-amount-${n}">Valor (R$)</label><input id="extra-amount-${n}" class="extra-amount" type="text" inputmode="decimal" autocomplete="off" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div><button type="button" class="icon-button danger extra-remove" aria-label="Remover adicional ${n}" title="Remover adicional">${icon("trash")}</button></div>`;
@@ -90,6 +123,10 @@ function extraRowHTML(n, line = { description: "", amount: 0 }) {
 
 // ---------------------------------------------------------------- credit
 
+/**
+ * @param {BusinessState} state
+ * @param {string} chosenId
+ */
 function customerOptions(state, chosenId) {
   const customers = (state.customers ?? [])
     .filter((customer) => customer.archived !== true || customer.id === chosenId)
@@ -101,6 +138,12 @@ function customerOptions(state, chosenId) {
   return html`<option value="">Selecione um cliente cadastrado</option>${options}`;
 }
 
+/**
+ * @param {BusinessState} state
+ * @param {boolean} isCredit
+ * @param {string} chosenId
+ * @param {boolean} locked
+ */
 function creditHTML(state, isCredit, chosenId, locked) {
   const lock = locked && html` disabled`;
   const name = field("Nome do novo cliente", "creditNewName", "", "text", 'maxlength="100" autocomplete="off"');
@@ -116,6 +159,11 @@ function creditHTML(state, isCredit, chosenId, locked) {
 
 // ------------------------------------------------------------------ form
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Sale | undefined} sale
+ * @param {Start} start
+ */
 function formHTML(ctx, sale, start) {
   const { rules, state } = ctx;
   const extras = sale ? rules.saleExtras(sale) : [];
@@ -148,6 +196,9 @@ function formHTML(ctx, sale, start) {
 /**
  * Opens the sale editor on a sale (by id), or for a new sale, or for a new credit sale of a
  * customer (by id).
+ * @param {ScreenContext} ctx
+ * @param {string} [saleId]
+ * @param {string} [customerId]
  */
 export function openSaleEditor(ctx, saleId, customerId) {
   const { rules } = ctx;
@@ -157,7 +208,7 @@ export function openSaleEditor(ctx, saleId, customerId) {
   const rows = productRows(rules, state, sale);
   const manual = sale ? sale.manual === true : rules.activeProducts(state).length === 0;
   const delivery = sale?.delivery === true;
-  const fee = delivery ? sale.deliveryFee : rules.defaultDeliveryFee(state);
+  const fee = delivery ? /** @type {{deliveryFee: number}} */ (sale).deliveryFee : rules.defaultDeliveryFee(state);
   const start = {
     rows,
     manual,
@@ -165,7 +216,7 @@ export function openSaleEditor(ctx, saleId, customerId) {
     fee,
     isCredit: Boolean(customerId) || sale?.isCredit === true,
     customerId: customerId || sale?.customerId || "",
-    locked: Boolean(sale) && rules.creditPaid(state, sale.id) > 0,
+    locked: Boolean(sale) && rules.creditPaid(state, /** @type {Sale} */ (sale).id) > 0,
   };
   const book = startingBook(sale, sale ? rules.saleItems(sale) : [], start);
   const title = sale ? "Editar venda" : "Registrar uma venda";
@@ -173,9 +224,16 @@ export function openSaleEditor(ctx, saleId, customerId) {
   wireEditor(ctx, sale, rows, book);
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Sale | undefined} sale
+ * @param {EditorRow[]} rows
+ * @param {ReturnType<typeof startingBook>} book
+ */
 function wireEditor(ctx, sale, rows, book) {
   const { document, rules } = ctx;
   const form = /** @type {HTMLFormElement} */ (document.getElementById("sale-form"));
+  /** @param {string} id */
   const $ = (id) => /** @type {any} */ (document.getElementById(id));
   const rowElements = /** @type {any[]} */ ([...form.querySelectorAll(".sale-product-row")]);
   const totalInput = $("f-total");
@@ -265,6 +323,7 @@ function wireEditor(ctx, sale, rows, book) {
     }
   }
 
+  /** @param {any} row one of the form's product rows */
   function enableRow(row) {
     const on = row.querySelector(".sale-tick").checked && !isManual();
     const quantity = row.querySelector(".sale-quantity");
@@ -273,6 +332,7 @@ function wireEditor(ctx, sale, rows, book) {
     row.classList.toggle("selected", row.querySelector(".sale-tick").checked);
   }
 
+  /** @param {boolean} byUser */
   function manualToggled(byUser) {
     const manual = isManual();
     $("manual-sale-fields").hidden = !manual;
@@ -292,6 +352,10 @@ function wireEditor(ctx, sale, rows, book) {
 
   // A total the user has not typed follows the delivery fee and the extras: each change moves it
   // by the difference since the last one.
+  /**
+   * @param {"lastDeliveryFee" | "lastExtrasAmount"} last
+   * @param {number} value
+   */
   function follow(last, value) {
     const moved = movedTotal({
       manualTotal: book.manualTotal,
@@ -364,6 +428,11 @@ function wireEditor(ctx, sale, rows, book) {
     }
   }
 
+  /**
+   * @param {string} lineId
+   * @param {string} message
+   * @param {HTMLElement} control
+   */
   function refusedBeside(lineId, message, control) {
     errorLine.textContent = "";
     $(lineId).textContent = message;
