@@ -41,6 +41,21 @@ export function productMatches(name, search) {
   return lowerName(name).includes(lowerName(search));
 }
 
+// Folding a name under pt-BR rules costs microseconds, which ten thousand products make into a
+// pause on every keystroke of the search. A change replaces a product's record rather than
+// editing it, so the folded name is kept beside the record, with the name it was folded from.
+/** @type {WeakMap<object, { name: string, folded: string }>} */
+const foldedNames = new WeakMap();
+
+/** @param {{ name: string }} product */
+function loweredName(product) {
+  const kept = foldedNames.get(product);
+  if (kept !== undefined && kept.name === product.name) return kept.folded;
+  const folded = lowerName(product.name);
+  foldedNames.set(product, { name: product.name, folded });
+  return folded;
+}
+
 /** The recipe cards' search: trimmed, accents and case folded. */
 export function recipeMatches(name, search) {
   return foldName(name).includes(foldName(String(search).trim()));
@@ -48,8 +63,10 @@ export function recipeMatches(name, search) {
 
 /** The active products that pass the search and the filter, in stored order. */
 export function visibleProducts(rules, state, search = "", filter = "all") {
+  // An empty search keeps every product: no name need be folded to know it.
+  const needle = lowerName(search);
   return rules.activeProducts(state).filter((product) => {
-    if (!productMatches(product.name, search)) return false;
+    if (needle !== "" && !loweredName(product).includes(needle)) return false;
     if (filter === "below") return rules.status(state, product) === "Abaixo da meta";
     if (filter === "recipe" || filter === "direct") return product.type === filter;
     return true;
