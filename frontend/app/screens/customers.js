@@ -7,6 +7,7 @@ import { draw } from "../draw.js";
 import { moreHTML, showMore, shownCount } from "../paging.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
+import { keptFigures } from "../kept-figures.js";
 
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const CUSTOMER_OWES = "Este cliente tem saldo pendente. Quite ou corrija a conta antes de excluir.";
@@ -21,6 +22,20 @@ export function fold(text) {
     .toLocaleLowerCase("pt-BR");
 }
 
+// Sorting ten thousand customers by name under pt-BR rules and counting their credit sales
+// would hold up every draw of the list; a frozen list is walked once.
+const byName = keptFigures((/** @type {readonly any[]} */ customers) =>
+  Object.freeze([...customers].sort((a, b) => collator.compare(a.name, b.name))),
+);
+const creditCounts = keptFigures((/** @type {readonly any[]} */ sales) => {
+  /** @type {Map<string, number>} */
+  const counts = new Map();
+  for (const sale of sales) {
+    if (sale.isCredit === true) counts.set(sale.customerId, (counts.get(sale.customerId) ?? 0) + 1);
+  }
+  return counts;
+});
+
 /**
  * The customers kept by the search and the filter, in name order, with their balance and the
  * number of their credit sales (counted over `history`, the state with its archive years).
@@ -28,13 +43,9 @@ export function fold(text) {
  */
 export function keptCustomers(rules, state, query, filter, history = state) {
   const wanted = fold(query.trim());
-  const creditCount = new Map();
-  for (const sale of history.sales) {
-    if (sale.isCredit === true) creditCount.set(sale.customerId, (creditCount.get(sale.customerId) ?? 0) + 1);
-  }
+  const creditCount = creditCounts(history.sales);
   const archivedWanted = filter === "archived";
-  return [...(state.customers ?? [])]
-    .sort((a, b) => collator.compare(a.name, b.name))
+  return byName(state.customers ?? [])
     .filter((customer) => (customer.archived === true) === archivedWanted)
     .filter((customer) => wanted === "" || fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
     .map((customer) => ({

@@ -12,6 +12,7 @@ import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { counted } from "../../domain/counts.js";
 import { changedFields } from "../changed-fields.js";
+import { keptFigures } from "../kept-figures.js";
 
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
@@ -34,9 +35,15 @@ export const UNIT_OPTIONS = Object.freeze([
 
 const byName = new Intl.Collator("pt-BR", { sensitivity: "base", numeric: true });
 
+// Comparing names under pt-BR rules is slow enough that sorting ten thousand materials holds
+// up every draw of the list; a frozen list is sorted once.
+const sortedOnce = keptFigures((/** @type {readonly any[]} */ materials) =>
+  Object.freeze([...materials].sort((a, b) => byName.compare(a.name, b.name))),
+);
+
 /** The materials in the order of the list: pt-BR names, case and accents ignored, numbers as numbers. */
 export function sortedMaterials(materials) {
-  return [...materials].sort((a, b) => byName.compare(a.name, b.name));
+  return [...sortedOnce(materials)];
 }
 
 /** "1 kg", "A preencher g", "2,5" (no unit). */
@@ -65,7 +72,7 @@ const LIST = { name: "material", one: "material", many: "materiais" };
 
 /** The materials that pass the search, in the order of the list. */
 export function keptMaterials(materials, query = "") {
-  const sorted = sortedMaterials(materials);
+  const sorted = sortedOnce(materials);
   return String(query).trim() ? sorted.filter((material) => materialMatches(material.name, query)) : sorted;
 }
 

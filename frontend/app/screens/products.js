@@ -8,6 +8,7 @@ import { moreHTML, showMore, shownCount } from "../paging.js";
 import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
 import { counted } from "../../domain/counts.js";
+import { keptFigures } from "../kept-figures.js";
 
 export const STEPPED = "Quantidade atualizada e salva.";
 export const PRODUCT_GONE = "Produto não encontrado.";
@@ -123,8 +124,12 @@ function stockCard(title, row, lines) {
   return html`<article class="kpi stock-card"><div class="kpi-label"><span>${title}</span>${row ? html`<span class="badge neutral">${count(row.count)} un.</span>` : ""}</div><strong class="kpi-value">${cash(row ? row.invested : null)}</strong>${lines.map((line) => html`<small class="kpi-note">${line}</small>`)}</article>`;
 }
 
+// The cards above the list value every product on hand, which costs more than the list's first
+// page: the summary of a frozen state is kept for its next draw.
+const inventorySummary = keptFigures((state, rules) => rules.inventorySummary(state));
+
 function stockCards(rules, state) {
-  const summary = rules.inventorySummary(state);
+  const summary = inventorySummary(state, rules);
   return html`<section class="kpis stock-cards" aria-label="Valor das mercadorias">${stockCard("Em estoque", summary.stock, [`${cash(summary.stock.advertised)} em valor anunciado`])}${stockCard(
     "Na prateleira",
     summary.shelf,
