@@ -36,6 +36,9 @@ const creditCounts = keptFigures((/** @type {readonly any[]} */ sales) => {
   return counts;
 });
 
+// What is owed and received, read over every customer and payment.
+const creditSummary = keptFigures((state, rules) => rules.creditSummary(state));
+
 /**
  * The customers kept by the search and the filter, in name order, with their balance and the
  * number of their credit sales (counted over `history`, the state with its archive years).
@@ -95,9 +98,9 @@ export function render(ctx) {
   const view = ctx.periodView({ start: "", end: "" });
   const search = ctx.view.search ?? "";
   const filter = ctx.view.filter ?? "all";
-  const summary = rules.creditSummary(state);
+  const summary = creditSummary(state, rules);
   // What was received over the whole history; what is owed is the live state's.
-  const received = view.state === state ? summary.received : rules.creditSummary(view.state).received;
+  const received = view.state === state ? summary.received : creditSummary(view.state, rules).received;
   const restore =
     (state.customerTrash ?? []).length > 0 &&
     html` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`;
