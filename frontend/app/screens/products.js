@@ -225,9 +225,26 @@ export function deleteRecipeEditor(ctx, id) {
 
 // ── Recipe cards ────────────────────────────────────────────────────────────────────────
 
+// Each ingredient line names its material by id; a page of cards over ten thousand materials
+// would otherwise walk the list once per line. A frozen list is indexed once.
+const materialIndex = keptFigures((/** @type {readonly any[]} */ materials) => {
+  /** @type {Map<string, any>} */
+  const index = new Map();
+  for (const material of materials) if (!index.has(material.id)) index.set(material.id, material);
+  return index;
+});
+
+/** The material of an ingredient line, or undefined. */
+function materialOf(state, id) {
+  const { materials } = state;
+  return Object.isFrozen(materials)
+    ? materialIndex(materials).get(id)
+    : materials.find((candidate) => candidate.id === id);
+}
+
 /** The right side of an ingredient line: "250 g", "A preencher g (antes: 1.5 un)". */
 export function ingredientAmount(rules, state, line) {
-  const material = state.materials.find((candidate) => candidate.id === line.materialId);
+  const material = materialOf(state, line.materialId);
   const amount = line.quantity === null ? "A preencher" : quantity(line.quantity);
   const before = line.previousMeasure ? ` (antes: ${line.previousMeasure.quantity} ${line.previousMeasure.unit})` : "";
   return `${amount} ${material ? rules.materialBase(material) : ""}${before}`;
@@ -236,7 +253,7 @@ export function ingredientAmount(rules, state, line) {
 function recipeCard(rules, state, product) {
   const lines = product.recipe.length
     ? html`<ul class="ingredient-list">${product.recipe.map((line) => {
-        const material = state.materials.find((candidate) => candidate.id === line.materialId);
+        const material = materialOf(state, line.materialId);
         return html`<li><span>${material ? material.name : "—"}</span><strong>${ingredientAmount(rules, state, line)}</strong></li>`;
       })}</ul>`
     : html`<p class="muted">Ficha em branco. Adicione os materiais e as quantidades quando estiver pronto.</p>`;
