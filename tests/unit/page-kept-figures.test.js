@@ -36,6 +36,11 @@ test("figures are worked out once per frozen object and further arguments, afres
     assert.equal(calls.count, worked, name);
     assert.equal(first === second, worked === 1, name);
   }
+  const { figure } = counting();
+  const open = [1, 2];
+  assert.equal(figure(open).total, 2);
+  open.push(3);
+  assert.equal(figure(open).total, 3, "a list changed in place is read again");
 });
 
 test("a list drawn again after a change shows the change, though its last order was kept", () => {
