@@ -71,13 +71,14 @@ async function measureLists({ count, lists, pageRows }) {
     for (let round = 0; round < count + 1; round += 1) {
       await show(open ? area : "settings");
       document.getElementById("editor")?.close();
+      // The address changes before the clock starts, as in the selling bench: the browser's
+      // own bookkeeping of a new address (a round trip to its other process, up to several
+      // milliseconds on a busy machine) is no part of drawing the area.
+      if (!open) history.replaceState(null, "", `#${area}`);
       layout();
       let start = performance.now();
       if (open) document.querySelector(open).click();
-      else {
-        history.replaceState(null, "", `#${area}`);
-        window.dispatchEvent(new HashChangeEvent("hashchange"));
-      }
+      else window.dispatchEvent(new HashChangeEvent("hashchange"));
       layout();
       // The sales register appends the rest of its first page in a task of its own.
       const page = Math.min(pageRows, total);
