@@ -10,6 +10,7 @@ import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 import { counted, plural } from "../../domain/counts.js";
+import { keptFigures } from "../kept-figures.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenContext} ScreenContext */
@@ -123,6 +124,10 @@ function dayTable(days, shown) {
   )}</tbody></table></div>${moreHTML(DAYS, shown, days.length)}`;
 }
 
+// The cash book of ten thousand days takes longer to add up than to draw its first page: the
+// report of a frozen state is kept for the next draw and the next page of the same period.
+const cashReport = keptFigures((state, start, end, rules) => rules.cashReport(state, start, end));
+
 /**
  * The period's cash book, as the screen and its next page read it.
  * @param {ScreenContext} ctx
@@ -130,7 +135,7 @@ function dayTable(days, shown) {
 function periodReport(ctx) {
   const { start, end } = ctx.period;
   const view = ctx.periodView();
-  return { view, report: ctx.rules.cashReport(view.state, start, end) };
+  return { view, report: cashReport(view.state, start, end, ctx.rules) };
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */

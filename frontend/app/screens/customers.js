@@ -7,6 +7,7 @@ import { draw } from "../draw.js";
 import { moreHTML, showMore, shownCount } from "../paging.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
+import { keptFigures } from "../kept-figures.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenContext} ScreenContext */
@@ -30,6 +31,23 @@ export function fold(text) {
     .toLocaleLowerCase("pt-BR");
 }
 
+// Sorting ten thousand customers by name under pt-BR rules and counting their credit sales
+// would hold up every draw of the list; a frozen list is walked once.
+const byName = keptFigures((/** @type {readonly any[]} */ customers) =>
+  Object.freeze([...customers].sort((a, b) => collator.compare(a.name, b.name))),
+);
+const creditCounts = keptFigures((/** @type {readonly any[]} */ sales) => {
+  /** @type {Map<string, number>} */
+  const counts = new Map();
+  for (const sale of sales) {
+    if (sale.isCredit === true) counts.set(sale.customerId, (counts.get(sale.customerId) ?? 0) + 1);
+  }
+  return counts;
+});
+
+// What is owed and received, read over every customer and payment.
+const creditSummary = keptFigures((state, rules) => rules.creditSummary(state));
+
 /**
  * The customers kept by the search and the filter, in name order, with their balance and the
  * number of their credit sales (counted over `history`, the state with its archive years).
@@ -37,13 +55,9 @@ export function fold(text) {
  */
 export function keptCustomers(rules, state, query, filter, history = state) {
   const wanted = fold(query.trim());
-  const creditCount = new Map();
-  for (const sale of history.sales) {
-    if (sale.isCredit === true) creditCount.set(sale.customerId, (creditCount.get(sale.customerId) ?? 0) + 1);
-  }
+  const creditCount = creditCounts(history.sales);
   const archivedWanted = filter === "archived";
-  return [...(state.customers ?? [])]
-    .sort((a, b) => collator.compare(a.name, b.name))
+  return byName(state.customers ?? [])
     .filter((customer) => (customer.archived === true) === archivedWanted)
     .filter((customer) => wanted === "" || fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
     .map((customer) => ({
@@ -102,9 +116,9 @@ export function render(ctx) {
   const view = ctx.periodView({ start: "", end: "" });
   const search = ctx.view.search ?? "";
   const filter = ctx.view.filter ?? "all";
-  const summary = rules.creditSummary(state);
+  const summary = creditSummary(state, rules);
   // What was received over the whole history; what is owed is the live state's.
-  const received = view.state === state ? summary.received : rules.creditSummary(view.state).received;
+  const received = view.state === state ? summary.received : creditSummary(view.state, rules).received;
   const restore =
     (state.customerTrash ?? []).length > 0 &&
     html` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`;

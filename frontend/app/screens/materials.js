@@ -12,6 +12,7 @@ import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { counted } from "../../domain/counts.js";
 import { changedFields } from "../changed-fields.js";
+import { keptFigures } from "../kept-figures.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenInput} ScreenInput */
@@ -41,12 +42,18 @@ export const UNIT_OPTIONS = Object.freeze([
 
 const byName = new Intl.Collator("pt-BR", { sensitivity: "base", numeric: true });
 
+// Comparing names under pt-BR rules is slow enough that sorting ten thousand materials holds
+// up every draw of the list; a frozen list is sorted once.
+const sortedOnce = keptFigures((/** @type {readonly Material[]} */ materials) =>
+  Object.freeze([...materials].sort((a, b) => byName.compare(a.name, b.name))),
+);
+
 /**
  * The materials in the order of the list: pt-BR names, case and accents ignored, numbers as numbers.
- * @param {Material[]} materials
+ * @param {readonly Material[]} materials
  */
 export function sortedMaterials(materials) {
-  return [...materials].sort((a, b) => byName.compare(a.name, b.name));
+  return [...sortedOnce(materials)];
 }
 
 /**
@@ -90,18 +97,18 @@ const LIST = { name: "material", one: "material", many: "materiais" };
 
 /**
  * The materials that pass the search, in the order of the list.
- * @param {Material[]} materials
+ * @param {readonly Material[]} materials
  * @param {string} [query]
  */
 export function keptMaterials(materials, query = "") {
-  const sorted = sortedMaterials(materials);
+  const sorted = sortedOnce(materials);
   return String(query).trim() ? sorted.filter((material) => materialMatches(material.name, query)) : sorted;
 }
 
 /**
  * The table of the first `shown` of these materials, the empty state, and the line that lists more.
  * @param {Rules} rules
- * @param {Material[]} kept
+ * @param {readonly Material[]} kept
  * @param {number} shown
  */
 function materialList(rules, kept, shown) {

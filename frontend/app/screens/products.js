@@ -8,6 +8,7 @@ import { moreHTML, showMore, shownCount } from "../paging.js";
 import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
 import { counted } from "../../domain/counts.js";
+import { keptFigures } from "../kept-figures.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenInput} ScreenInput */
@@ -56,6 +57,20 @@ export function productMatches(name, search) {
   return lowerName(name).includes(lowerName(search));
 }
 
+// Folding a name under pt-BR rules costs microseconds, which ten thousand products make into a
+// pause on every keystroke of the search. A change replaces a product's record rather than
+// editing it, so the folded name is kept beside the record, with the name it was folded from.
+/** @type {WeakMap<object, { name: string, folded: string }>} */
+const foldedNames = new WeakMap();
+
+/** @param {{ name: string }} product */
+function loweredName(product) {
+  const kept = foldedNames.get(product);
+  if (kept !== undefined && kept.name === product.name) return kept.folded;
+  const folded = lowerName(product.name);
+  foldedNames.set(product, { name: product.name, folded });
+  return folded;
+}
 /**
  * The recipe cards' search: trimmed, accents and case folded.
  * @param {unknown} name
@@ -73,8 +88,10 @@ export function recipeMatches(name, search) {
  * @param {string} [filter]
  */
 export function visibleProducts(rules, state, search = "", filter = "all") {
+  // An empty search keeps every product: no name need be folded to know it.
+  const needle = lowerName(search);
   return rules.activeProducts(state).filter((product) => {
-    if (!productMatches(product.name, search)) return false;
+    if (needle !== "" && !loweredName(product).includes(needle)) return false;
     if (filter === "below") return rules.status(state, product) === "Abaixo da meta";
     if (filter === "recipe" || filter === "direct") return product.type === filter;
     return true;
@@ -155,12 +172,16 @@ function stockCard(title, row, lines) {
   return html`<article class="kpi stock-card"><div class="kpi-label"><span>${title}</span>${row ? html`<span class="badge neutral">${count(row.count)} un.</span>` : ""}</div><strong class="kpi-value">${cash(row ? row.invested : null)}</strong>${lines.map((line) => html`<small class="kpi-note">${line}</small>`)}</article>`;
 }
 
+// The cards above the list value every product on hand, which costs more than the list's first
+// page: the summary of a frozen state is kept for its next draw.
+const inventorySummary = keptFigures((state, rules) => rules.inventorySummary(state));
+
 /**
  * @param {Rules} rules
  * @param {BusinessState} state
  */
 function stockCards(rules, state) {
-  const summary = rules.inventorySummary(state);
+  const summary = inventorySummary(state, rules);
   return html`<section class="kpis stock-cards" aria-label="Valor das mercadorias">${stockCard("Em estoque", summary.stock, [`${cash(summary.stock.advertised)} em valor anunciado`])}${stockCard(
     "Na prateleira",
     summary.shelf,
@@ -277,6 +298,26 @@ export function deleteRecipeEditor(ctx, id) {
 
 // ── Recipe cards ────────────────────────────────────────────────────────────────────────
 
+// Each ingredient line names its material by id; a page of cards over ten thousand materials
+// would otherwise walk the list once per line. A frozen list is indexed once.
+const materialIndex = keptFigures((/** @type {readonly any[]} */ materials) => {
+  /** @type {Map<string, any>} */
+  const index = new Map();
+  for (const material of materials) if (!index.has(material.id)) index.set(material.id, material);
+  return index;
+});
+
+/**
+ * The material of an ingredient line, or undefined.
+ * @param {BusinessState} state
+ * @param {string} id
+ */
+function materialOf(state, id) {
+  const { materials } = state;
+  return Object.isFrozen(materials)
+    ? materialIndex(materials).get(id)
+    : materials.find((/** @type {{ id: string }} */ candidate) => candidate.id === id);
+}
 /**
  * The right side of an ingredient line: "250 g", "A preencher g (antes: 1.5 un)".
  * @param {Rules} rules
@@ -284,7 +325,7 @@ export function deleteRecipeEditor(ctx, id) {
  * @param {import("../../domain/types.js").CostLine} line
  */
 export function ingredientAmount(rules, state, line) {
-  const material = state.materials.find((candidate) => candidate.id === line.materialId);
+  const material = materialOf(state, line.materialId);
   const amount = line.quantity === null ? "A preencher" : quantity(line.quantity);
   const before = line.previousMeasure ? ` (antes: ${line.previousMeasure.quantity} ${line.previousMeasure.unit})` : "";
   return `${amount} ${material ? rules.materialBase(material) : ""}${before}`;
@@ -298,7 +339,7 @@ export function ingredientAmount(rules, state, line) {
 function recipeCard(rules, state, product) {
   const lines = product.recipe.length
     ? html`<ul class="ingredient-list">${product.recipe.map((line) => {
-        const material = state.materials.find((candidate) => candidate.id === line.materialId);
+        const material = materialOf(state, line.materialId);
         return html`<li><span>${material ? material.name : "—"}</span><strong>${ingredientAmount(rules, state, line)}</strong></li>`;
       })}</ul>`
     : html`<p class="muted">Ficha em branco. Adicione os materiais e as quantidades quando estiver pronto.</p>`;
