@@ -116,12 +116,18 @@ export function startPage({
   let periodViews = { state: null, byRange: new Map() };
   // Which business and area the main area shows now, so a redraw of the same one updates it.
   let drawn = "";
+  // The text of the navigation's links as last drawn.
+  let drawnLinks = "";
 
   function render() {
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    draw(navigation, html`${areas.map(navigationLink)}`);
+    // The links change only with the area shown: drawn again as they are, they would be styled
+    // and laid out again for nothing.
+    const links = html`${areas.map(navigationLink)}`;
+    if (links.text !== drawnLinks) draw(navigation, links);
+    drawnLinks = links.text;
     const screen = screenTable[areaFor(page).screen];
     const body = screen ? screen.render(ctx) : html``;
     // A screen that built its text by hand would otherwise be shown escaped, as its own source.

@@ -11,56 +11,81 @@
 // update() matches elements by their `data-key` (a row carries its record's id), else by their
 // id, else by their place among their siblings; a keyed element is kept, moved, inserted or
 // removed as its record is.
-import morphdom from "morphdom";
-import { Markup } from "./markup.js";
+//
+// A redraw costs what changed: update() remembers, per element it draws, the text of each keyed
+// piece (markup.js) last drawn there, and a piece drawn again exactly as before reaches the
+// parser only as an empty element of its tag and key, marked kept, which leaves the element in
+// the document untouched. Only the changed and new rows are parsed, and only they are walked.
+import { Markup, keyedPieces } from "./markup.js";
+import { morphChildren } from "./morph.js";
 
 const FIELDS = "input, select, textarea";
-
-/** @param {Node} node */
-function keyOf(node) {
-  if (node.nodeType !== 1) return undefined;
-  const element = /** @type {Element} */ (node);
-  return element.getAttribute("data-key") || element.id || undefined;
-}
+// A piece holding a field is always drawn again: the field's value lives in the element, not in
+// its markup, and a redraw sets it back to the stored one.
+const HOLDS_FIELD = /<(?:input|select|textarea)[\s>]/;
+// The attribute of the stand-in for an element kept as it is.
+const KEPT = "data-kept";
 
 /**
- * A keyed element drawn exactly as before is left alone without a walk through it, unless it
- * holds a field: a field's value lives in the element, not in its markup, and a redraw sets it.
- * An open <details> stays open (and a closed one closed) as the user left it.
+ * The text of each keyed piece last drawn, per element drawn with `draw` or `update`. A piece
+ * whose key appears twice is left out: which element stands for it would be a guess.
+ * @type {WeakMap<Element, Map<string, string>>}
+ */
+const drawnPieces = new WeakMap();
+
+/**
+ * Whether the element in the document stays as it is: its piece was drawn exactly as last time
+ * (its stand-in says so), or it is keyed and parsed equal to what is there, without a field (a
+ * field's value lives in the element, not in its markup, and a redraw sets it). An open
+ * <details> stays open (and a closed one closed) as the user left it.
  * @param {Element} from
  * @param {Element} to
  */
-function beforeUpdate(from, to) {
+function kept(from, to) {
+  if (to.hasAttribute(KEPT)) return true;
   if (from.tagName === "DETAILS")
     /** @type {HTMLDetailsElement} */ (to).open = /** @type {HTMLDetailsElement} */ (from).open;
-  if (from.hasAttribute("data-key") && from.isEqualNode(to) && !from.querySelector(FIELDS)) return false;
-  return true;
+  return from.hasAttribute("data-key") && from.isEqualNode(to) && !from.querySelector(FIELDS);
 }
 
 /**
- * Marks the place of each keyed element that the update adds before a kept one (a sale booked at
- * the top of the register) with an empty element of its key. Without it the morph, finding no
- * element of that key, would move every following row behind the new one, losing their focus
- * and laying them all out again.
- * @param {Element} element the area in the document
- * @param {Element} next the same area as it is to become
+ * The text of each keyed piece of the markup by its key, those of a repeated key left out.
+ * @param {Markup} markup
+ * @param {import("./markup.js").KeyedPiece[]} pieces
  */
-function markInsertions(element, next) {
-  /** @type {Map<string, Element>} */
-  const kept = new Map();
-  for (const old of element.querySelectorAll("[data-key]")) kept.set(old.getAttribute("data-key") ?? "", old);
-  if (kept.size === 0) return;
-  for (const added of next.querySelectorAll("[data-key]")) {
-    const key = added.getAttribute("data-key") ?? "";
-    if (kept.has(key)) continue;
-    let after = added.nextElementSibling;
-    while (after && !kept.has(after.getAttribute("data-key") ?? "")) after = after.nextElementSibling;
-    const anchor = after && kept.get(after.getAttribute("data-key") ?? "");
-    if (!anchor) continue;
-    const place = element.ownerDocument.createElement(added.tagName);
-    place.setAttribute("data-key", key);
-    anchor.before(place);
-    kept.set(key, place);
+function piecesByKey(markup, pieces) {
+  /** @type {Map<string, string>} */
+  const texts = new Map();
+  /** @type {Set<string>} */
+  const repeated = new Set();
+  for (const { key, start, end } of pieces) {
+    if (texts.has(key)) repeated.add(key);
+    texts.set(key, markup.text.slice(start, end));
+  }
+  for (const key of repeated) texts.delete(key);
+  return texts;
+}
+
+/**
+ * Something drew in `element` other than by `update` of an element whose pieces are remembered,
+ * which holds it: what is remembered there no longer says what is drawn (a select put in a row's
+ * cell, a table filtered), and is forgotten. Pieces appended at the end of `element` (the next
+ * page of a list) are remembered as drawn there, and in every element holding it.
+ * @param {Element} element
+ * @param {Markup | null} appended
+ */
+function drewInside(element, appended) {
+  for (let area = appended ? element : element.parentElement; area; area = area.parentElement) {
+    const remembered = drawnPieces.get(area);
+    if (!remembered) continue;
+    if (!appended) {
+      drawnPieces.delete(area);
+      continue;
+    }
+    for (const [key, text] of piecesByKey(appended, keyedPieces(appended))) {
+      if (remembered.has(key)) remembered.delete(key);
+      else remembered.set(key, text);
+    }
   }
 }
 
@@ -78,6 +103,8 @@ function textOf(markup) {
  */
 export function draw(element, markup) {
   element.innerHTML = textOf(markup);
+  drawnPieces.set(element, piecesByKey(markup, keyedPieces(markup)));
+  drewInside(element, null);
 }
 
 /**
@@ -86,6 +113,7 @@ export function draw(element, markup) {
  */
 export function drawAfter(element, markup) {
   element.insertAdjacentHTML("beforeend", textOf(markup));
+  drewInside(element, markup);
 }
 
 /**
@@ -94,10 +122,34 @@ export function drawAfter(element, markup) {
  */
 export function update(element, markup) {
   const text = textOf(markup);
+  const pieces = keyedPieces(markup);
+  const texts = piecesByKey(markup, pieces);
+  const before = drawnPieces.get(element);
+  // Forgotten first: should the parser or the morph fail, nothing is remembered that was not drawn.
+  drawnPieces.delete(element);
+  let parsed = text;
+  if (before) {
+    parsed = "";
+    let at = 0;
+    for (const { key, tag, start, end } of pieces) {
+      const piece = texts.get(key);
+      if (piece === undefined || before.get(key) !== piece || HOLDS_FIELD.test(piece)) continue;
+      parsed += `${text.slice(at, start)}<${tag} data-key="${key}" ${KEPT}></${tag}>`;
+      at = end;
+    }
+    parsed += text.slice(at);
+  }
   const template = element.ownerDocument.createElement("template");
-  template.innerHTML = text;
+  template.innerHTML = parsed;
   const next = /** @type {Element} */ (element.cloneNode(false));
   next.append(template.content);
-  markInsertions(element, next);
-  morphdom(element, next, { childrenOnly: true, getNodeKey: keyOf, onBeforeElUpdated: beforeUpdate });
+  morphChildren(element, next, { keep: kept });
+  // A stand-in whose element was no longer in the document (something else removed it) kept
+  // nothing and stands there empty: the area is then drawn again from its whole text.
+  if (before && element.querySelector(`[${KEPT}]`)) {
+    update(element, markup);
+    return;
+  }
+  drawnPieces.set(element, texts);
+  drewInside(element, null);
 }
