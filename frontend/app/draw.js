@@ -16,7 +16,7 @@
 // piece (markup.js) last drawn there, and a piece drawn again exactly as before reaches the
 // parser only as an empty element of its tag and key, marked kept, which leaves the element in
 // the document untouched. Only the changed and new rows are parsed, and only they are walked.
-import { Markup, keyedPieces } from "./markup.js";
+import { Markup, escapeText, keyedPieces } from "./markup.js";
 import { morphChildren } from "./morph.js";
 
 const FIELDS = "input, select, textarea";
@@ -67,25 +67,30 @@ function piecesByKey(markup, pieces) {
 }
 
 /**
- * Something drew in `element` other than by `update` of an element whose pieces are remembered,
- * which holds it: what is remembered there no longer says what is drawn (a select put in a row's
- * cell, a table filtered), and is forgotten. Pieces appended at the end of `element` (the next
- * page of a list) are remembered as drawn there, and in every element holding it.
+ * Something drew in `element` other than the update of an element holding it whose pieces are
+ * remembered (a select put in a row's cell, a table filtered, the next page of a list appended).
+ * There, the keyed elements holding what was drawn are forgotten, since they no longer stand as
+ * their text says, and the pieces drawn are remembered as drawn. A remembered piece whose element
+ * went away meanwhile is found out by the next update, which then draws the whole area.
  * @param {Element} element
- * @param {Markup | null} appended
+ * @param {Map<string, string>} drawn  the text of each keyed piece drawn, by its key
+ * @param {boolean} appended  whether it was added after the element's children, not put in their place
  */
-function drewInside(element, appended) {
-  for (let area = appended ? element : element.parentElement; area; area = area.parentElement) {
-    const remembered = drawnPieces.get(area);
-    if (!remembered) continue;
-    if (!appended) {
-      drawnPieces.delete(area);
-      continue;
+function drewInside(element, drawn, appended) {
+  /** @type {string[]} */
+  const holders = [];
+  for (let node = /** @type {Element | null} */ (element); node; node = node.parentElement) {
+    const remembered = node !== element || appended ? drawnPieces.get(node) : undefined;
+    if (remembered) {
+      for (const key of holders) remembered.delete(key);
+      for (const [key, text] of drawn) {
+        // Appended next to an element of the same key, neither can be told apart any more.
+        if (appended && remembered.has(key)) remembered.delete(key);
+        else remembered.set(key, text);
+      }
     }
-    for (const [key, text] of piecesByKey(appended, keyedPieces(appended))) {
-      if (remembered.has(key)) remembered.delete(key);
-      else remembered.set(key, text);
-    }
+    const key = node.getAttribute?.("data-key");
+    if (key) holders.push(escapeText(key));
   }
 }
 
@@ -103,8 +108,9 @@ function textOf(markup) {
  */
 export function draw(element, markup) {
   element.innerHTML = textOf(markup);
-  drawnPieces.set(element, piecesByKey(markup, keyedPieces(markup)));
-  drewInside(element, null);
+  const drawn = piecesByKey(markup, keyedPieces(markup));
+  drawnPieces.set(element, drawn);
+  drewInside(element, drawn, false);
 }
 
 /**
@@ -113,7 +119,7 @@ export function draw(element, markup) {
  */
 export function drawAfter(element, markup) {
   element.insertAdjacentHTML("beforeend", textOf(markup));
-  drewInside(element, markup);
+  drewInside(element, piecesByKey(markup, keyedPieces(markup)), true);
 }
 
 /**
@@ -151,5 +157,5 @@ export function update(element, markup) {
     return;
   }
   drawnPieces.set(element, texts);
-  drewInside(element, null);
+  drewInside(element, texts, false);
 }
