@@ -8,7 +8,7 @@
 import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
-import { draw, update } from "./draw.js";
+import { draw, drawChanged, update } from "./draw.js";
 import { createEditor } from "./editor.js";
 import { Markup, html } from "./markup.js";
 import { createSlots } from "./slots.js";
@@ -116,18 +116,12 @@ export function startPage({
   let periodViews = { state: null, byRange: new Map() };
   // Which business and area the main area shows now, so a redraw of the same one updates it.
   let drawn = "";
-  // The text of the navigation's links as last drawn.
-  let drawnLinks = "";
 
   function render() {
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    // The links change only with the area shown: drawn again as they are, they would be styled
-    // and laid out again for nothing.
-    const links = html`${areas.map(navigationLink)}`;
-    if (links.text !== drawnLinks) draw(navigation, links);
-    drawnLinks = links.text;
+    drawChanged(navigation, html`${areas.map(navigationLink)}`);
     const screen = screenTable[areaFor(page).screen];
     const body = screen ? screen.render(ctx) : html``;
     // A screen that built its text by hand would otherwise be shown escaped, as its own source.

@@ -3,7 +3,8 @@
 // the escaping template (markup.js) is drawn: plain text is refused, since nothing says it was
 // escaped.
 //
-// Usage: draw(element, html`…`) replaces the element's content; drawAfter(element, html`…`)
+// Usage: draw(element, html`…`) replaces the element's content (drawChanged(element, html`…`)
+// only when it differs from what it drew there last); drawAfter(element, html`…`)
 // appends markup at its end (an added row of an editor); update(element, html`…`) makes the
 // element's content equal to the markup while keeping every element that is still there, so
 // focus, selection, scroll and an open <details> stay where the user left them.
@@ -32,6 +33,10 @@ const KEPT = "data-kept";
  * @type {WeakMap<Element, Map<string, string>>}
  */
 const drawnPieces = new WeakMap();
+
+// The text `drawChanged` last drew, per element.
+/** @type {WeakMap<Element, string>} */
+const drawnTexts = new WeakMap();
 
 /**
  * Whether the element in the document stays as it is: its piece was drawn exactly as last time
@@ -108,9 +113,25 @@ function textOf(markup) {
  */
 export function draw(element, markup) {
   element.innerHTML = textOf(markup);
+  drawnTexts.delete(element);
   const drawn = piecesByKey(markup, keyedPieces(markup));
   drawnPieces.set(element, drawn);
   drewInside(element, drawn, false);
+}
+
+/**
+ * Draws as `draw` does, unless the text is the very one `drawChanged` last drew in the element:
+ * for a part of the page drawn again on every redraw and seldom changed (the navigation, the
+ * business's name), which would otherwise be styled and laid out again for nothing. Only for an
+ * element that nothing else draws in.
+ * @param {Element} element
+ * @param {Markup} markup
+ */
+export function drawChanged(element, markup) {
+  const text = textOf(markup);
+  if (drawnTexts.get(element) === text) return;
+  draw(element, markup);
+  drawnTexts.set(element, text);
 }
 
 /**
