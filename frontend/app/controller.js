@@ -114,6 +114,8 @@ export function startPage({
   // report drawn again for the same state and period joins its archive years only once.
   /** @type {{state: object | null, byRange: Map<string, any>}} */
   let periodViews = { state: null, byRange: new Map() };
+  /** @type {{view: any, period: import("./context.js").Period | null, sales: any[]}} */
+  let periodSalesOf = { view: null, period: null, sales: [] };
   // Which business and area the main area shows now, so a redraw of the same one updates it.
   let drawn = "";
 
@@ -215,6 +217,20 @@ export function startPage({
       periodViews.byRange.set(key, view);
     }
     return view;
+  }
+
+  /**
+   * The sales of the current period, for reading only: a screen and its mount ask for them in
+   * the same redraw, and a register of a whole year is filtered once.
+   * @returns {any[]}
+   */
+  function periodSales() {
+    const view = periodView();
+    if (periodSalesOf.view !== view || periodSalesOf.period !== period) {
+      const sales = Object.freeze(view.state.sales.filter((sale) => inPeriod(period, sale)));
+      periodSalesOf = { view, period, sales };
+    }
+    return periodSalesOf.sales;
   }
 
   /**
@@ -395,7 +411,7 @@ export function startPage({
     },
     periodHTML: () => periodHTML(period),
     inPeriod: (record) => inPeriod(period, record),
-    periodSales: () => periodView().state.sales.filter((sale) => inPeriod(period, sale)),
+    periodSales,
     periodView,
     archivePeriods,
     useBusiness,

@@ -39,8 +39,9 @@ const drawnPieces = new WeakMap();
 const drawnTexts = new WeakMap();
 
 /**
- * Whether the element in the document stays as it is: its piece was drawn exactly as last time
- * (its stand-in says so), or it is keyed and parsed equal to what is there, without a field (a
+ * Whether the element in the document stays as it is, without a look inside: its piece was drawn
+ * exactly as last time (its stand-in says so), or it was parsed equal to what is there (the
+ * engine compares the two trees faster than a walk in script), unless it is or holds a field (a
  * field's value lives in the element, not in its markup, and a redraw sets it). An open
  * <details> stays open (and a closed one closed) as the user left it.
  * @param {Element} from
@@ -50,7 +51,7 @@ function kept(from, to) {
   if (to.hasAttribute(KEPT)) return true;
   if (from.tagName === "DETAILS")
     /** @type {HTMLDetailsElement} */ (to).open = /** @type {HTMLDetailsElement} */ (from).open;
-  return from.hasAttribute("data-key") && from.isEqualNode(to) && !from.querySelector(FIELDS);
+  return from.isEqualNode(to) && !from.matches(FIELDS) && !from.querySelector(FIELDS);
 }
 
 /**
