@@ -165,6 +165,47 @@ test("a stepper click, a booking and payments keep the elements of the rows that
   assert.deepEqual([errors, violations], [[], []]);
 });
 
+test("a redraw leaves an open <details>, a field's text and selection and the scroll as the user left them", async () => {
+  const { state } = sellingShop();
+  const recipes = ["Quiche", "Pudim", "Empada", "Coxinha", "Esfiha", "Pastel"].map((name, i) =>
+    makeDirectProduct({ id: `recipe-${i}`, name, type: "recipe", price: 20, cost: null }),
+  );
+  const { page, errors, violations } = await openWith(browser, [
+    rules.validateState({ ...state, products: [...state.products, ...recipes] }),
+  ]);
+  await page.setViewportSize({ width: 1280, height: 500 });
+  await show(page, "recipes");
+  // The list drawn by the search box first, so the redraw finds cards drawn by other means.
+  await page.fill("#recipe-search", "Pud");
+  await page.waitForSelector('#main [data-key="recipe-0"]', { state: "detached" });
+  await page.fill("#recipe-search", "");
+  await page.waitForSelector('#main [data-key="recipe-0"]');
+  await page.click('[aria-label="Ver ingredientes de Pudim"]');
+  await page.click("[data-action='delete-recipe'][data-id='recipe-5']");
+  await page.click("#recipe-delete-form button[type='submit']");
+  await page.waitForSelector('#main [data-key="recipe-5"]', { state: "detached" });
+  assert.equal(await page.$eval('#main [data-key="recipe-1"] details', (details) => details.open), true);
+
+  await show(page, "products");
+  await page.fill("#product-search", "o");
+  await page.waitForSelector('#main [data-key="product-3"]', { state: "detached" });
+  const left = () =>
+    page.evaluate(() => {
+      const search = /** @type {HTMLInputElement} */ (document.getElementById("product-search"));
+      return { text: search.value, selection: [search.selectionStart, search.selectionEnd], scroll: scrollY };
+    });
+  await page.$eval("#product-search", (search) => /** @type {HTMLInputElement} */ (search).setSelectionRange(0, 1));
+  await page.evaluate(() => scrollTo(0, 150));
+  const plus = "[data-id='product-1'][data-location='stock'][data-delta='1']";
+  await page.$eval(plus, (button) => /** @type {HTMLElement} */ (button).focus({ preventScroll: true }));
+  const before = await left();
+  assert.deepEqual(before, { text: "o", selection: [0, 1], scroll: 150 });
+  await page.keyboard.press("Enter");
+  assert.equal(await toastSays(page, "Quantidade atualizada e salva."), "Quantidade atualizada e salva.");
+  assert.deepEqual(await left(), before);
+  assert.deepEqual([errors, violations], [[], []]);
+});
+
 test("after stepper clicks, bookings, payments and deletions each area equals a fresh draw", async () => {
   const { page, errors, violations } = await openWith(browser, [shop()]);
   await show(page, "products");
