@@ -100,6 +100,12 @@ function drewInside(element, drawn, appended) {
   }
 }
 
+/** @param {Element} element @param {Map<string, string>} drawn */
+function remember(element, drawn) {
+  if (drawn.size > 0) drawnPieces.set(element, drawn);
+  else drawnPieces.delete(element);
+}
+
 /** @param {Markup} markup */
 function textOf(markup) {
   if (!(markup instanceof Markup)) {
@@ -116,7 +122,7 @@ export function draw(element, markup) {
   element.innerHTML = textOf(markup);
   drawnTexts.delete(element);
   const drawn = piecesByKey(markup, keyedPieces(markup));
-  drawnPieces.set(element, drawn);
+  remember(element, drawn);
   drewInside(element, drawn, false);
 }
 
@@ -178,6 +184,6 @@ export function update(element, markup) {
     update(element, markup);
     return;
   }
-  drawnPieces.set(element, texts);
+  remember(element, texts);
   drewInside(element, texts, false);
 }

@@ -158,8 +158,9 @@ export function html(strings, ...values) {
   const opening = openingOf(strings);
   if (opening) {
     // The pieces inside a keyed piece are part of it: a redraw keeps or redraws it whole.
-    for (let i = 0; i < values.length; i += 1) text += piece(values[i]) + strings[i + 1];
     const key = piece(values[0]);
+    text += key + strings[1];
+    for (let i = 1; i < values.length; i += 1) text += piece(values[i]) + strings[i + 1];
     return built(text, key ? { key, tag: opening.tag, start: opening.start } : null);
   }
   /** @type {Array<number | Markup> | null} */
