@@ -8,7 +8,7 @@
 import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
-import { draw, update } from "./draw.js";
+import { draw, drawChanged, update } from "./draw.js";
 import { createEditor } from "./editor.js";
 import { Markup, html } from "./markup.js";
 import { createSlots } from "./slots.js";
@@ -122,6 +122,8 @@ export function startPage({
   // report drawn again for the same state and period joins its archive years only once.
   /** @type {{state: object | null, byRange: Map<string, import("./context.js").ArchiveView>}} */
   let periodViews = { state: null, byRange: new Map() };
+  /** @type {{view: any, period: import("./context.js").Period | null, sales: any[]}} */
+  let periodSalesOf = { view: null, period: null, sales: [] };
   // Which business and area the main area shows now, so a redraw of the same one updates it.
   let drawn = "";
 
@@ -129,7 +131,7 @@ export function startPage({
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    draw(navigation, html`${areas.map(navigationLink)}`);
+    drawChanged(navigation, html`${areas.map(navigationLink)}`);
     const screen = screenTable[areaFor(page).screen];
     const body = screen ? screen.render(ctx) : html``;
     // A screen that built its text by hand would otherwise be shown escaped, as its own source.
@@ -228,6 +230,20 @@ export function startPage({
       periodViews.byRange.set(key, view);
     }
     return view;
+  }
+
+  /**
+   * The sales of the current period, for reading only: a screen and its mount ask for them in
+   * the same redraw, and a register of a whole year is filtered once.
+   * @returns {any[]}
+   */
+  function periodSales() {
+    const view = periodView();
+    if (periodSalesOf.view !== view || periodSalesOf.period !== period) {
+      const sales = Object.freeze(view.state.sales.filter((sale) => inPeriod(period, sale)));
+      periodSalesOf = { view, period, sales };
+    }
+    return periodSalesOf.sales;
   }
 
   /**
@@ -424,7 +440,7 @@ export function startPage({
     },
     periodHTML: () => periodHTML(period),
     inPeriod: (record) => inPeriod(period, record),
-    periodSales: () => periodView().state.sales.filter((sale) => inPeriod(period, sale)),
+    periodSales,
     periodView,
     archivePeriods,
     useBusiness,

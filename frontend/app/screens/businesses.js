@@ -2,7 +2,7 @@
 // businesses, adding one, and customising the current one's name and logo.
 
 import { button, html, name as nameMarkup } from "../builders.js";
-import { draw } from "../draw.js";
+import { drawChanged } from "../draw.js";
 import { createLogoEditor } from "./logo.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
@@ -53,7 +53,7 @@ export function renderBusinessIdentity(ctx) {
   pill.title = "Meus negócios";
   pill.setAttribute("aria-label", `Meus negócios: ${name}`);
   pill.setAttribute("aria-haspopup", "dialog");
-  draw(pill, identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo)));
+  drawChanged(pill, identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo)));
   document.title = `Quintara · ${name}`;
 }
 
