@@ -136,7 +136,7 @@
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
  * @property {() => import("./markup.js").Markup} periodHTML    the period line (title, select, custom dates)
  * @property {(record: {date: string}) => boolean} inPeriod
- * @property {() => import("../domain/types.js").Sale[]} periodSales the period's sales, archived ones included, stored order
+ * @property {() => readonly import("../domain/types.js").Sale[]} periodSales the period's sales, archived ones included, stored order
  * @property {(range?: {start: string, end: string}) => ArchiveView} periodView
  *           The current state joined with the archive years the range touches (the period's by
  *           default), for reports only: rows whose id is in `archivedIds` are read-only, and

@@ -123,6 +123,7 @@ export function startPage({
   /** @type {{state: object | null, byRange: Map<string, import("./context.js").ArchiveView>}} */
   let periodViews = { state: null, byRange: new Map() };
   /** @type {{view: any, period: import("./context.js").Period | null, sales: any[]}} */
+  /** @type {{ view: unknown, period: unknown, sales: readonly import("../domain/types.js").Sale[] }} */
   let periodSalesOf = { view: null, period: null, sales: [] };
   // Which business and area the main area shows now, so a redraw of the same one updates it.
   let drawn = "";
@@ -235,7 +236,7 @@ export function startPage({
   /**
    * The sales of the current period, for reading only: a screen and its mount ask for them in
    * the same redraw, and a register of a whole year is filtered once.
-   * @returns {any[]}
+   * @returns {readonly import("../domain/types.js").Sale[]}
    */
   function periodSales() {
     const view = periodView();

@@ -145,7 +145,7 @@ function marginCell(rules, sale) {
 /**
  * The rows of the sales table for these sales, in the order given.
  * @param {SalesReading} ctx
- * @param {Sale[]} sales
+ * @param {readonly Sale[]} sales
  * @param {{payment: (sale: Sale) => import("../markup.js").Markup, actions: (sale: Sale) => import("../markup.js").Markup}} [manage]
  */
 export function saleRows(ctx, sales, manage) {
@@ -163,7 +163,7 @@ export function saleRows(ctx, sales, manage) {
  * markup of its two cells per sale: { payment: (sale) => html`<td>…</td>`, actions: (sale) => html`<td>…</td>` }.
  * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
  * @param {SalesReading} ctx
- * @param {Sale[]} sales
+ * @param {readonly Sale[]} sales
  * @param {number} [limit]
  * @param {{payment: (sale: Sale) => import("../markup.js").Markup, actions: (sale: Sale) => import("../markup.js").Markup}} [manage]
  */

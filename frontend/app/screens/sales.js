@@ -49,7 +49,7 @@ export function moreRowsHTML(shown, total) {
 
 /**
  * @param {ScreenContext} ctx
- * @param {Sale[]} sales
+ * @param {readonly Sale[]} sales
  */
 function figures(ctx, sales) {
   let total = 0;
