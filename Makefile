@@ -41,7 +41,7 @@ PRETTIER_FILES := eslint.config.js frontend/app/*.js frontend/domain/limits.js f
   frontend/app/screens/{sales,cash,customers,customer-account,sale-editor,sale-order,selling-dialog}.js \
   frontend/styles/selling.css tests/browser/selling.test.js tests/browser/selling-screenshots.test.js \
   tests/unit/screens-sale-order.test.js tests/fixtures/selling-page.js \
-  frontend/desktop-updater/*.{js,css} frontend/sidebar/*.js tools/check-types-strictly.js \
+  frontend/desktop-updater/*.{js,css} frontend/sidebar/*.js \
   tests/unit/updater-view.test.js tests/unit/page-slots.test.js
 lint: deps
 	@npx eslint frontend tests bench tools eslint.config.js && npx prettier --check $(PRETTIER_FILES) >/dev/null && echo "lint: ok"
@@ -57,10 +57,9 @@ native: build
 unit: deps
 	@$(NODE_TEST) tests/unit/
 
-# Folders held to explicit types (no implicit any) while the rest of the page is not yet.
-STRICT_TYPES := frontend/desktop-updater frontend/sidebar frontend/app/slots.js
+# The whole page under the strict checks, implicit any refused (jsconfig.json).
 typecheck: deps
-	@npx tsc --noEmit -p jsconfig.json && node tools/check-types-strictly.js $(STRICT_TYPES) && echo "typecheck: ok"
+	@npx tsc --noEmit -p jsconfig.json && echo "typecheck: ok"
 
 browser: build
 	@$(NODE_TEST) --test-concurrency=2 tests/browser/

@@ -8,7 +8,9 @@
 //   the maximal state: materials, customers and sales at 10,000;
 //   a state of long lists where the maximal one keeps few rows: 10,000 active products
 //     (half of them recipe cards), cash movements on 10,000 days, and one customer whose
-//     account holds every credit sale and payment.
+//     account holds every credit sale and payment;
+//   a typical year's business, whose lists are short: there the screen around a list (its
+//     heading, figures and toolbar) weighs as much as the rows, against the same plain table.
 //
 //   node bench/page-lists.bench.js [--runs=7]
 //
@@ -20,7 +22,7 @@ import { chromiumArgs } from "../tests/browser/harness.js";
 import { startPageServer } from "../tools/page-server.js";
 import { median, runsOption } from "./lib/options.js";
 import { storageScript } from "./lib/page-storage.js";
-import { generateState, maximalState } from "./state-generator.js";
+import { generateState, maximalState, typicalState } from "./state-generator.js";
 import { PAGE_ROWS } from "../frontend/app/paging.js";
 import { cashReport } from "../frontend/domain/cash.js";
 
@@ -69,13 +71,14 @@ async function measureLists({ count, lists, pageRows }) {
     for (let round = 0; round < count + 1; round += 1) {
       await show(open ? area : "settings");
       document.getElementById("editor")?.close();
+      // The address changes before the clock starts, as in the selling bench: the browser's
+      // own bookkeeping of a new address (a round trip to its other process, up to several
+      // milliseconds on a busy machine) is no part of drawing the area.
+      if (!open) history.replaceState(null, "", `#${area}`);
       layout();
       let start = performance.now();
       if (open) document.querySelector(open).click();
-      else {
-        history.replaceState(null, "", `#${area}`);
-        window.dispatchEvent(new HashChangeEvent("hashchange"));
-      }
+      else window.dispatchEvent(new HashChangeEvent("hashchange"));
       layout();
       // The sales register appends the rest of its first page in a task of its own.
       const page = Math.min(pageRows, total);
@@ -109,6 +112,7 @@ async function measureLists({ count, lists, pageRows }) {
 
 const maximal = maximalState();
 const long = longListsState();
+const typical = typicalState();
 const account = accountState();
 const owner = account.customers[0];
 const active = (records) => records.filter((record) => record.archived !== true);
@@ -139,6 +143,32 @@ const states = [
         label: "cash book's days",
         rows: "#main .cash-table tbody tr",
         total: cashReport(long).days.length,
+      },
+    ],
+  },
+  {
+    name: "typical year",
+    state: typical,
+    lists: [
+      { area: "materials", label: "materials", rows: "#main tr[data-material-name]", total: typical.materials.length },
+      { area: "products", label: "products", rows: "#products-table tbody tr", total: active(typical.products).length },
+      {
+        area: "recipes",
+        label: "recipe cards",
+        rows: "#main .recipe-card",
+        total: active(typical.products).filter((product) => product.type === "recipe").length,
+      },
+      {
+        area: "customers",
+        label: "customers",
+        rows: "#customer-table tbody tr",
+        total: active(typical.customers).length,
+      },
+      {
+        area: "cash",
+        label: "cash book's days",
+        rows: "#main .cash-table tbody tr",
+        total: cashReport(typical).days.length,
       },
     ],
   },

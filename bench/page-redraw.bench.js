@@ -4,6 +4,9 @@
 // laid out (goal: at most 0.3 of it, since a redraw changes only what differs):
 //   after a stepper click on the products screen;
 //   after booking a sale from the editor, with the sales screen on "Todo o período".
+// And the stepper click end to end (the rule, the commit's check and save, the redraw, laid out)
+// against the least any save must do, JSON.stringify of the state and setItem of the text, timed
+// in the same page (goal: at most 1.6).
 //
 //   node bench/page-redraw.bench.js [--runs=9]
 
@@ -15,7 +18,6 @@ import { storageScript } from "./lib/page-storage.js";
 import { typicalState } from "./state-generator.js";
 
 const runs = runsOption(9, 3);
-
 
 // Runs in the page: each round changes something, times the redraw, then the floor of the same
 // rows; the first round warms up and is not kept.
@@ -40,16 +42,25 @@ function measureInPage({ area, count }) {
       document.getElementById("sale-form").requestSubmit();
     },
   };
-  const times = { redraw: [], floor: [], rows: 0 };
+  const times = { redraw: [], floor: [], whole: [], save: [], rows: 0 };
+  const key = "quintara-comercial-v1";
   for (let round = 0; round < count + 1; round += 1) {
+    const stored = quintaraStorage.getItem(key);
+    const state = JSON.parse(stored);
+    const saveStart = performance.now();
+    quintaraStorage.setItem(key, JSON.stringify(state));
+    const save = performance.now() - saveStart;
+    quintaraStorage.setItem(key, stored);
     layout();
     performance.clearMeasures("quintara-redraw");
+    const wholeStart = performance.now();
     change[area](round);
     const entry = performance.getEntriesByName("quintara-redraw").at(-1);
     if (!entry) throw new Error(`no redraw after the change on ${area}`);
     const start = performance.now();
     layout();
-    const redraw = entry.duration + performance.now() - start;
+    const end = performance.now();
+    const redraw = entry.duration + end - start;
     const rows = [...document.querySelectorAll(rowsOf[area])];
     const html = `<table><tbody>${rows
       .map((row) => `<tr>${[...row.cells].map((cell) => `<td>${escape(cell.textContent)}</td>`).join("")}</tr>`)
@@ -65,6 +76,8 @@ function measureInPage({ area, count }) {
     if (round >= 1) {
       times.redraw.push(redraw);
       times.floor.push(floor);
+      times.whole.push(end - wholeStart);
+      times.save.push(save);
     }
   }
   return times;
@@ -105,6 +118,17 @@ try {
       `  ${label}`.padEnd(52) +
         `${redraw.toFixed(1).padStart(8)} ms   ratio ${(redraw / floor).toFixed(3)}   (goal ≤ 0.3)`,
     );
+    if (area === "products") {
+      const save = median(times.save);
+      const whole = median(times.whole);
+      console.log(
+        `  JSON.stringify + setItem of the state (baseline)`.padEnd(52) + `${save.toFixed(1).padStart(8)} ms`,
+      );
+      console.log(
+        `  stepper click end to end (rule, save, redraw)`.padEnd(52) +
+          `${whole.toFixed(1).padStart(8)} ms   ratio ${(whole / save).toFixed(3)}   (goal ≤ 1.6)`,
+      );
+    }
   }
   if (errors.length) throw errors[0];
   await context.close();

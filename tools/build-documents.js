@@ -1,7 +1,12 @@
 #!/usr/bin/env node
-// Bundles the page sources into the eight documents the host embeds.
+// Bundles the page sources into the nine documents the host embeds.
 // Script documents are classic scripts (IIFE) that publish their globals on globalThis,
 // so they also load in Node with vm.runInThisContext.
+//
+// The later screens' document (app-later.js, loaded after the first draw) shares the modules it
+// has in common with app.js instead of carrying copies: a copy would be a second instance, with
+// its own markup type that the page's drawing refuses and its own module state. app.js publishes
+// those modules' namespaces as globalThis.QuintaraShared, and app-later.js reads them there.
 import { build } from "esbuild";
 import { mkdir, readFile, writeFile, access } from "node:fs/promises";
 import path from "node:path";
@@ -20,25 +25,82 @@ export const scriptDocuments = [
   ["desktop-updater.js", "frontend/desktop-updater/index.js"],
 ];
 
+/** The document of the screens loaded after the first draw, and the one it shares modules with. */
+const later = { name: "app-later.js", entry: "frontend/app/later/index.js", sharesWith: "app.js" };
+
 const exists = (file) =>
   access(file).then(
     () => true,
     () => false,
   );
 
+const scriptOptions = {
+  bundle: true,
+  format: /** @type {const} */ ("iife"),
+  target: "es2022",
+  charset: /** @type {const} */ ("utf8"),
+  legalComments: /** @type {const} */ ("none"),
+  write: false,
+  logLevel: /** @type {const} */ ("error"),
+  // Paths (the metafile's, the comments in the output) from the repository, wherever the build
+  // is started from (CMake starts it in the build folder).
+  absWorkingDir: root,
+};
+
+/** A module's name in QuintaraShared: its path from the repository's root. */
+const sharedName = (file) => path.relative(root, file).split(path.sep).join("/");
+
 async function bundleScript(entry) {
   const file = path.join(root, entry);
   if (!(await exists(file))) return "";
-  const result = await build({
-    entryPoints: [file],
-    bundle: true,
-    format: "iife",
-    target: "es2022",
-    charset: "utf8",
-    legalComments: "none",
-    write: false,
-    logLevel: "error",
-  });
+  const result = await build({ ...scriptOptions, entryPoints: [file] });
+  return result.outputFiles[0].text;
+}
+
+/** The files a script document is built from. */
+async function inputsOf(entry) {
+  const result = await build({ ...scriptOptions, entryPoints: [path.join(root, entry)], metafile: true });
+  return new Set(Object.keys(result.metafile.inputs).map((input) => path.resolve(root, input)));
+}
+
+/**
+ * The later document, reading every module of `shared` (files of the main document) from
+ * QuintaraShared; answers its text and the names of the modules it reads.
+ */
+async function bundleLater(entry, shared) {
+  const read = new Set();
+  const sharing = {
+    name: "shared-modules",
+    setup(builder) {
+      builder.onResolve({ filter: /^\.\.?\// }, ({ path: specifier, resolveDir }) => {
+        const file = path.resolve(resolveDir, specifier);
+        if (!shared.has(file)) return undefined;
+        read.add(sharedName(file));
+        return { path: sharedName(file), namespace: "shared" };
+      });
+      builder.onLoad({ filter: /.*/, namespace: "shared" }, ({ path: name }) => ({
+        contents: `module.exports = globalThis.QuintaraShared[${JSON.stringify(name)}];`,
+        loader: "js",
+      }));
+    },
+  };
+  const result = await build({ ...scriptOptions, entryPoints: [path.join(root, entry)], plugins: [sharing] });
+  const text = result.outputFiles[0].text;
+  // A copy of the markup module would make markup the page's drawing refuses.
+  if (text.includes("Markup is made by html")) throw new Error(`${entry} carries its own copy of the markup module`);
+  return { text, read: [...read].sort() };
+}
+
+/** The main document, publishing the namespaces of the modules in `names` after it has run. */
+async function bundleSharing(entry, names) {
+  const imports = names.map((name, i) => `import * as m${i} from ${JSON.stringify(`./${name}`)};`);
+  const table = names.map((name, i) => `${JSON.stringify(name)}: m${i}`).join(", ");
+  const contents = [
+    `import ${JSON.stringify(`./${entry}`)};`,
+    ...imports,
+    `globalThis.QuintaraShared = Object.freeze({ ${table} });`,
+  ].join("\n");
+  const result = await build({ ...scriptOptions, stdin: { contents, resolveDir: root, loader: "js" } });
   return result.outputFiles[0].text;
 }
 
@@ -72,7 +134,17 @@ async function buildPage() {
 async function main() {
   await mkdir(outDir, { recursive: true });
   const outputs = [["index.html", await buildPage()]];
-  for (const [name, entry] of scriptDocuments) outputs.push([name, await bundleScript(entry)]);
+  const mainEntry = new Map(scriptDocuments).get(later.sharesWith);
+  // The page's own modules are shared; the rules' pure modules are carried as copies, since
+  // publishing a module whole would bring into app.js every function of it that app.js leaves out.
+  const pageModules = [...(await inputsOf(mainEntry))].filter((file) =>
+    file.startsWith(path.join(root, "frontend", "app") + path.sep),
+  );
+  const { text: laterText, read } = await bundleLater(later.entry, new Set(pageModules));
+  for (const [name, entry] of scriptDocuments) {
+    outputs.push([name, name === later.sharesWith ? await bundleSharing(entry, read) : await bundleScript(entry)]);
+  }
+  outputs.push([later.name, laterText]);
   outputs.push(["desktop-updater.css", await bundleStyle("frontend/desktop-updater/desktop-updater.css")]);
   for (const [name, text] of outputs) {
     const file = path.join(outDir, name);

@@ -16,6 +16,7 @@ const documents = [
   ["domain-and-store.js", "text/javascript; charset=utf-8"],
   ["profile.js", "text/javascript; charset=utf-8"],
   ["app.js", "text/javascript; charset=utf-8"],
+  ["app-later.js", "text/javascript; charset=utf-8"],
   ["sidebar.js", "text/javascript; charset=utf-8"],
   ["desktop-updater.js", "text/javascript; charset=utf-8"],
   ["desktop-updater.css", "text/css; charset=utf-8"],

@@ -11,7 +11,10 @@ export const areas = Object.freeze([
   { key: "settings", icon: "settings", label: "Custos", screen: "settings" },
 ]);
 
-/** The area named by an address fragment ("#sales" or "sales"), or the dashboard. */
+/**
+ * The area named by an address fragment ("#sales" or "sales"), or the dashboard.
+ * @param {unknown} fragment
+ */
 export function areaFor(fragment) {
   const key = String(fragment ?? "").replace(/^#/, "");
   return areas.find((area) => area.key === key) ?? areas[0];

@@ -5,6 +5,8 @@
 // decoded and parsed strictly afterwards, so a file this reading gets wrong is refused, never
 // let through.
 
+/** @typedef {{listStart: number, listEnd: number, entries: [number, number][]}} Layout */
+
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
 const COMMA = 0x2c;
@@ -14,6 +16,7 @@ const CLOSE_RECORD = 0x7d;
 const OPEN_LIST = 0x5b;
 const CLOSE_LIST = 0x5d;
 
+/** @param {number} byte */
 const isSpace = (byte) => byte === 0x20 || byte === 0x0a || byte === 0x0d || byte === 0x09;
 
 // A member name longer than this cannot spell "businesses", however it is escaped.
@@ -34,7 +37,10 @@ const LIST_NEXT = 10; // before an element, after a ","
 const TRAILING = 11; // after the record: only blanks may follow
 const FAILED = 12;
 
-/** The member name in `bytes`, or null when it is not a JSON text in UTF-8. */
+/**
+ * The member name in `bytes`, or null when it is not a JSON text in UTF-8.
+ * @param {Uint8Array} bytes
+ */
 function nameOf(bytes) {
   try {
     return JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
@@ -51,7 +57,9 @@ function nameOf(bytes) {
 function layoutScanner() {
   let state = OPENING;
   let at = 0; // the file position of the next byte
+  /** @type {unknown} */
   let name = null;
+  /** @type {number[]} */
   let nameBytes = [];
   // The value being skipped (a member's or an element's): where it started, its kind, depth.
   let valueStart = 0;
@@ -59,10 +67,16 @@ function layoutScanner() {
   let depth = 0;
   let inText = false;
   let escaped = false;
+  /** @type {Layout | null} */
   let found = null;
+  /** @type {[number, number][]} */
   const entries = [];
 
-  /** Starts the value whose first byte is `byte` at `position`; false when none can start there. */
+  /**
+   * Starts the value whose first byte is `byte` at `position`; false when none can start there.
+   * @param {number} byte
+   * @param {number} position
+   */
   function startValue(byte, position) {
     valueStart = position;
     depth = 0;
@@ -86,6 +100,7 @@ function layoutScanner() {
   /**
    * Takes one byte of the value under way; answers whether the value ended and whether the byte
    * belonged to it (a bare word ends at the byte after it, which is read again).
+   * @param {number} byte
    */
   function valueByte(byte) {
     if (inText) {
@@ -110,6 +125,10 @@ function layoutScanner() {
   }
 
   // One byte in the states between values; the values themselves run in `feed`'s own loops.
+  /**
+   * @param {number} byte
+   * @param {number} position
+   */
   function structureByte(byte, position) {
     if (isSpace(byte)) return;
     switch (state) {
@@ -147,7 +166,7 @@ function layoutScanner() {
       case LIST_FIRST:
       case LIST_NEXT:
         if (state === LIST_FIRST && byte === CLOSE_LIST) {
-          found.listEnd = position + 1;
+          /** @type {Layout} */ (found).listEnd = position + 1;
           state = AFTER_MEMBER;
           return;
         }
@@ -155,7 +174,7 @@ function layoutScanner() {
         return;
       case LIST_AFTER:
         if (byte === CLOSE_LIST) {
-          found.listEnd = position + 1;
+          /** @type {Layout} */ (found).listEnd = position + 1;
           state = AFTER_MEMBER;
         } else {
           state = byte === COMMA ? LIST_NEXT : FAILED;
@@ -166,6 +185,7 @@ function layoutScanner() {
     }
   }
 
+  /** @param {number} end */
   function valueEnded(end) {
     if (state === IN_ENTRY) {
       entries.push([valueStart, end]);
@@ -176,7 +196,10 @@ function layoutScanner() {
   }
 
   return {
-    /** Takes the next slice of the file. */
+    /**
+     * Takes the next slice of the file.
+     * @param {Uint8Array} bytes
+     */
     feed(bytes) {
       // The next backslash of this slice from the byte looked at (-1: none is left; -2: not yet
       // looked for), found once per backslash rather than once per text.
@@ -252,6 +275,11 @@ export async function businessesLayoutOf(read, size, slice) {
   return shifted(scanner.end(), mark);
 }
 
+/**
+ * @param {Layout | null} layout
+ * @param {number} mark
+ * @returns {Layout | null}
+ */
 function shifted(layout, mark) {
   if (!layout || mark === 0) return layout;
   return {

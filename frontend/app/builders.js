@@ -5,6 +5,7 @@
 // so program texts and stored texts go in alike: `button(product.name, …)`
 // is safe, and `heading(kicker, html`Seus <span class="accent">produtos</span>.`, …)` keeps its
 // markup. Each builder returns Markup; see markup.js for the template they are built with.
+import { decimalFormat } from "../domain/decimal-format.js";
 import { displayName } from "../domain/names.js";
 import { Markup, html, raw } from "./markup.js";
 
@@ -13,10 +14,13 @@ export { number, percent, percentPoints } from "./numbers.js";
 
 const MISSING = "—";
 
-const currencyFormat = new Intl.NumberFormat("pt-BR", { style: "currency", currency: "BRL" });
-const dayFormat = new Intl.DateTimeFormat("pt-BR", { day: "2-digit", month: "2-digit", year: "numeric" });
+const currencyFormat = decimalFormat({ style: "currency" });
+const twoDigits = (/** @type {number} */ n) => String(n).padStart(2, "0");
 
-/** An amount in reais as "R$ 1.234,56" (non-breaking space); null gives "—". */
+/**
+ * An amount in reais as "R$ 1.234,56" (non-breaking space); null gives "—".
+ * @param {unknown} amount
+ */
 export function cash(amount) {
   if (amount === null || amount === undefined) return MISSING;
   return currencyFormat.format(Number(amount));
@@ -25,36 +29,60 @@ export function cash(amount) {
 /**
  * A stored name (business, product, customer, expense) as markup: escaped, in its own <bdi>, so
  * right-to-left text or direction controls inside it cannot reorder the text around it.
+ * @param {unknown} text
  */
 export function name(text) {
   return html`<bdi>${displayName(text)}</bdi>`;
 }
 
-/** A YYYY-MM-DD text as dd/mm/yyyy. Read at local noon so no time zone moves the day. */
+/**
+ * A YYYY-MM-DD text as dd/mm/yyyy. Read at local noon so no time zone moves the day.
+ * @param {string | null | undefined} dateText
+ */
 export function day(dateText) {
   if (!dateText) return MISSING;
   const date = new Date(`${dateText}T12:00:00`);
-  return Number.isNaN(date.getTime()) ? MISSING : dayFormat.format(date);
+  if (Number.isNaN(date.getTime())) return MISSING;
+  return `${twoDigits(date.getDate())}/${twoDigits(date.getMonth() + 1)}/${date.getFullYear()}`;
 }
 
-/** An icon: an empty element that the page's style sheet paints as `i-<name>`, hidden from assistive technology. */
+/**
+ * An icon: an empty element that the page's style sheet paints as `i-<name>`, hidden from assistive technology.
+ * @param {string} name
+ */
 export function icon(name) {
   return html`<span class="icon i-${name}" aria-hidden="true"></span>`;
 }
 
-/** A button of class `button` that dispatches `action`; `id`, when given, becomes `data-id`. */
+/**
+ * A button of class `button` that dispatches `action`; `id`, when given, becomes `data-id`.
+ * @param {unknown} text
+ * @param {string} action
+ * @param {boolean} [primary]
+ * @param {string} [iconName]
+ * @param {unknown} [id]
+ */
 export function button(text, action, primary = false, iconName = "plus", id = "") {
   const classes = primary ? "button primary" : "button";
   const dataId = id === "" || id === null || id === undefined ? "" : html` data-id="${id}"`;
   return html`<button type="button" class="${classes}" data-action="${action}"${dataId}>${icon(iconName)}<span>${text}</span></button>`;
 }
 
-/** The square pencil button of a row; `label` is its accessible name. */
+/**
+ * The square pencil button of a row; `label` is its accessible name.
+ * @param {string} action
+ * @param {unknown} id
+ * @param {string} label
+ */
 export function edit(action, id, label) {
   return html`<button type="button" class="icon-button" data-action="${action}" data-id="${id}" aria-label="${label}" title="${label}">${icon("edit")}</button>`;
 }
 
-/** The empty-state block: a bold title over a line of explanation. */
+/**
+ * The empty-state block: a bold title over a line of explanation.
+ * @param {unknown} title
+ * @param {unknown} sub
+ */
 export function empty(title, sub) {
   return html`<div class="empty"><strong>${title}</strong><span>${sub}</span></div>`;
 }
@@ -64,12 +92,12 @@ export function empty(title, sub) {
  * (Markup), when given, replaces that one button by the screen's own group of buttons.
  */
 /**
- * @param {any} kicker
- * @param {any} title
- * @param {any} subtitle
+ * @param {unknown} kicker
+ * @param {unknown} title
+ * @param {unknown} subtitle
  * @param {string} [action]
- * @param {any} [actionLabel]
- * @param {any} [actions]
+ * @param {unknown} [actionLabel]
+ * @param {unknown} [actions]
  */
 export function heading(kicker, title, subtitle, action = "sale", actionLabel = "Nova venda", actions = null) {
   const group = actions ?? (action ? button(actionLabel, action, true, "plus") : null);
@@ -79,6 +107,12 @@ export function heading(kicker, title, subtitle, action = "sale", actionLabel = 
 /**
  * A KPI card. `kpiIcons` is the profile's table of icons by label, which overrides `iconName`;
  * screens normally call `ctx.kpi`, which is this function with the profile's table bound.
+ * @param {string} label
+ * @param {unknown} value
+ * @param {unknown} note
+ * @param {string} iconName
+ * @param {string} [extra]
+ * @param {Record<string, string> | null} [kpiIcons]
  */
 export function kpi(label, value, note, iconName, extra = "", kpiIcons = null) {
   const chosen = (kpiIcons && Object.hasOwn(kpiIcons, label) && kpiIcons[label]) || iconName;
@@ -94,6 +128,7 @@ const SAFE_ATTRIBUTES = /^(\s*[a-z][a-z-]*(="[^"<>&]*")?)*\s*$/;
  * `{ required: true, maxlength: 100 }` (true gives the bare name, false and null nothing);
  * or plain attribute text such as 'required min="0"', which must hold nothing that could
  * leave an attribute value.
+ * @param {unknown} extra
  */
 export function attributes(extra) {
   if (!extra) return html``;
@@ -112,18 +147,21 @@ export function attributes(extra) {
 
 /**
  * One form field: a label over an input `#f-<name>`; `extra` as `attributes` reads it.
- * @param {any} label
+ * @param {unknown} label
  * @param {string} name
- * @param {any} [value]
+ * @param {unknown} [value]
  * @param {string} [type]
- * @param {any} [extra]
+ * @param {unknown} [extra]
  */
 export function field(label, name, value = "", type = "text", extra = "") {
   const id = `f-${name}`;
   return html`<div class="field"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${type}" value="${value}"${attributes(extra)}></div>`;
 }
 
-/** The form's error line (an alert region that takes no space while empty) and its foot. */
+/**
+ * The form's error line (an alert region that takes no space while empty) and its foot.
+ * @param {unknown} label
+ */
 export function formFoot(label) {
   return html`<p id="form-error" class="form-error" role="alert"></p><div class="form-foot"><button type="button" class="button" data-action="close">Cancelar</button><button type="submit" class="button primary">${label}</button></div>`;
 }

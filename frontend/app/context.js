@@ -46,6 +46,31 @@
 // refusal names the field.
 
 /** @typedef {import("./markup.js").Markup} Markup */
+/** @typedef {import("../domain/types.js").BusinessState} BusinessState */
+
+/**
+ * The rules object `Quintara` (domain-and-store.js): every business rule, then the store's members.
+ * @typedef {typeof import("../domain/core-rules.js").coreRules
+ *   & typeof import("../domain/receivable-rules.js").receivableRules
+ *   & typeof import("../store/index.js").storeMembers
+ *   & typeof import("../domain/accounting-rules.js").accountingRules
+ *   & typeof import("../domain/archive-rules.js").archiveRules
+ *   & typeof import("../domain/catalogue-rules.js").catalogueRules} Rules
+ */
+
+/** @typedef {ReturnType<Rules["createBusinessStore"]>} BusinessStore */
+
+/**
+ * `QuintaraProfile` (profile.js), or what a test hands in its place.
+ * @typedef {object} Profile
+ * @property {string} [key]      the storage root
+ * @property {string} [presentation]
+ * @property {Readonly<Record<string, string>>} [kpiIcons]   icon names by KPI label
+ * @property {() => BusinessState} [seed]   the state of a first business never stored
+ * @property {string} [notice]   the welcome notice
+ */
+
+/** @typedef {import("../domain/archive-view.js").ArchiveView} ArchiveView */
 
 /**
  * @typedef {object} Period
@@ -56,7 +81,7 @@
 
 /**
  * @typedef {object} OpenedBusiness  A business store result: the record the store opened.
- * @property {object} state  BusinessState
+ * @property {BusinessState} state
  * @property {string} key    its storage key
  * @property {string} id     its id ("primary" for the first business)
  */
@@ -64,12 +89,12 @@
 /**
  * @typedef {object} ScreenContext
  * Read-only views of the controller's state (getters: always the current value).
- * @property {object} state              the current BusinessState; never mutate it
+ * @property {BusinessState} state       the current BusinessState; never mutate it
  * @property {string} page               key of the current area (see `areas` in areas.js)
  * @property {Period} period             the shared period (a copy; change it only via the selector)
- * @property {object} rules              the rules object `Quintara`
- * @property {object} profile            `QuintaraProfile` (key, presentation, kpiIcons, seed, notice)
- * @property {object} businessStore      the store made at start-up (list, activate, create, exportAll,
+ * @property {Rules} rules               the rules object `Quintara`
+ * @property {Profile | null} profile    `QuintaraProfile` (key, presentation, kpiIcons, seed, notice)
+ * @property {BusinessStore} businessStore   the store made at start-up (list, activate, create, exportAll,
  *                                       restoreAll, currentId, currentKey, …)
  * @property {{id: string, key: string}} business   the opened business (store's currentId/currentKey)
  * @property {string} defaultBusinessLogo           logo for a business without `businessLogo` ("" here)
@@ -80,7 +105,7 @@
  * @property {Window} window
  *
  * Operations.
- * @property {(next: object, message?: string, options?: {keepView?: boolean}) => void} commit
+ * @property {(next: BusinessState, message?: string, options?: {keepView?: boolean}) => void} commit
  *           Validates, saves, makes current, redraws and toasts `message` if given. Throws an
  *           Error with the user's sentence on failure, leaving everything as it was. The redraw
  *           updates the area in place (elements that did not change stay, with their focus and
@@ -95,9 +120,9 @@
  * @property {(title: string, html: Markup, kicker?: string) => HTMLDialogElement} show
  *           Fills the editor dialog (title and kicker as plain text, body as markup) and opens it.
  * @property {() => void} closeDialog    closes the editor dialog (the content stays until next show)
- * @property {(label: any, name: string, value?: any, type?: string, extra?: any) => Markup} field
+ * @property {(label: unknown, name: string, value?: unknown, type?: string, extra?: unknown) => Markup} field
  *           One form field (label + input#f-<name>); `value` is escaped, `extra` goes in as is.
- * @property {(label: any) => Markup} formFoot   the error line `form-error` + Cancelar/submit
+ * @property {(label: unknown) => Markup} formFoot   the error line `form-error` + Cancelar/submit
  * @property {(handler: (form: HTMLFormElement) => void) => void} onSubmit
  *           Binds the first form of the dialog body. A throw writes its message to `form-error`
  *           and keeps the dialog open. The handler closes the dialog itself on success
@@ -111,20 +136,32 @@
  * @property {(key: string) => void} navigate   sets the address fragment to `key` (navigation runs)
  * @property {() => import("./markup.js").Markup} periodHTML    the period line (title, select, custom dates)
  * @property {(record: {date: string}) => boolean} inPeriod
- * @property {() => object[]} periodSales the period's sales, archived ones included, stored order
- * @property {(range?: {start: string, end: string}) => {state: object, archivedIds: Set<string>, problems: string[]}} periodView
+ * @property {() => readonly import("../domain/types.js").Sale[]} periodSales the period's sales, archived ones included, stored order
+ * @property {(range?: {start: string, end: string}) => ArchiveView} periodView
  *           The current state joined with the archive years the range touches (the period's by
  *           default), for reports only: rows whose id is in `archivedIds` are read-only, and
  *           `problems` names each archive year that could not be read. Balances and every rule
  *           that changes data keep using `state`. Cached per state and range.
- * @property {(cutoff: string) => Promise<object>} archivePeriods
+ * @property {(cutoff: string) => Promise<BusinessState>} archivePeriods
  *           Archives the closed records before `cutoff` through the store and shows the new
  *           state in the same area. Throws like `commit`, leaving everything as it was.
  * @property {(result: OpenedBusiness) => void} useBusiness
  *           Makes a store result current: clears storageProblem and lastSave, dashboard, last seven
  *           days, closes the dialog, renders, scrolls to the top, toasts "Negócio aberto: {name}.".
- * @property {(label: any, value: any, note: any, icon: string, extra?: string) => Markup} kpi
+ * @property {(label: string, value: unknown, note: unknown, icon: string, extra?: string) => Markup} kpi
  *           the KPI builder with the profile's kpiIcons applied
+ */
+
+/**
+ * A screen's handler of a `data-action` click: the element carrying the action and its `data-id`.
+ * @typedef {(ctx: ScreenContext, id: string, element: HTMLElement, event: Event) => void | Promise<unknown>} ScreenAction
+ */
+
+/**
+ * A screen's handler of a `data-input` or `data-change` control's event. The page knows the control
+ * only as the element that carries the attribute; the handler's own function names the kind it
+ * reads (an input, a select).
+ * @typedef {(ctx: ScreenContext, element: any, event: Event) => void | Promise<unknown>} ScreenInput
  */
 
 /** Names every ScreenContext carries, in the order documented above. */

@@ -8,7 +8,7 @@
 import { mergeActions } from "./actions.js";
 import { areas, areaFor } from "./areas.js";
 import { field, formFoot, icon, kpi } from "./builders.js";
-import { draw, update } from "./draw.js";
+import { draw, drawChanged, update } from "./draw.js";
 import { createEditor } from "./editor.js";
 import { Markup, html } from "./markup.js";
 import { createSlots } from "./slots.js";
@@ -33,7 +33,13 @@ export const REDRAW_MEASURE = "quintara-redraw";
 // The query the host adds when it loads the page again after its process ended.
 export const RESTARTED_QUERY = "restarted";
 
-const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "2-digit", hour12: false });
+/** @typedef {import("./context.js").ScreenContext} ScreenContext */
+/** @typedef {import("./context.js").BusinessState} BusinessState */
+/** @typedef {import("./context.js").Rules} Rules */
+
+// "10:42", as the status line tells when the data was saved.
+const twoDigits = (/** @type {number} */ n) => String(n).padStart(2, "0");
+const clockTime = (/** @type {Date} */ date) => `${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
 
 /**
  * Starts the page: makes the store, loads the active business, attaches the listeners and
@@ -42,9 +48,10 @@ const timeFormat = new Intl.DateTimeFormat("pt-BR", { hour: "2-digit", minute: "
  * @param {object} deps
  * @param {Document} deps.document
  * @param {Window & typeof globalThis} deps.window   location, scrolling, timers and the DOM classes
- * @param {any} deps.storage         getItem / setItem / removeItem over text
- * @param {any} deps.rules           the rules object `Quintara`
- * @param {any} [deps.profile]       `QuintaraProfile`; absent: the root key and the rules' seed
+ * @param {import("../store/registry.js").KeyValueStorage & {readOnly?: () => boolean}} deps.storage
+ *   getItem / setItem / removeItem over text
+ * @param {Rules} deps.rules         the rules object `Quintara`
+ * @param {import("./context.js").Profile | null} [deps.profile]   `QuintaraProfile`; absent: the root key and the rules' seed
  * @param {{now: () => Date} | null} [deps.clock]  the moment of a save, for the status line
  * @param {any} [deps.screens]       the exports of screens/index.js (see context.js)
  * @param {import("./slots.js").Slots} [deps.slots]  panels other documents add after an area's content
@@ -66,7 +73,7 @@ export function startPage({
   const screenTable = screens.screens ?? {};
   // "reload-data" loads the page again, reading every business afresh from storage: the remedy
   // when another window of the application changed the data this one holds.
-  /** @type {Readonly<Record<string, (ctx: any, id: string, element: HTMLElement, event: Event) => any>>} */
+  /** @type {Readonly<Record<string, import("./context.js").ScreenAction>>} */
   const actionTable = mergeActions(
     { close: () => editor.closeDialog(), "reload-data": () => window.location.reload() },
     screens.actions,
@@ -81,7 +88,7 @@ export function startPage({
   const status = /** @type {HTMLElement} */ (document.getElementById("storage-status"));
   const importFile = /** @type {HTMLInputElement} */ (document.getElementById("import-file"));
   const editor = createEditor(document);
-  const toast = createToast(document.getElementById("toast"), window);
+  const toast = createToast(/** @type {HTMLElement} */ (document.getElementById("toast")), window);
 
   let defaultBusinessLogo = "";
   const skeletonLogo = document.querySelector("img.commerce-logo");
@@ -91,6 +98,7 @@ export function startPage({
   }
 
   const businessStore = rules.createBusinessStore(storage, rootKey, seed);
+  /** @type {BusinessState} */
   let state;
   let storageProblem = false;
   // Data on a folder that cannot be written opens for reading: the status line says so, and no
@@ -112,8 +120,11 @@ export function startPage({
   const views = new Map();
   // The read-only views of the periods asked since the state last changed, by their range: a
   // report drawn again for the same state and period joins its archive years only once.
-  /** @type {{state: object | null, byRange: Map<string, any>}} */
+  /** @type {{state: object | null, byRange: Map<string, import("./context.js").ArchiveView>}} */
   let periodViews = { state: null, byRange: new Map() };
+  /** @type {{view: any, period: import("./context.js").Period | null, sales: any[]}} */
+  /** @type {{ view: unknown, period: unknown, sales: readonly import("../domain/types.js").Sale[] }} */
+  let periodSalesOf = { view: null, period: null, sales: [] };
   // Which business and area the main area shows now, so a redraw of the same one updates it.
   let drawn = "";
 
@@ -121,7 +132,7 @@ export function startPage({
     const started = window.performance.now();
     if (screens.renderBusinessIdentity) screens.renderBusinessIdentity(ctx);
     else document.title = `Quintara · ${state.settings.business}`;
-    draw(navigation, html`${areas.map(navigationLink)}`);
+    drawChanged(navigation, html`${areas.map(navigationLink)}`);
     const screen = screenTable[areaFor(page).screen];
     const body = screen ? screen.render(ctx) : html``;
     // A screen that built its text by hand would otherwise be shown escaped, as its own source.
@@ -142,6 +153,10 @@ export function startPage({
 
   // A control that acted and is gone from the redrawn area (its row left), or was disabled (a
   // stepper at its end), hands the focus to its twin or to its group's first enabled button.
+  /**
+   * @param {Element | null} focused
+   * @param {ReturnType<typeof describeControl>} description
+   */
   function keepFocus(focused, description) {
     if (focused instanceof window.HTMLElement && focused.isConnected && document.activeElement === focused) {
       if (!(/** @type {HTMLButtonElement} */ (focused).disabled)) return;
@@ -152,6 +167,7 @@ export function startPage({
   }
 
   // Each link is drawn whole, with the label, tooltip and name the collapsed sidebar shows.
+  /** @param {(typeof areas)[number]} area */
   function navigationLink(area) {
     const current = area.key === page;
     return html`<a class="${current ? "nav-item active" : "nav-item"}"${current && html` aria-current="page"`} href="#${area.key}" title="${area.label}" aria-label="${area.label}">${icon(area.icon)}<span class="nav-label">${area.label}</span></a>`;
@@ -171,7 +187,7 @@ export function startPage({
   }
 
   /**
-   * @param {object} next
+   * @param {BusinessState} next
    * @param {string} [message]
    * @param {{keepView?: boolean}} [options] keepView: the redraw keeps the area's view state,
    *        focus and scroll (a stepper); otherwise the area's view state starts afresh.
@@ -188,7 +204,7 @@ export function startPage({
       });
     }
     state = next;
-    lastSave = timeFormat.format(now());
+    lastSave = clockTime(now());
     if (options.keepView) {
       const focused = document.activeElement;
       const description = describeControl(focused);
@@ -218,6 +234,20 @@ export function startPage({
   }
 
   /**
+   * The sales of the current period, for reading only: a screen and its mount ask for them in
+   * the same redraw, and a register of a whole year is filtered once.
+   * @returns {readonly import("../domain/types.js").Sale[]}
+   */
+  function periodSales() {
+    const view = periodView();
+    if (periodSalesOf.view !== view || periodSalesOf.period !== period) {
+      const sales = Object.freeze(view.state.sales.filter((sale) => inPeriod(period, sale)));
+      periodSalesOf = { view, period, sales };
+    }
+    return periodSalesOf.sales;
+  }
+
+  /**
    * Archives the closed records before `cutoff` through the store, which writes the archive
    * records and the live state together, then shows the new state where the user is.
    * Throws like `commit`, leaving everything as it was.
@@ -235,12 +265,13 @@ export function startPage({
       });
     }
     state = next;
-    lastSave = timeFormat.format(now());
+    lastSave = clockTime(now());
     views.delete(page);
     render();
     return next;
   }
 
+  /** @param {import("./context.js").OpenedBusiness} result */
   function useBusiness(result) {
     state = result.state;
     storageProblem = false;
@@ -268,11 +299,13 @@ export function startPage({
     scrollToTop();
   }
 
+  /** @param {HTMLSelectElement} select */
   function changePeriodMode(select) {
     period = changeMode(period, select.value, rules);
     render();
   }
 
+  /** @param {HTMLInputElement} input */
   function changePeriodDate(input) {
     const side = input.id === "period-end" ? "end" : "start";
     const outcome = changeDate(period, side, input.value, rules);
@@ -286,6 +319,7 @@ export function startPage({
   }
 
   // Runs a handler of the page's listeners; a failure, now or later, becomes an error toast.
+  /** @param {() => void | Promise<unknown>} run */
   function guarded(run) {
     try {
       const result = run();
@@ -306,8 +340,10 @@ export function startPage({
     toast(RESTARTED);
   }
 
+  /** @param {MouseEvent} event */
   function onClick(event) {
-    const origin = event.target instanceof window.Element ? event.target : event.target?.parentElement;
+    const origin =
+      event.target instanceof window.Element ? event.target : /** @type {Node | null} */ (event.target)?.parentElement;
     if (!origin) return;
     // The area already shown keeps its fragment, so nothing is redrawn and the focus stays.
     if (origin.closest("a.nav-item[aria-current='page']")) {
@@ -324,6 +360,11 @@ export function startPage({
   }
 
   // The named input and change handlers of `data-input` / `data-change` controls.
+  /**
+   * @param {Readonly<Record<string, (ctx: ScreenContext, element: Element, event: Event) => void | Promise<unknown>>>} table
+   * @param {string} key
+   * @param {Event} event
+   */
   function dispatchNamed(table, key, event) {
     const origin = event.target;
     if (!(origin instanceof window.Element)) return;
@@ -332,11 +373,13 @@ export function startPage({
     if (element && Object.hasOwn(table, name)) guarded(() => table[name](ctx, element, event));
   }
 
+  /** @param {Event} event */
   function onChange(event) {
     const origin = event.target;
     if (!(origin instanceof window.Element)) return;
-    if (origin.id === "period-mode") guarded(() => changePeriodMode(origin));
-    else if (origin.id === "period-start" || origin.id === "period-end") guarded(() => changePeriodDate(origin));
+    if (origin.id === "period-mode") guarded(() => changePeriodMode(/** @type {HTMLSelectElement} */ (origin)));
+    else if (origin.id === "period-start" || origin.id === "period-end")
+      guarded(() => changePeriodDate(/** @type {HTMLInputElement} */ (origin)));
     else dispatchNamed(changeTable, "change", event);
     for (const [attribute, handler] of Object.entries(attributeTable)) {
       const element = origin.closest(`[${attribute}]`);
@@ -344,6 +387,7 @@ export function startPage({
     }
   }
 
+  /** @param {SubmitEvent} event */
   function onSubmitEvent(event) {
     const form = event.target;
     if (!(form instanceof window.HTMLFormElement) || !form.hasAttribute("data-editor-form")) return;
@@ -351,6 +395,7 @@ export function startPage({
     editor.submit(form, commit);
   }
 
+  /** @type {ScreenContext} */
   const ctx = {
     get state() {
       return state;
@@ -390,18 +435,20 @@ export function startPage({
     onSubmit: editor.onSubmit,
     toast,
     render,
+    /** @param {string} key */
     navigate(key) {
       window.location.hash = key;
     },
     periodHTML: () => periodHTML(period),
     inPeriod: (record) => inPeriod(period, record),
-    periodSales: () => periodView().state.sales.filter((sale) => inPeriod(period, sale)),
+    periodSales,
     periodView,
     archivePeriods,
     useBusiness,
     get view() {
       return { ...(views.get(page) ?? {}) };
     },
+    /** @param {Record<string, any>} patch */
     setView(patch) {
       views.set(page, { ...(views.get(page) ?? {}), ...patch });
     },

@@ -126,6 +126,7 @@ export function createEditor(document) {
     if (dialog.open) dialog.close();
   }
 
+  /** @param {unknown} failure */
   function showError(failure) {
     const line = /** @type {HTMLElement | null} */ (body.querySelector("#form-error"));
     const form = body.querySelector("form");
@@ -164,6 +165,7 @@ export function createEditor(document) {
    * Binds the first form of the dialog body, for editors that wire their own submission (their
    * form is `novalidate` and checks its own fields); a failure of `handler` goes to the form's
    * error line, next to the field it names, and keeps the dialog open.
+   * @param {(form: HTMLFormElement) => unknown} handler
    */
   function onSubmit(handler) {
     const form = body.querySelector("form");

@@ -28,12 +28,21 @@ export class FieldError extends Error {
   }
 }
 
-/** @returns {never} */
+/**
+ * @returns {never}
+ * @param {string} message
+ * @param {string | Element} field
+ * @param {number} [index]
+ */
 function refuse(message, field, index = 0) {
   throw new FieldError(message, field, index);
 }
 
-/** A name that shows something, trimmed, at most `limit` characters. */
+/**
+ * A name that shows something, trimmed, at most `limit` characters.
+ * @param {unknown} text
+ * @param {string} label
+ */
 export function checkName(text, label, { field = "", index = 0, limit = NAME_LIMIT } = {}) {
   const value = String(text ?? "").trim();
   if (isBlankName(value)) refuse(`Preencha ${label}: o campo está vazio ou tem só espaços.`, field, index);
@@ -116,6 +125,8 @@ export const EARLIEST_DATE = "2000-01-01";
  * A date (YYYY-MM-DD, as a date field gives it) from 01/01/2000 to `latest` (YYYY-MM-DD), when
  * one is given.
  * @returns {string}
+ * @param {unknown} text
+ * @param {string} label
  */
 export function checkDate(text, label, { field = "", latest = "" } = {}) {
   const value = String(text ?? "").trim();

@@ -26,7 +26,11 @@ export function refusedControl(form, failure) {
   return /** @type {HTMLElement | null} */ (control ?? null);
 }
 
-/** Takes the marks of an earlier refusal off the form's fields. */
+/**
+ * Takes the marks of an earlier refusal off the form's fields.
+ * @param {Element} form
+ * @param {HTMLElement} line
+ */
 export function clearRefusal(form, line) {
   for (const marked of form.querySelectorAll("[aria-invalid='true']")) {
     marked.removeAttribute("aria-invalid");

@@ -2,36 +2,48 @@
 // the two ways of comparing names in a search, and the reading of a typed number the way a
 // Brazilian user means it.
 
-const quantityFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 3 });
-const costPerUseFormat = new Intl.NumberFormat("pt-BR", {
-  style: "currency",
-  currency: "BRL",
-  minimumFractionDigits: 2,
-  maximumFractionDigits: 4,
-});
-const wholeFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 0 });
+import { decimalFormat } from "../domain/decimal-format.js";
 
-/** A quantity with thousands "." and decimal "," and at most three decimals (1.234,5). */
+const quantityFormat = decimalFormat({ maximumFractionDigits: 3 });
+const costPerUseFormat = decimalFormat({ style: "currency", minimumFractionDigits: 2, maximumFractionDigits: 4 });
+const wholeFormat = decimalFormat({ maximumFractionDigits: 0 });
+
+/**
+ * A quantity with thousands "." and decimal "," and at most three decimals (1.234,5).
+ * @param {unknown} value
+ */
 export function quantity(value) {
   return quantityFormat.format(Number(value));
 }
 
-/** A whole count in pt-BR form (1.000.000.000). */
+/**
+ * A whole count in pt-BR form (1.000.000.000).
+ * @param {unknown} value
+ */
 export function count(value) {
   return wholeFormat.format(Number(value));
 }
 
-/** The cost of one base unit, with two to four decimals (R$ 0,04, R$ 3,3333); null gives "—". */
+/**
+ * The cost of one base unit, with two to four decimals (R$ 0,04, R$ 3,3333); null gives "—".
+ * @param {unknown} value
+ */
 export function costPerUse(value) {
   return value === null || value === undefined ? "—" : costPerUseFormat.format(Number(value));
 }
 
-/** Lower-cased under pt-BR rules: the products screen's search folds case only. */
+/**
+ * Lower-cased under pt-BR rules: the products screen's search folds case only.
+ * @param {unknown} text
+ */
 export function lowerName(text) {
   return String(text ?? "").toLocaleLowerCase("pt-BR");
 }
 
-/** Accents removed and lower-cased: the searches of materials and recipe cards. */
+/**
+ * Accents removed and lower-cased: the searches of materials and recipe cards.
+ * @param {unknown} text
+ */
 export function foldName(text) {
   return lowerName(
     String(text ?? "")
@@ -83,7 +95,10 @@ export function readNumber(text) {
   return sign * value;
 }
 
-/** What `readNumber` makes of a text, or null when it is empty or refused: for previews while typing. */
+/**
+ * What `readNumber` makes of a text, or null when it is empty or refused: for previews while typing.
+ * @param {unknown} text
+ */
 export function readNumberOrNull(text) {
   try {
     return readNumber(text);
@@ -92,18 +107,22 @@ export function readNumberOrNull(text) {
   }
 }
 
-const typedAmountFormat = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-const typedNumberFormat = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4 });
+const typedAmountFormat = decimalFormat({ minimumFractionDigits: 2, maximumFractionDigits: 2 });
+const typedNumberFormat = decimalFormat({ maximumFractionDigits: 4 });
 
 /**
  * A stored amount as a money field shows it for editing ("1.250,00"), in the form `readNumber`
  * reads back to the same value; null, undefined and "" give an empty field.
+ * @param {unknown} value
  */
 export function typedAmount(value) {
   return value === null || value === undefined || value === "" ? "" : typedAmountFormat.format(Number(value));
 }
 
-/** A stored quantity or percentage as its field shows it for editing ("12,5", "1.000"); null gives "". */
+/**
+ * A stored quantity or percentage as its field shows it for editing ("12,5", "1.000"); null gives "".
+ * @param {unknown} value
+ */
 export function typedNumber(value) {
   return value === null || value === undefined || value === "" ? "" : typedNumberFormat.format(Number(value));
 }

@@ -3,6 +3,7 @@
 import { createStorageAdapter } from "../store/storage-adapter.js";
 import * as screens from "./screens/index.js";
 import { startPage } from "./controller.js";
+import { loadAfterFirstDraw } from "./later-documents.js";
 import { createSlots } from "./slots.js";
 
 // Published for the documents loaded after this one, which add their panels to an area.
@@ -18,6 +19,10 @@ const ctx = startPage({
   screens,
   slots,
 });
+
+// The later screens' document hands its tables over here.
+globalThis.QuintaraLater = Object.freeze({ arrive: screens.later.arrive });
+loadAfterFirstDraw(window, ["app-later.js", "desktop-updater.js"]);
 
 // The host takes its start-up snapshot while the page opens; a failure shows as a quiet line.
 window.setTimeout(() => screens.reportSnapshotProblem(ctx), 4000);

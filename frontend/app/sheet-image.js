@@ -27,7 +27,16 @@ const EMOJI_FONTS = '"Segoe UI Emoji", "Apple Color Emoji", "Noto Color Emoji"';
  *   src?: string, text?: string, label?: string, value?: string, strong?: boolean, droppable?: boolean}} Block
  */
 
-/** The blocks of a receipt's image, top to bottom. */
+/**
+ * A block with the room it takes: its height and, for text, its lines and their height.
+ * @typedef {{block: Block, height: number, lines: string[], lineHeight?: number}} Measured
+ */
+
+/**
+ * The blocks of a receipt's image, top to bottom.
+ * @param {import("../domain/receipts.js").Receipt} receipt
+ * @param {string} [defaultLogo]
+ */
 export function receiptBlocks(receipt, defaultLogo = "") {
   /** @type {Block[]} */
   const blocks = [];
@@ -55,7 +64,11 @@ export function receiptBlocks(receipt, defaultLogo = "") {
   return blocks;
 }
 
-/** The blocks of a price list's image. */
+/**
+ * The blocks of a price list's image.
+ * @param {import("../domain/receipts.js").PriceList} list
+ * @param {string} [defaultLogo]
+ */
 export function priceListBlocks(list, defaultLogo = "") {
   /** @type {Block[]} */
   const blocks = [];
@@ -86,17 +99,24 @@ const FONTS = {
   row: { size: 23, weight: 400, gap: 8 },
 };
 
-const segmenter =
-  typeof Intl.Segmenter === "function" ? new Intl.Segmenter("pt-BR", { granularity: "grapheme" }) : null;
+// Built on first use: the engine loads its text-breaking data for it, which the first screen
+// does not need.
+/** @type {Intl.Segmenter | null | undefined} */
+let segmenter;
 const OPENERS = new Set(["\u2066", "\u2067", "\u2068"]);
 const CLOSER = "\u2069";
 
 /** @param {string} text */
 function graphemes(text) {
+  segmenter ??= typeof Intl.Segmenter === "function" ? new Intl.Segmenter("pt-BR", { granularity: "grapheme" }) : null;
   return segmenter ? Array.from(segmenter.segment(text), (part) => part.segment) : Array.from(text);
 }
 
-/** How many isolates `text` leaves open after `open` were open before it. */
+/**
+ * How many isolates `text` leaves open after `open` were open before it.
+ * @param {string} text
+ * @param {number} open
+ */
 function openAfter(text, open) {
   let depth = open;
   for (const char of text) {
@@ -159,6 +179,7 @@ function fontOf(family, font, type = "") {
  * @param {Block[]} blocks
  * @param {string} family
  * @param {Map<string, HTMLImageElement>} images
+ * @returns {Measured[]}
  */
 function measureBlocks(pen, blocks, family, images) {
   const inner = WIDTH - 2 * PADDING;
@@ -190,8 +211,11 @@ function measureBlocks(pen, blocks, family, images) {
 /**
  * The measured blocks that fit within MAX_SIDE: every fixed block, and the droppable ones in
  * order while they fit, then `moreLine` where the first was left out. `left` counts the rows cut.
+ * @param {Measured[]} measured
+ * @param {Measured} moreLine
  */
 function fitted(measured, moreLine) {
+  /** @param {Measured[]} entries */
   const sum = (entries) => entries.reduce((total, entry) => total + entry.height, 0);
   const room = MAX_SIDE - 2 * PADDING - sum(measured.filter((entry) => !entry.block.droppable));
   if (sum(measured.filter((entry) => entry.block.droppable)) <= room) return { kept: measured, left: 0 };
@@ -215,7 +239,11 @@ function fitted(measured, moreLine) {
   return { kept, left };
 }
 
-/** The line that counts the rows an image had no room for. */
+/**
+ * The line that counts the rows an image had no room for.
+ * @param {number} left
+ * @param {'receipt' | 'price-list'} kind
+ */
 export function moreRowsText(left, kind) {
   const what = kind === "price-list" ? (left === 1 ? "produto" : "produtos") : left === 1 ? "item" : "itens";
   const where = kind === "price-list" ? "na tabela impressa ou no texto" : "no comprovante impresso ou no texto";
@@ -297,7 +325,13 @@ export async function drawSheet(document, blocks, kind) {
   return canvas;
 }
 
-/** @param {CanvasRenderingContext2D} pen */
+/**
+ * @param {CanvasRenderingContext2D} pen
+ * @param {Measured} entry
+ * @param {number} top
+ * @param {string} family
+ * @param {Map<string | undefined, HTMLImageElement>} images
+ */
 function paint(pen, entry, top, family, images) {
   const { block } = entry;
   if (block.type === "rule") {
@@ -313,7 +347,7 @@ function paint(pen, entry, top, family, images) {
     return;
   }
   if (block.type === "qr") {
-    drawQr(pen, block.text, top, QR_SIZE);
+    drawQr(pen, /** @type {string} */ (block.text), top, QR_SIZE);
     return;
   }
   const font = FONTS[block.type];
@@ -322,17 +356,21 @@ function paint(pen, entry, top, family, images) {
   entry.lines.forEach((line, index) => {
     pen.textAlign = "left";
     if (block.type === "row" && block.strong) pen.font = fontOf(family, { ...font, weight: 700 });
-    pen.fillText(line, PADDING, top + index * entry.lineHeight);
+    pen.fillText(line, PADDING, top + index * /** @type {number} */ (entry.lineHeight));
   });
   if (block.type === "row") {
     pen.font = fontOf(family, { ...font, weight: 700 });
     pen.textAlign = "right";
-    pen.fillText(block.value, WIDTH - PADDING, top);
+    pen.fillText(/** @type {string} */ (block.value), WIDTH - PADDING, top);
     pen.textAlign = "left";
   }
 }
 
-/** The canvas as PNG bytes in base64, the form the host's save command takes. */
+/**
+ * The canvas as PNG bytes in base64, the form the host's save command takes.
+ * @param {HTMLCanvasElement} canvas
+ * @returns {Promise<string>}
+ */
 export async function pngBase64(canvas) {
   const blob = await new Promise((resolve, reject) =>
     canvas.toBlob((made) => (made ? resolve(made) : reject(new Error(NOT_DRAWN))), "image/png"),

@@ -12,17 +12,25 @@ import { messageMarkup } from "./message-line.js";
 
 export const TOAST_MS = 5000;
 
+/** @param {HTMLElement} element */
 function raise(element) {
   if (typeof element.showPopover !== "function") return;
   if (element.matches(":popover-open")) element.hidePopover();
   element.showPopover();
 }
 
+/** @param {HTMLElement} element */
 function lower(element) {
   if (typeof element.hidePopover === "function" && element.matches(":popover-open")) element.hidePopover();
 }
 
+/**
+ * @param {HTMLElement} element
+ * @param {Pick<Window, "setTimeout" | "clearTimeout">} timers
+ * @returns {(message: unknown, isError?: boolean, remedy?: string) => void}
+ */
 export function createToast(element, timers) {
+  /** @type {number | null} */
   let pending = null;
   return function toast(message, isError = false, remedy = "") {
     draw(element, messageMarkup(String(message ?? ""), remedy));

@@ -4,13 +4,23 @@
 import { invoke } from './invoke.js';
 import { buildRestoreConfirmation, maxMessageLength } from './restore-confirmation.js';
 
+/**
+ * The host's list of its automatic snapshots; `businesses` is not a whole number for a snapshot
+ * it could not read, and `problem` names the failure of the last snapshot it tried to take.
+ * @typedef {{snapshots: {id: string, takenAt: string, businesses: number | null}[], problem?: string}} SnapshotList
+ */
+
 export const messages = Object.freeze({
   confirmationOpen: 'Já existe uma confirmação de restauração aberta.',
   cannotOpen: 'Não foi possível abrir a confirmação de restauração.',
   invalidMessage: 'Mensagem inválida.',
 });
 
-/** A bare failure text of the host, as an error that carries it. */
+/**
+ * A bare failure text of the host, as an error that carries it.
+ * @param {Promise<unknown>} answer what the host answers, as the caller documents it
+ * @returns {Promise<any>}
+ */
 async function withMessage(answer) {
   try {
     return await answer;
@@ -23,14 +33,23 @@ async function withMessage(answer) {
 // holds it as more than one copy, nor the bridge's message as a second one.
 export const PART_LENGTH = 8 * 1024 * 1024;
 
-/** Where the part that starts at `start` ends: never between the two halves of one character. */
+/**
+ * Where the part that starts at `start` ends: never between the two halves of one character.
+ * @param {string} content
+ * @param {number} start
+ * @param {number} partLength
+ */
 function partEnd(content, start, partLength) {
   const end = start + partLength;
   const last = content.charCodeAt(end - 1);
   return last >= 0xd800 && last <= 0xdbff ? end - 1 : end;
 }
 
-/** The pieces of a text cut into parts of at most `partLength` characters, in order. */
+/**
+ * The pieces of a text cut into parts of at most `partLength` characters, in order.
+ * @param {Iterable<string>} pieces
+ * @param {number} partLength
+ */
 function* partsOf(pieces, partLength) {
   for (const piece of pieces) {
     let start = 0;
@@ -46,6 +65,8 @@ function* partsOf(pieces, partLength) {
 /**
  * Hands every part but the last to save_backup_part, one at a time, and the last to
  * save_backup. `content` is the text, or its pieces in order, made as they are asked for.
+ * @param {string | Iterable<string>} content
+ * @param {number} partLength
  */
 async function sendInParts(content, partLength) {
   const pieces = typeof content === 'string' ? [content] : content;
@@ -179,12 +200,17 @@ export function createDesktopBridge({ document = () => globalThis.document, part
   /**
    * The automatic snapshots the host keeps: {snapshots: [{id, takenAt, businesses}], problem}.
    * The host's failure texts become errors carrying them, so the page can show them.
+   * @returns {Promise<SnapshotList>}
    */
   function listSnapshots() {
     return withMessage(invoke('list_snapshots', {}));
   }
 
-  /** One listed snapshot as the JSON text of a backup of every business, ready for the restore. */
+  /**
+   * One listed snapshot as the JSON text of a backup of every business, ready for the restore.
+   * @param {unknown} id
+   * @returns {Promise<string>}
+   */
   function readSnapshot(id) {
     return withMessage(invoke('read_snapshot', { id: String(id) }));
   }

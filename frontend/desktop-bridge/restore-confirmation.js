@@ -13,6 +13,12 @@ export const maxMessageLength = 10_000;
  * @returns {{dialog: HTMLDialogElement, cancel: HTMLButtonElement}}
  */
 export function buildRestoreConfirmation(document, message) {
+  /**
+   * @template {keyof HTMLElementTagNameMap} K
+   * @param {K} tag
+   * @param {Partial<HTMLElementTagNameMap[K]>} [properties]
+   * @returns {HTMLElementTagNameMap[K]}
+   */
   const element = (tag, properties = {}) => Object.assign(document.createElement(tag), properties);
 
   const dialog = element('dialog', { id: 'desktop-restore-confirm' });

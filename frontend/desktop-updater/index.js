@@ -1,5 +1,5 @@
-// The update module, the page's last script: wires the controller to the native updater service,
-// the desktop bridge and this page, and draws its menu, card and dialog.
+// The update module, loaded once the first screen is drawn: wires the controller to the native
+// updater service, the desktop bridge and this page, and draws its menu, card and dialog.
 import { channel } from "../../updates/channel.js";
 import { createUpdaterService } from "./service.js";
 import { startDesktopUpdater } from "./updater.js";

@@ -13,6 +13,7 @@ export const ACCOUNTING_KIND = 'quintara-accounting';
 const TEXT_LIMIT = 100;
 const MONTH = /^(\d{4})-(0[1-9]|1[0-2])$/;
 const MONTH_LIMIT = 600;
+/** @type {readonly ('goods' | 'industry' | 'services')[]} */
 export const REVENUE_LINES = Object.freeze(['goods', 'industry', 'services']);
 
 export const messages = Object.freeze({

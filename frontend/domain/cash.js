@@ -254,7 +254,7 @@ export function cashReport(state, start = '', end = '') {
   const methods = { cash: 0, pix: 0, card: 0, unknown: 0 };
   const receive = (/** @type {number} */ amount, /** @type {unknown} */ code) => {
     const key = PAID_METHOD_SET.has(code) ? code : 'unknown';
-    methods[key] += toCentavos(amount);
+    methods[/** @type {keyof typeof methods} */ (key)] += toCentavos(amount);
   };
 
   /** @type {Map<string, ReportRow>} */

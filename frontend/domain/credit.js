@@ -165,7 +165,12 @@ export function applyCredit(before, next, input, oldSale, beforeChecks = () => {
   return finish(next, before);
 }
 
-/** Whether an active payment allocated to the sale is dated before `date`. */
+/**
+ * Whether an active payment allocated to the sale is dated before `date`.
+ * @param {BusinessState} state
+ * @param {string} saleId
+ * @param {string} date
+ */
 function paymentsBefore(state, saleId, date) {
   return creditPayments(state).some(
     (payment) => payment.date < date && payment.allocations.some((allocation) => allocation.saleId === saleId),

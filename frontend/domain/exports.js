@@ -153,7 +153,11 @@ export function cashCsv(state, period) {
   );
 }
 
-/** Whole days from `from` to `to`, both YYYY-MM-DD. */
+/**
+ * Whole days from `from` to `to`, both YYYY-MM-DD.
+ * @param {string} from
+ * @param {string} to
+ */
 function daysBetween(from, to) {
   const at = (/** @type {string} */ day) =>
     Date.UTC(Number(day.slice(0, 4)), Number(day.slice(5, 7)) - 1, Number(day.slice(8, 10)));

@@ -14,7 +14,10 @@ const FIRST_STRONG_ISOLATE = '\u2068';
 const POP_DIRECTIONAL_ISOLATE = '\u2069';
 const ISOLATE_OPENERS = new Set(['\u2066', '\u2067', '\u2068']);
 
-/** True when the text shows nothing at all: empty, white space, or only invisible characters. */
+/**
+ * True when the text shows nothing at all: empty, white space, or only invisible characters.
+ * @param {unknown} text
+ */
 export function isBlankName(text) {
   return String(text ?? '').replace(INVISIBLE, '') === '';
 }
@@ -51,6 +54,7 @@ export function isVisibleName(value, limit) {
  * The name without closing isolate marks that have no opener in it: such a mark would end the
  * isolation around the name early and let the rest of the name act on the sentence. Returns
  * the cleaned name and how many isolates it leaves open.
+ * @param {unknown} name
  */
 function withoutStrayCloses(name) {
   let open = 0;
@@ -66,12 +70,18 @@ function withoutStrayCloses(name) {
   return { inner, open };
 }
 
-/** The name as it may be placed inside an isolating element (`<bdi>`). */
+/**
+ * The name as it may be placed inside an isolating element (`<bdi>`).
+ * @param {unknown} name
+ */
 export function displayName(name) {
   return withoutStrayCloses(name).inner;
 }
 
-/** The name wrapped in a first-strong isolate, for plain-text sentences (toasts, questions, titles). */
+/**
+ * The name wrapped in a first-strong isolate, for plain-text sentences (toasts, questions, titles).
+ * @param {unknown} name
+ */
 export function isolated(name) {
   const { inner, open } = withoutStrayCloses(name);
   return FIRST_STRONG_ISOLATE + inner + POP_DIRECTIONAL_ISOLATE.repeat(open + 1);
@@ -84,10 +94,11 @@ export function isolated(name) {
  * @returns {{text: string, isolated: boolean}[]}
  */
 export function isolatedParts(text) {
+  /** @type {{text: string, isolated: boolean}[]} */
   const parts = [];
   let depth = 0;
   let current = '';
-  const flush = (isolatedPart) => {
+  const flush = (/** @type {boolean} */ isolatedPart) => {
     if (current !== '') parts.push({ text: current, isolated: isolatedPart });
     current = '';
   };

@@ -39,7 +39,10 @@ function checkDigit(digits, weights) {
   return rest < 2 ? 0 : 11 - rest;
 }
 
-/** True for 11 digits whose two check digits hold and that are not one digit repeated. */
+/**
+ * True for 11 digits whose two check digits hold and that are not one digit repeated.
+ * @param {string} digits
+ */
 export function validCpf(digits) {
   if (!/^\d{11}$/.test(digits) || /^(\d)\1{10}$/.test(digits)) return false;
   const first = checkDigit(digits, [10, 9, 8, 7, 6, 5, 4, 3, 2]);
@@ -47,7 +50,10 @@ export function validCpf(digits) {
   return Number(digits[9]) === first && Number(digits[10]) === second;
 }
 
-/** True for 14 digits whose two check digits hold and that are not one digit repeated. */
+/**
+ * True for 14 digits whose two check digits hold and that are not one digit repeated.
+ * @param {string} digits
+ */
 export function validCnpj(digits) {
   if (!/^\d{14}$/.test(digits) || /^(\d)\1{13}$/.test(digits)) return false;
   const first = checkDigit(digits, [5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2]);

@@ -3,6 +3,7 @@
 // plain-text form for a message; the page lays the same content out for print and as an image.
 // Nothing here is a fiscal document, and every receipt says so.
 
+import { decimalFormat } from './decimal-format.js';
 import { brCode } from './pix.js';
 import { isolated } from './names.js';
 import { paymentMethods, toCentavos, fromCentavos } from './money-and-dates.js';
@@ -72,7 +73,11 @@ function customerName(state, id) {
   return (state.customers ?? []).find((customer) => customer.id === id)?.name ?? '';
 }
 
-/** The Pix code asking for `balance`, or '' when there is nothing to ask or no Pix data. */
+/**
+ * The Pix code asking for `balance`, or '' when there is nothing to ask or no Pix data.
+ * @param {PixData | null | undefined} pix
+ * @param {number | null} balance
+ */
 function pixFor(pix, balance) {
   if (!pix || !pix.key || !(balance !== null && balance > 0)) return '';
   try {
@@ -256,21 +261,31 @@ function sortProducts(products, order) {
 
 // ---------------------------------------------------------------- plain text
 
-const currency = new Intl.NumberFormat('pt-BR', { style: 'currency', currency: 'BRL' });
+const currency = decimalFormat({ style: 'currency' });
+const unitsFormat = decimalFormat();
 
-/** An amount as "R$ 1.234,56". */
+/**
+ * An amount as "R$ 1.234,56".
+ * @param {number} amount
+ */
 export function reais(amount) {
   return currency.format(amount);
 }
 
-/** A YYYY-MM-DD day as dd/mm/yyyy. */
+/**
+ * A YYYY-MM-DD day as dd/mm/yyyy.
+ * @param {string} date
+ */
 export function day(date) {
   return `${date.slice(8, 10)}/${date.slice(5, 7)}/${date.slice(0, 4)}`;
 }
 
-/** A quantity the Brazilian way: "1.000". */
+/**
+ * A quantity the Brazilian way: "1.000".
+ * @param {number} quantity
+ */
 export function units(quantity) {
-  return quantity.toLocaleString('pt-BR');
+  return unitsFormat.format(quantity);
 }
 
 /** @typedef {{kind: 'item' | 'sum' | 'total' | 'info', label: string, value: string}} ReceiptRow */
@@ -312,7 +327,10 @@ export function receiptRows(receipt) {
   return rows;
 }
 
-/** The heading lines of a receipt: who issues it, what it is, for whom. */
+/**
+ * The heading lines of a receipt: who issues it, what it is, for whom.
+ * @param {Receipt} receipt
+ */
 export function receiptHeading(receipt) {
   return [
     ...(receipt.business ? [isolated(receipt.business)] : []),
@@ -340,7 +358,10 @@ export function priceListText(list) {
   return lines.join('\n');
 }
 
-/** The line under a price list's preview about the products it left out; '' when none. */
+/**
+ * The line under a price list's preview about the products it left out; '' when none.
+ * @param {PriceList} list
+ */
 export function unpricedLine(list) {
   if (list.unpriced === 0) return '';
   return list.unpriced === 1

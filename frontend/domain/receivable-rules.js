@@ -53,14 +53,20 @@ export const receivableRules = Object.freeze({
   saleExtras,
   defaultDeliveryFee,
   setDefaultDeliveryFee,
-  saveCash: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string} */ id) =>
+  saveCash: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string | undefined} */ id) =>
     saveCash(state, input, id, systemClock),
   deleteCash,
   restoreLastCash,
   daily,
   cashReport,
-  saveCustomer: (/** @type {BusinessState} */ state, /** @type {any} */ input, /** @type {string} */ id) =>
-    saveCustomer(state, input, id, systemClock),
+  /**
+   * @param {BusinessState} state @param {any} input @param {string} [id]
+   * @returns {BusinessState & {customers: import('./types.js').Customer[]}} the state, its customers holding the one saved
+   */
+  saveCustomer: (state, input, id) =>
+    /** @type {BusinessState & {customers: import('./types.js').Customer[]}} */ (
+      saveCustomer(state, input, id, systemClock)
+    ),
   deleteCustomer,
   restoreCustomer,
   receiveCredit: (/** @type {BusinessState} */ state, /** @type {any} */ input) =>

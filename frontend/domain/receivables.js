@@ -21,7 +21,11 @@ function nameText(value, max) {
   return isVisibleName(value, max);
 }
 
-/** A text that may be absent or null, and otherwise is at most max long. */
+/**
+ * A text that may be absent or null, and otherwise is at most max long.
+ * @param {unknown} value
+ * @param {number} max
+ */
 function optionalText(value, max) {
   return value === undefined || value === null || (typeof value === 'string' && value.length <= max);
 }
@@ -31,12 +35,15 @@ function optionalBoolean(value) {
   return value === undefined || typeof value === 'boolean';
 }
 
-/** An amount in [0.01, MAX] whose rounding to centavos is itself. */
+/**
+ * An amount in [0.01, MAX] whose rounding to centavos is itself.
+ * @param {unknown} value
+ */
 export function centavoAmount(value) {
   return validNumber(value, 0.01, MAX) && toCentavos(value) / 100 === value;
 }
 
-/** @param {any} state @returns {any[]} */
+/** @param {any} state @param {string} field @returns {any[]} */
 function listOf(state, field) {
   return Array.isArray(state?.[field]) ? state[field] : [];
 }
@@ -68,7 +75,10 @@ export function paidCentavosBySale(state) {
 /** @type {WeakMap<object, {key: unknown[], paid: Map<string, number>, balances?: Map<string, number>}>} */
 const derivedByState = new WeakMap();
 
-/** @param {any} state */
+/**
+ * @param {any} state
+ * @returns {{key: unknown[], paid: Map<string, number>, balances?: Map<string, number>}}
+ */
 function derivedOf(state) {
   const key = [state.creditPayments, state.creditPayments?.length, state.sales, state.sales?.length];
   const known = derivedByState.get(state);
@@ -147,6 +157,7 @@ export function balanceCentavos(state, customerId, paid = paidCentavosBySale(sta
   return total;
 }
 
+/** @param {any} customer */
 function validCustomer(customer) {
   return (
     isRecord(customer) &&
@@ -158,6 +169,10 @@ function validCustomer(customer) {
   );
 }
 
+/**
+ * @param {any} payment
+ * @param {Map<string, any>} customersById
+ */
 function validPaymentFields(payment, customersById) {
   return (
     isRecord(payment) &&
@@ -175,11 +190,20 @@ function validPaymentFields(payment, customersById) {
   );
 }
 
-/** An optional list: absent is fine, anything else must be a list within the limit. */
+/**
+ * An optional list: absent is fine, anything else must be a list within the limit.
+ * @param {unknown} value
+ * @param {number} limit
+ */
 function optionalList(value, limit) {
   return value === undefined || (Array.isArray(value) && value.length <= limit);
 }
 
+/**
+ * @param {any} state
+ * @param {Map<string, any>} customersById
+ * @param {number} limit
+ */
 function validCustomers(state, customersById, limit) {
   const customers = state.customers;
   if (!optionalList(customers, limit)) return false;
@@ -190,6 +214,11 @@ function validCustomers(state, customersById, limit) {
   return true;
 }
 
+/**
+ * @param {any} state
+ * @param {Map<string, any>} customersById
+ * @param {number} limit
+ */
 function validCustomerTrash(state, customersById, limit) {
   const trash = state.customerTrash;
   if (!optionalList(trash, limit)) return false;
@@ -202,7 +231,11 @@ function validCustomerTrash(state, customersById, limit) {
   return true;
 }
 
-/** The credit fields of one sale, in `sales` or in `saleTrash`. */
+/**
+ * The credit fields of one sale, in `sales` or in `saleTrash`.
+ * @param {any} sale
+ * @param {Map<string, any>} customersById
+ */
 function validSaleCredit(sale, customersById) {
   if (!isRecord(sale) || !optionalBoolean(sale.isCredit)) return false;
   const id = sale.customerId;
@@ -214,6 +247,12 @@ function validSaleCredit(sale, customersById) {
 /**
  * Checks the allocations of every payment and fills the centavos allocated to
  * each active sale by the payments that are not voided.
+ * @param {any} state
+ * @param {Map<string, any>} customersById
+ * @param {Map<string, any>} activeSales
+ * @param {Set<unknown>} trashedIds
+ * @param {Map<string, number>} allocated
+ * @param {number} limit
  */
 function validAllocations(state, customersById, activeSales, trashedIds, allocated, limit) {
   const payments = state.creditPayments;
@@ -306,7 +345,7 @@ export function reopenDebtors(next) {
     }
   }
   if (Array.isArray(next.customerTrash)) {
-    const archived = new Set(next.customers.filter(isArchived).map((c) => c.id));
+    const archived = new Set(next.customers.filter(isArchived).map((/** @type {any} */ c) => c.id));
     if (!next.customerTrash.every((id) => archived.has(id))) {
       next.customerTrash = next.customerTrash.filter((id) => archived.has(id));
     }

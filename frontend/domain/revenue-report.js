@@ -170,7 +170,10 @@ export function yearToDate(state, accounting, month) {
   return { year, total: fromCentavos(centavos), limit, tolerance: limit * (1 + TOLERANCE), share, level };
 }
 
-/** The form's sections and lines, in its words and order: [roman numeral, text, line, figure]. */
+/**
+ * The form's sections and lines, in its words and order: [roman numeral, text, line, figure].
+ * @type {readonly {title: string, rows: [string, string, RevenueLine, 'exempt' | 'invoiced' | 'total'][]}[]}
+ */
 export const REPORT_SECTIONS = Object.freeze([
   {
     title: 'RECEITA BRUTA MENSAL – REVENDA DE MERCADORIAS (COMÉRCIO)',

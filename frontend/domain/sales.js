@@ -199,7 +199,10 @@ function productsById(state) {
   return { get: (id) => state.products[/** @type {number} */ (positions.get(/** @type {string} */ (id)))] };
 }
 
-/** Steps shared by booking and editing: the kind of sale and its description. */
+/**
+ * Steps shared by booking and editing: the kind of sale and its description.
+ * @param {OrderInput} input
+ */
 function checkKind(input) {
   if (input.manual !== undefined && typeof input.manual !== 'boolean') fail(messages.kind);
   if (input.manual !== true) return;
@@ -217,7 +220,10 @@ function checkDateAndTotal(input, clock) {
   if (input.deliveryFee !== undefined && !validNumber(input.deliveryFee, 0, MAX)) fail(messages.deliveryFee);
 }
 
-/** New sales freeze the day's rate, which must leave room for a margin. */
+/**
+ * New sales freeze the day's rate, which must leave room for a margin.
+ * @param {BusinessState} state
+ */
 function checkPricing(state) {
   const { expenses, revenue } = state.settings;
   if (!(revenue > 0) && expenses.some((expense) => expense.value > 0)) fail(messages.revenue);
@@ -229,7 +235,7 @@ function checkCustomerName(name) {
   if (name !== undefined && (typeof name !== 'string' || name.length > 100)) fail(messages.customerName);
 }
 
-/** @param {unknown} origin */
+/** @param {unknown} origin @returns {origin is import('./types.js').Origin} */
 function isOrigin(origin) {
   return ORIGINS.has(/** @type {string} */ (origin));
 }
@@ -292,7 +298,11 @@ function moveUnits(products, items, direction) {
   }
 }
 
-/** The delivery fee a new or edited sale stores. */
+/**
+ * The delivery fee a new or edited sale stores.
+ * @param {unknown} delivery
+ * @param {any} fee
+ */
 function feeFor(delivery, fee) {
   return delivery === true ? money(fee) : 0;
 }
@@ -319,6 +329,10 @@ function refuseBrokenCore(next, previous) {
  * Runs the credit step on the core's result. The data rules come before the
  * credit step; they are checked in full by the closing step, so here only
  * when the credit step refuses, to report the earlier failure instead.
+ * @param {BusinessState} before
+ * @param {BusinessState} next
+ * @param {any} input
+ * @param {Sale | undefined} oldSale
  */
 function closeWithCredit(before, next, input, oldSale) {
   return applyCredit(before, next, input, oldSale, (checked) => refuseBrokenCore(checked, before));

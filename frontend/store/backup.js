@@ -9,6 +9,17 @@ import { BACKUP_KIND } from '../domain/limits.js';
 
 export { BACKUP_KIND };
 
+/**
+ * A backup of every business, as validated: each business with its state, and its accounting
+ * record and archive records when it has them.
+ * @typedef {object} Backup
+ * @property {string} kind
+ * @property {number} version
+ * @property {string} exportedAt
+ * @property {string} activeId
+ * @property {{id: string, state: import('../domain/types.js').BusinessState, accounting?: unknown, archives?: {id: string, record: unknown}[]}[]} businesses
+ */
+
 export const INVALID_BACKUP = 'Este arquivo não é um backup válido de todos os negócios.';
 export const RESTORE_INTERRUPTED =
   'A restauração foi interrompida por falta de acesso ao armazenamento. Guarde o backup, feche o Quintara e abra-o de novo antes de continuar.';
@@ -17,6 +28,8 @@ export const RESTORE_INTERRUPTED =
  * Returns the backup itself when it is a valid record of all businesses. Its
  * structure is judged as a whole first; then each element completely (id, then
  * state) before the next, so the first broken element decides the message.
+ * @param {any} backup a backup as read from its file
+ * @returns {Backup}
  */
 export function validateBusinessBackup(backup) {
   validateBackupStructure(backup);
@@ -27,13 +40,19 @@ export function validateBusinessBackup(backup) {
 /**
  * The first half of the validation, for a backup read one business at a time: the backup as a
  * whole, where each business need only show whether it is a record and its id.
+ * @param {any} backup
+ * @returns {any}
  */
 export function validateBackupStructure(backup) {
   if (!structureHolds(backup)) throw new Error(INVALID_BACKUP);
   return backup;
 }
 
-/** The second half: one business of the backup, complete. */
+/**
+ * The second half: one business of the backup, complete.
+ * @param {any} business
+ * @returns {any}
+ */
 export function validateBackupEntry(business) {
   if (!isRecord(business) || !validBusinessId(business.id)) throw new Error(INVALID_BACKUP);
   const state = validateState(business.state);
@@ -47,6 +66,8 @@ export function validateBackupEntry(business) {
  * `archives: [{id, record}]`: exactly the records its manifest names, each the one its entry
  * describes, and the whole history they make with the live state sound. A business without a
  * manifest carries none.
+ * @param {import('../domain/types.js').BusinessState} state
+ * @param {unknown} archives
  */
 function archivedWhole(state, archives) {
   if (state.archive === undefined || !Array.isArray(archives)) fail(archiveMessages.archives);
@@ -62,6 +83,7 @@ function archivedWhole(state, archives) {
  * What the restore writes for one validated business: the text of its state, or, when it has
  * archive records, that text and each record's text by its id (the text it was stored as).
  * @returns {string | {state: string, archives: {id: string, text: string}[]}}
+ * @param {{state: unknown} | {state: unknown, archives: {id: string, record: unknown}[]}} business
  */
 export function storedTexts(business) {
   const state = JSON.stringify(business.state);
@@ -71,6 +93,7 @@ export function storedTexts(business) {
 
 // A business's record for its accountant travels beside its state, as a member that readers
 // written before it existed pass over.
+/** @param {unknown} record */
 function soundAccounting(record) {
   try {
     validateAccounting(record);
@@ -80,6 +103,7 @@ function soundAccounting(record) {
   }
 }
 
+/** @param {any} backup */
 function structureHolds(backup) {
   if (!isRecord(backup) || backup.kind !== BACKUP_KIND || backup.version !== 1) return false;
   const { businesses } = backup;
@@ -91,6 +115,11 @@ function structureHolds(backup) {
   return ids.includes(backup.activeId);
 }
 
+/**
+ * @param {object[]} businesses
+ * @param {string} activeId
+ * @param {string} exportedAt
+ */
 export function makeBackup(businesses, activeId, exportedAt) {
   return validateBusinessBackup({ kind: BACKUP_KIND, version: 1, exportedAt, activeId, businesses });
 }
@@ -104,6 +133,11 @@ export function makeBackup(businesses, activeId, exportedAt) {
  * are put back as they were: new keys are removed first, so that their space is free before old
  * texts are written back, and the registry is set back last. If putting back fails too, the
  * storage may hold a mixture, and the user is told to keep the backup.
+ * @param {import('./registry.js').KeyValueStorage} storage
+ * @param {string[]} keys
+ * @param {(index: number) => string} textAt
+ * @param {string} registryKey
+ * @param {string} registryText
  */
 export function writeAllOrNothing(storage, keys, textAt, registryKey, registryText) {
   const registryBefore = readText(storage, registryKey);
@@ -123,17 +157,29 @@ export function writeAllOrNothing(storage, keys, textAt, registryKey, registryTe
   }
 }
 
-/** An old text as it is kept for the undo: null (no record), its UTF-8 bytes, or itself. */
+/**
+ * An old text as it is kept for the undo: null (no record), its UTF-8 bytes, or itself.
+ * @param {(string & {isWellFormed?: () => boolean}) | null} text
+ * @returns {string | Uint8Array | null}
+ */
 function kept(text) {
   // A text that is not well-formed UTF-16 would not come back the same from UTF-8 bytes.
   if (text === null || typeof text.isWellFormed !== 'function' || !text.isWellFormed()) return text;
   return new TextEncoder().encode(text);
 }
 
+/** @param {string | Uint8Array} old */
 function textOf(old) {
   return typeof old === 'string' ? old : new TextDecoder('utf-8', { ignoreBOM: true }).decode(old);
 }
 
+/**
+ * @param {import('./registry.js').KeyValueStorage} storage
+ * @param {string[]} written
+ * @param {Map<string, any>} before each old text as `kept` keeps it
+ * @param {string} registryKey
+ * @param {string | null} registryBefore
+ */
 function undo(storage, written, before, registryKey, registryBefore) {
   try {
     for (const key of written) if (before.get(key) === null) storage.removeItem(key);

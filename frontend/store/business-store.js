@@ -35,6 +35,17 @@ import {
   validBusinessName,
 } from './registry.js';
 
+/** @typedef {import('../domain/types.js').BusinessState} BusinessState */
+/** @typedef {import('../domain/accounting.js').Accounting} Accounting */
+/** @typedef {import('../domain/archive-manifest.js').ArchiveEntry} ArchiveEntry */
+/** @typedef {import('./registry.js').KeyValueStorage} KeyValueStorage */
+/** @typedef {import('./registry.js').RegistryEntry} RegistryEntry */
+/**
+ * A business record as read or about to be written: its state, where it is stored, and the text
+ * and guard a save must find there (see guardOf).
+ * @typedef {{state: BusinessState, key: string, id: string, text: string | null, guard?: Guard}} Opened
+ */
+
 export const RECORD_MISSING =
   'Os dados deste negócio não foram encontrados. Restaure o backup desse negócio; os outros cadastros foram preservados.';
 export const SAVE_CONFLICT =
@@ -58,6 +69,10 @@ export const EXPORT_RECORD_MISSING =
  * wrote. Two windows share one storage, so the comparison and the write must be one step: the
  * page storage does both in one transaction. A storage without that step (a map in memory,
  * served by one script thread) is compared and written in the same turn.
+ * @param {KeyValueStorage} storage
+ * @param {string} key
+ * @param {string | null} expected
+ * @param {string} text
  */
 function writeIfUnchanged(storage, key, expected, text) {
   if (typeof storage.compareAndSet === 'function') return storage.compareAndSet(key, expected, text) === true;
@@ -70,12 +85,14 @@ function writeIfUnchanged(storage, key, expected, text) {
  * What a save of a record must find there to write over it: the revision it was read or written
  * with, where the storage keeps revisions, or else its text (null: absent).
  * @typedef {{revision?: number, text?: string | null}} Guard
+ * @param {{text: string | null, revision: number | null}} reading
  * @returns {Guard}
  */
 function guardOf({ text, revision }) {
   return typeof revision === 'number' ? { revision } : { text };
 }
 
+/** @param {Guard} guard */
 const holdsNothing = (guard) => guard.revision === 0 || guard.text === null;
 
 /**
@@ -84,6 +101,11 @@ const holdsNothing = (guard) => guard.revision === 0 || guard.text === null;
  * same step as the write, so the save never sends or compares the old text. A record guarded by
  * its text (a storage without revisions, a record written before they existed, or one written
  * whole by a restore) is compared once here and then by the revision the storage gives it.
+ * @param {KeyValueStorage} storage
+ * @param {string} key
+ * @param {Guard} guard
+ * @param {string} text
+ * @returns {Guard | null}
  */
 function writeGuarded(storage, key, guard, text) {
   let { revision } = guard;
@@ -102,7 +124,10 @@ const sameName = new Intl.Collator('pt-BR', { sensitivity: 'base' });
 /** The rules' clock gives ids; an export also needs the moment it was made, in milliseconds. */
 export const storeClock = Object.freeze({ ...systemClock, now: () => Date.now() });
 
-/** The state of a newly added business: empty, with no logo, named as the user typed it. */
+/**
+ * The state of a newly added business: empty, with no logo, named as the user typed it.
+ * @param {string} name
+ */
 export function emptyBusiness(name) {
   return validateState({
     version: 1,
@@ -127,6 +152,9 @@ export function emptyBusiness(name) {
  * @param root the root key; the first business is stored under it
  * @param seed returns the state of a first business that was never stored
  * @param clock gives new ids (`id(prefix)`) and the moment of an export (`now()`, milliseconds)
+ * @param {KeyValueStorage} storage getItem, setItem, removeItem over text keys and values
+ * @param {string} root the root key; the first business is stored under it
+ * @param {() => BusinessState} seed returns the state of a first business that was never stored
  */
 export function createBusinessStore(storage, root, seed, clock = storeClock) {
   const registryKey = registryKeyOf(root);
@@ -140,10 +168,13 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // The current state is kept as the text it was stored as, when there is one, and as a
   // copy only while it was never stored; a stored text parses to the same deep copy, and
   // keeping it as text spares every save a second copy of the whole state.
+  /** @type {string | null} */
   let heldText = null;
+  /** @type {BusinessState | null} */
   let heldCopy = null;
   // The text of the current business's accounting record as last read or written (null: absent);
   // undefined until it is read, so a save never overwrites what another window wrote unseen.
+  /** @type {string | null | undefined} */
   let accountingRaw;
   // Archive records of the current business read this session, by their id: a record is never
   // changed once written, so one reading serves until another business is opened or restored.
@@ -159,6 +190,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     heldCopy = null;
   }
 
+  /**
+   * @param {BusinessState} state
+   * @param {string | null} text
+   */
   function hold(state, text) {
     heldText = text;
     heldCopy = text === null ? deepCopy(state) : null;
@@ -170,6 +205,12 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return parseRegistry(text, root);
   }
 
+  /**
+   * @param {RegistryEntry} entry
+   * @param {string | null} text
+   * @param {Guard} guard
+   * @returns {Opened}
+   */
   function openText(entry, text, guard) {
     if (text === null) {
       if (entry.id !== PRIMARY_ID) throw new Error(RECORD_MISSING);
@@ -178,11 +219,13 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return { state: validateState(JSON.parse(text)), key: entry.key, id: entry.id, text, guard };
   }
 
+  /** @param {RegistryEntry} entry */
   function read(entry) {
     const reading = readRevised(storage, entry.key);
     return openText(entry, reading.text, guardOf(reading));
   }
 
+  /** @param {Opened} opened */
   function accept({ state, key, id, text, guard = { text } }) {
     accountingRaw = undefined;
     archiveReadings.clear();
@@ -195,7 +238,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   function load() {
     const { entries, activeId } = registry();
-    const entry = entries.find((candidate) => candidate.id === activeId);
+    const entry = /** @type {RegistryEntry} */ (entries.find((candidate) => candidate.id === activeId));
     // Point at the business before reading it: when its record is unreadable, a later
     // save replaces exactly that record and nothing else. A state held for the business
     // served before must not outlive the move, or create would store it under this key.
@@ -219,6 +262,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   }
 
   // The record is the authority on the name; the registry's copy only stands in for it.
+  /** @param {string} key */
   function storedName(key) {
     try {
       const text = readText(storage, key);
@@ -230,6 +274,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     }
   }
 
+  /** @param {BusinessState} state */
   function save(state) {
     sealState(state);
     const text = JSON.stringify(state);
@@ -246,6 +291,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   // The record is already written and is what counts; a registry that cannot be
   // updated keeps a stale name, which list() corrects from the record.
+  /** @param {string} name */
   function refreshName(name) {
     try {
       const text = readText(storage, registryKey);
@@ -272,6 +318,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    */
   function archive(cutoff) {
     if (!holdsState()) throw new Error(NOTHING_OPENED);
+    /** @param {ArchiveEntry} entry */
     const archiveKey = (entry) => archiveKeyOf(root, currentId, entry.id);
     const plan = planArchive(currentState(), cutoff, (entry) => readText(storage, archiveKey(entry)), clock);
     const written = [];
@@ -293,6 +340,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
 
   // Records left behind when a removal fails are named by no manifest and never read; the
   // failure that matters is the one already on its way to the user.
+  /** @param {string[]} keys */
   function removeQuietly(keys) {
     for (const key of keys) {
       try {
@@ -307,6 +355,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    * The reading of one archive record of the current business named by its manifest: `{record}`
    * or `{problem}`, a sentence naming the year. Successful readings are kept for the session;
    * the record is shared between readers and must be treated as read-only.
+   * @param {ArchiveEntry} entry
    */
   function readArchive(entry) {
     const kept = archiveReadings.get(entry.id);
@@ -316,6 +365,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return reading;
   }
 
+  /** @param {string} id */
   function activate(id) {
     const stored = registry();
     const entry = stored.entries.find((candidate) => candidate.id === id);
@@ -326,6 +376,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return accept(opened);
   }
 
+  /** @param {unknown} name */
   function create(name) {
     const trimmed = typeof name === 'string' ? name.trim() : '';
     if (isBlankName(trimmed) || trimmed.length > NAME_LIMIT) throw new Error(BAD_NAME);
@@ -405,6 +456,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     yield '\n  ]\n}';
   }
 
+  /** @param {RegistryEntry} entry */
   function exportedState(entry) {
     const text = readText(storage, entry.key);
     if (text !== null) return validateState(JSON.parse(text));
@@ -412,24 +464,38 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return currentId === PRIMARY_ID && holdsState() ? currentState() : seed();
   }
 
+  /**
+   * @template {{id: string}} B
+   * @param {B} business
+   * @returns {B | B & {accounting: Accounting}}
+   */
   function withAccounting(business) {
     const text = readText(storage, accountingKeyOf(root, business.id));
     return text === null ? business : { ...business, accounting: parseAccounting(text) };
   }
 
-  /** The business with the records its manifest names, in its order, as a backup carries them. */
+  /**
+   * The business with the records its manifest names, in its order, as a backup carries them.
+   * @template {{id: string, state: BusinessState}} B
+   * @param {B} business
+   */
   function withArchives(business) {
     const years = business.state.archive?.years;
     if (years === undefined) return business;
     return { ...business, archives: years.map((year) => ({ id: year.id, record: archivedRecord(business.id, year) })) };
   }
 
+  /**
+   * @param {string} businessId
+   * @param {ArchiveEntry} year
+   */
   function archivedRecord(businessId, year) {
     const reading = readArchiveText(year, readText(storage, archiveKeyOf(root, businessId, year.id)));
     if (reading.problem !== undefined) throw new Error(exportArchiveUnreadable(year.year));
     return reading.record;
   }
 
+  /** @param {{activeId: string, businesses: any[]}} backup a backup of every business, checked here first */
   function restoreAll(backup) {
     validateBusinessBackup(backup);
     const { businesses } = backup;
@@ -439,7 +505,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
         id,
         name: state.settings.business,
         ...('accounting' in rest ? { accounting: rest.accounting } : {}),
-        ...('archives' in rest ? { archives: rest.archives.map((archive) => archive.id) } : {}),
+        ...('archives' in rest ? { archives: rest.archives.map((/** @type {any} */ archive) => archive.id) } : {}),
       })),
     };
     return restoreEach(outline, (index) => storedTexts(businesses[index]));
@@ -456,6 +522,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    * A business with archive records lists their ids in the outline (`archives`), and its
    * `textAt` gives `{state, archives: [{id, text}]}`: every archive record is written before any
    * live state, so that no stored state names a record not yet there.
+   * @param {{activeId: string, businesses: {id: string, name: string, accounting?: unknown, archives?: string[]}[]}} outline
+   * @param {(index: number) => unknown} textAt
    */
   function restoreEach(outline, textAt) {
     validateBackupStructure(outline);
@@ -477,6 +545,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     const activeIndex = records.findIndex((record) => record.id === outline.activeId);
     let activeText = '';
     const archives = archivesOf(outline.businesses, textAt);
+    /** @param {number} index */
     const written = (index) => {
       const text = archives.stateAt(index);
       if (index === activeIndex) activeText = text;
@@ -485,6 +554,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     const replaced = [...listedKeys(), ...storedArchiveKeys()];
     const keys = [...archives.records, ...records, ...accountingRecords].map((record) => record.key);
     const first = archives.records.length;
+    /** @param {number} index */
     const businessText = (index) =>
       index < records.length ? written(index) : accountingRecords[index - records.length].text;
     writeAllOrNothing(
@@ -503,6 +573,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    * The archive records of a restore's businesses, each under its key, and the texts `textAt`
    * gives, taken one business at a time: a business's texts are asked for when its first record
    * is written (or its state, when it has none), and each text is let go once written.
+   * @param {any[]} businesses
+   * @param {(index: number) => unknown} textAt
    */
   function archivesOf(businesses, textAt) {
     const records = businesses.flatMap(({ id, archives = [] }, index) => {
@@ -510,12 +582,14 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       return archives.map((archiveId) => ({ index, archiveId, key: archiveKeyOf(root, id, archiveId) }));
     });
     const held = new Map();
+    /** @param {number} index */
     const partsOf = (index) => {
       if (!held.has(index)) held.set(index, texts(textAt(index), businesses[index].archives ?? []));
       return held.get(index);
     };
     return {
       records,
+      /** @param {number} at */
       textAt(at) {
         const { index, archiveId } = records[at];
         const parts = partsOf(index);
@@ -523,6 +597,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
         parts.archives.delete(archiveId);
         return text;
       },
+      /** @param {number} index */
       stateAt(index) {
         const { state } = partsOf(index);
         held.delete(index);
@@ -532,6 +607,11 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   }
 
   // The texts of one business as its `textAt` gives them, checked against the ids its outline names.
+  /**
+   * @param {unknown} given
+   * @param {string[]} named
+   * @returns {{state: string, archives: Map<unknown, unknown>}}
+   */
   function texts(given, named) {
     if (typeof given === 'string' && named.length === 0) return { state: given, archives: new Map() };
     if (!isRecord(given) || typeof given.state !== 'string' || !Array.isArray(given.archives)) {
@@ -566,6 +646,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     }
   }
 
+  /** @param {string} text */
   function parseAccounting(text) {
     try {
       return validateAccounting(JSON.parse(text));
@@ -581,6 +662,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     return text === null ? defaultAccounting() : parseAccounting(text);
   }
 
+  /** @param {Accounting} record */
   function saveAccounting(record) {
     const text = JSON.stringify(validateAccounting(record));
     const key = accountingKeyOf(root, currentId);
@@ -595,6 +677,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // After a full restore has committed, the records of businesses it replaced and no longer
   // lists would only take up storage that nobody can reach. A removal that fails leaves such a
   // record behind, unlisted, which loses nothing.
+  /**
+   * @param {string[]} keys
+   * @param {Set<string>} kept
+   */
   function removeUnlisted(keys, kept) {
     removeQuietly(keys.filter((key) => !kept.has(key)));
   }
@@ -602,6 +688,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   /**
    * Seals a state read from storage (validated, then frozen with all it holds), so that the
    * rules share with it what they do not change. The page does it once the state is drawn.
+   * @param {BusinessState} state
    */
   function seal(state) {
     return sealState(state);

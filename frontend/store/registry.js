@@ -13,15 +13,42 @@ export const REGISTRY_UNREADABLE =
 
 const ID_PATTERN = /^[A-Za-z0-9-]{1,100}$/;
 
+/** @typedef {{id: string, key: string, name: string}} RegistryEntry */
+/** @typedef {{kind: string, version: number, activeId: string, entries: RegistryEntry[]}} Registry */
+
+/**
+ * The key-value storage of the businesses: the page's adapter (storage-adapter.js), or a map in
+ * memory standing in for it, which keeps no revisions and may lack the optional members.
+ * @typedef {object} KeyValueStorage
+ * @property {(key: string, withRevision?: boolean) => any} getItem the text (null or undefined:
+ *   absent); given true, where revisions are kept, `{value, revision}`
+ * @property {(key: string, value: string) => void} setItem
+ * @property {(key: string) => void} removeItem
+ * @property {(key: string, expected: string | number | null, value: string) => boolean | number} compareAndSet
+ *   absent from a map in memory, which keeps no revisions: it is called without a check only
+ *   with a revision that was read
+ * @property {() => number | null} [usedBytes]
+ * @property {() => Iterable<string>} [keys]
+ */
+
+/** @param {string} root */
 export function registryKeyOf(root) {
   return root + ':businesses-v1';
 }
 
+/**
+ * @param {string} root
+ * @param {string} id
+ */
 export function businessKeyOf(root, id) {
   return id === PRIMARY_ID ? root : root + ':business:' + id;
 }
 
-/** The key of a business's record for its accountant and its Pix reminders. */
+/**
+ * The key of a business's record for its accountant and its Pix reminders.
+ * @param {string} root
+ * @param {string} id
+ */
 export function accountingKeyOf(root, id) {
   return root + ':accounting:' + id;
 }
@@ -29,24 +56,44 @@ export function accountingKeyOf(root, id) {
 /**
  * The key of one archive record of a business: written once, never changed, and named only by
  * that business's manifest, so it sits under the business's own id.
+ * @param {string} root
+ * @param {string} businessId
+ * @param {string} archiveId
  */
 export function archiveKeyOf(root, businessId, archiveId) {
   return `${root}:archive:${businessId}:${archiveId}`;
 }
 
+/**
+ * @param {unknown} value
+ * @returns {value is Record<string, any>}
+ */
 export function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/**
+ * @param {unknown} id
+ * @returns {id is string}
+ */
 export function validBusinessId(id) {
   return typeof id === 'string' && ID_PATTERN.test(id);
 }
 
+/**
+ * @param {unknown} name
+ * @returns {name is string}
+ */
 export function validBusinessName(name) {
   return isVisibleName(name, NAME_LIMIT);
 }
 
-/** Storage answers absent keys with null; an in-memory map may answer undefined. */
+/**
+ * Storage answers absent keys with null; an in-memory map may answer undefined.
+ * @param {KeyValueStorage} storage
+ * @param {string} key
+ * @returns {string | null}
+ */
 export function readText(storage, key) {
   const text = storage.getItem(key);
   return text === undefined ? null : text;
@@ -57,6 +104,8 @@ export function readText(storage, key) {
  * revision is null where it keeps none, or where the record was written by a version that did
  * not (such a record is guarded by its text).
  * @returns {{text: string | null, revision: number | null}}
+ * @param {KeyValueStorage} storage
+ * @param {string} key
  */
 export function readRevised(storage, key) {
   const reading = storage.getItem(key, true);
@@ -67,6 +116,11 @@ export function readRevised(storage, key) {
   return { text: reading ?? null, revision: null };
 }
 
+/**
+ * @param {string} root
+ * @param {string} seedName
+ * @returns {Registry}
+ */
 export function defaultRegistry(root, seedName) {
   return {
     kind: REGISTRY_KIND,
@@ -80,6 +134,9 @@ export function defaultRegistry(root, seedName) {
  * Parses and checks a stored registry text. The rules run in a fixed order so that
  * the same broken text always fails the same way; a text that is not JSON at all
  * fails with the JSON reader's own error.
+ * @param {string} text
+ * @param {string} root
+ * @returns {Registry}
  */
 export function parseRegistry(text, root) {
   const registry = JSON.parse(text);
@@ -87,6 +144,10 @@ export function parseRegistry(text, root) {
   return registry;
 }
 
+/**
+ * @param {unknown} registry
+ * @param {string} root
+ */
 function registryHolds(registry, root) {
   if (!isRecord(registry)) return false;
   if (registry.kind !== REGISTRY_KIND || registry.version !== 1) return false;

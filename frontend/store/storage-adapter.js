@@ -17,23 +17,32 @@ import { storageFailure } from './storage-failures.js';
 
 export const STORAGE_UNAVAILABLE = 'O armazenamento local não está disponível neste aplicativo.';
 
+/** @param {any} scope */
 function hostStorage(scope) {
   return scope.quintaraStorage ?? null;
 }
 
+/** @param {any} scope */
 function webStorage(scope) {
   const storage = scope.localStorage;
   if (!storage) throw new Error(STORAGE_UNAVAILABLE);
   return storage;
 }
 
+/** @param {Storage} storage */
 function localStorageKeys(storage) {
   const keys = [];
   for (let index = 0; index < storage.length; index += 1) keys.push(storage.key(index));
   return keys;
 }
 
-/** Runs one call of the storage; its failure becomes the page's own. */
+/**
+ * Runs one call of the storage; its failure becomes the page's own.
+ * @template T
+ * @param {'read' | 'write'} access
+ * @param {() => T} call
+ * @returns {T}
+ */
 function attempt(access, call) {
   try {
     return call();
@@ -45,17 +54,26 @@ function attempt(access, call) {
 export function createStorageAdapter(scope = globalThis) {
   const backend = () => hostStorage(scope) ?? webStorage(scope);
   return Object.freeze({
-    /** The text of `key` (null: absent); given true, `{value, revision}`. */
+    /**
+     * The text of `key` (null: absent); given true, `{value, revision}`.
+     * @param {string} key
+     * @param {boolean} [withRevision]
+     */
     getItem(key, withRevision = false) {
       const storage = backend();
       if (!withRevision) return attempt('read', () => storage.getItem(key) ?? null);
       if (storage === hostStorage(scope)) return attempt('read', () => storage.getItem(key, true) ?? null);
       return { value: attempt('read', () => storage.getItem(key) ?? null), revision: null };
     },
+    /**
+     * @param {string} key
+     * @param {string} value
+     */
     setItem(key, value) {
       const storage = backend();
       attempt('write', () => storage.setItem(key, value));
     },
+    /** @param {string} key */
     removeItem(key) {
       const storage = backend();
       attempt('write', () => storage.removeItem(key));
@@ -64,6 +82,9 @@ export function createStorageAdapter(scope = globalThis) {
      * Writes `value` only while `key` holds `expected` (null: absent), as one step; answers
      * whether it wrote; given a revision for `expected`, answers the new one or false.
      * localStorage has no such step, but one page's script runs alone.
+     * @param {string} key
+     * @param {string | number | null} expected
+     * @param {string} value
      */
     compareAndSet(key, expected, value) {
       const storage = backend();

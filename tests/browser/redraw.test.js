@@ -26,20 +26,36 @@ async function show(page, area) {
   if (area === "sales" || area === "cash") await showAllPeriod(page);
 }
 
-// Remembers the keyed elements of the area (rows, cards) under their keys.
+// Remembers the keyed elements of the area (rows, cards) under their keys, marks each with an
+// attribute no markup writes, and watches which elements leave their place.
 const markRows = (page) =>
   page.evaluate(() => {
     window.__rows = new Map([...document.querySelectorAll("#main [data-key]")].map((row) => [row.dataset.key, row]));
+    for (const row of window.__rows.values()) row.setAttribute("data-test-mark", "");
+    window.__moved = new Set();
+    window.__observer = new MutationObserver((records) => {
+      for (const record of records) for (const node of record.removedNodes) window.__moved.add(node);
+    });
+    window.__observer.observe(document.getElementById("main"), { childList: true, subtree: true });
     return window.__rows.size;
   });
 
-// The keys whose elements are gone or were replaced since `markRows`, and the keys drawn new.
+// Since `markRows`: the keys whose elements are gone or were replaced, the keys drawn new, the
+// kept elements taken out of their place (even if put back), and the kept elements that were
+// drawn again (their mark is gone), which a redraw does only to the rows that changed.
 const rowChanges = (page) =>
   page.evaluate(() => {
+    window.__observer
+      .takeRecords()
+      .forEach((record) => record.removedNodes.forEach((node) => window.__moved.add(node)));
+    window.__observer.disconnect();
     const now = new Map([...document.querySelectorAll("#main [data-key]")].map((row) => [row.dataset.key, row]));
     const replaced = [...window.__rows].filter(([key, row]) => now.get(key) !== row).map(([key]) => key);
     const added = [...now.keys()].filter((key) => !window.__rows.has(key));
-    return { replaced, added };
+    const kept = [...window.__rows].filter(([key, row]) => now.get(key) === row);
+    const moved = kept.filter(([, row]) => window.__moved.has(row)).map(([key]) => key);
+    const redrawn = kept.filter(([, row]) => !row.hasAttribute("data-test-mark")).map(([key]) => key);
+    return { replaced, added, moved, redrawn };
   });
 
 // Waits for the toast to say `text` (an earlier toast may still be shown), or for a refusal.
@@ -106,6 +122,7 @@ async function freshDraw(page, area) {
 
 test("a stepper click, a booking and payments keep the elements of the rows that did not change", async () => {
   const { page, errors, violations } = await openWith(browser, [shop()]);
+  // `redrawn`: the rows whose record changed, the only ones the redraw touches.
   const cases = [
     {
       area: "products",
@@ -114,8 +131,9 @@ test("a stepper click, a booking and payments keep the elements of the rows that
         return page.$eval(plus, (button) => button === document.activeElement);
       },
       added: 0,
+      redrawn: ["product-3"],
     },
-    { area: "sales", act: () => book(page), added: 1 },
+    { area: "sales", act: () => book(page), added: 1, redrawn: [] },
     {
       area: "sales",
       act: async () => {
@@ -127,25 +145,77 @@ test("a stepper click, a booking and payments keep the elements of the rows that
         return select.evaluate((element) => element === document.activeElement);
       },
       added: 0,
+      redrawn: "the row of the select",
     },
-    { area: "customers", act: () => payJose(page, "5"), added: 0 },
+    { area: "customers", act: () => payJose(page, "5"), added: 0, redrawn: "José's row" },
   ];
-  for (const { area, act, added } of cases) {
+  for (const { area, act, added, redrawn } of cases) {
     await show(page, area);
     assert.ok((await markRows(page)) >= 2, area);
     const focusStayed = await act();
     const changes = await rowChanges(page);
     assert.deepEqual(changes.replaced, [], area);
     assert.equal(changes.added.length, added, area);
+    assert.deepEqual(changes.moved, [], `${area}: no kept row leaves its place`);
+    if (Array.isArray(redrawn)) assert.deepEqual(changes.redrawn, redrawn, area);
+    else assert.equal(changes.redrawn.length, 1, `${area}: only ${redrawn} is drawn again`);
     if (focusStayed !== undefined)
       assert.equal(focusStayed, true, `${area}: the focus stays on the control that acted`);
   }
   assert.deepEqual([errors, violations], [[], []]);
 });
 
+test("a redraw leaves an open <details>, a field's text and selection and the scroll as the user left them", async () => {
+  const { state } = sellingShop();
+  const recipes = ["Quiche", "Pudim", "Empada", "Coxinha", "Esfiha", "Pastel"].map((name, i) =>
+    makeDirectProduct({ id: `recipe-${i}`, name, type: "recipe", price: 20, cost: null }),
+  );
+  const { page, errors, violations } = await openWith(browser, [
+    rules.validateState({ ...state, products: [...state.products, ...recipes] }),
+  ]);
+  await page.setViewportSize({ width: 1280, height: 500 });
+  await show(page, "recipes");
+  // The list drawn by the search box first, so the redraw finds cards drawn by other means.
+  await page.fill("#recipe-search", "Pud");
+  await page.waitForSelector('#main [data-key="recipe-0"]', { state: "detached" });
+  await page.fill("#recipe-search", "");
+  await page.waitForSelector('#main [data-key="recipe-0"]');
+  await page.click('[aria-label="Ver ingredientes de Pudim"]');
+  await page.click("[data-action='delete-recipe'][data-id='recipe-5']");
+  await page.click("#recipe-delete-form button[type='submit']");
+  await page.waitForSelector('#main [data-key="recipe-5"]', { state: "detached" });
+  assert.equal(await page.$eval('#main [data-key="recipe-1"] details', (details) => details.open), true);
+
+  await show(page, "products");
+  await page.fill("#product-search", "o");
+  await page.waitForSelector('#main [data-key="product-3"]', { state: "detached" });
+  const left = () =>
+    page.evaluate(() => {
+      const search = /** @type {HTMLInputElement} */ (document.getElementById("product-search"));
+      return { text: search.value, selection: [search.selectionStart, search.selectionEnd], scroll: scrollY };
+    });
+  await page.$eval("#product-search", (search) => /** @type {HTMLInputElement} */ (search).setSelectionRange(0, 1));
+  await page.evaluate(() => scrollTo(0, 150));
+  const plus = "[data-id='product-1'][data-location='stock'][data-delta='1']";
+  await page.$eval(plus, (button) => /** @type {HTMLElement} */ (button).focus({ preventScroll: true }));
+  const before = await left();
+  assert.deepEqual(before, { text: "o", selection: [0, 1], scroll: 150 });
+  await page.keyboard.press("Enter");
+  assert.equal(await toastSays(page, "Quantidade atualizada e salva."), "Quantidade atualizada e salva.");
+  assert.deepEqual(await left(), before);
+  assert.deepEqual([errors, violations], [[], []]);
+});
+
 test("after stepper clicks, bookings, payments and deletions each area equals a fresh draw", async () => {
   const { page, errors, violations } = await openWith(browser, [shop()]);
   await show(page, "products");
+  // The table drawn by the search box, then a row taken out behind the redraw's back: the next
+  // redraws put everything back as drawn afresh.
+  await page.fill("#product-search", "Café");
+  await page.waitForSelector("#products-table tbody tr:only-child");
+  await page.fill("#product-search", "");
+  await page.waitForSelector("#products-table tbody tr:nth-child(2)");
+  await page.$eval("#products-table tbody tr:nth-child(2)", (row) => row.remove());
   await stepUp(page, "product-1");
   await stepUp(page, "product-4");
   await page.click("[data-action='delete-product'][data-id='product-5']");

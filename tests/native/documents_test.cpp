@@ -8,13 +8,14 @@
 namespace quintara {
 namespace {
 
-TEST(Documents, TableHoldsTheEightDocumentsWithTheirTypes) {
+TEST(Documents, TableHoldsTheNineDocumentsWithTheirTypes) {
   const std::vector<std::pair<std::string, std::string>> expected{
       {"index.html", "text/html; charset=utf-8"},
       {"desktop-bridge.js", "text/javascript; charset=utf-8"},
       {"domain-and-store.js", "text/javascript; charset=utf-8"},
       {"profile.js", "text/javascript; charset=utf-8"},
       {"app.js", "text/javascript; charset=utf-8"},
+      {"app-later.js", "text/javascript; charset=utf-8"},
       {"sidebar.js", "text/javascript; charset=utf-8"},
       {"desktop-updater.js", "text/javascript; charset=utf-8"},
       {"desktop-updater.css", "text/css; charset=utf-8"}};

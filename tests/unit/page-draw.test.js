@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { draw, drawAfter, update } from "../../frontend/app/draw.js";
+import { draw, drawAfter, drawChanged, update } from "../../frontend/app/draw.js";
 import { html, raw } from "../../frontend/app/markup.js";
 
 // An element that records what was assigned to it; a refusal must leave it untouched.
@@ -15,9 +15,9 @@ function recorder() {
   return element;
 }
 
-test("draw, drawAfter and update refuse anything that is not markup built with html, and draw nothing", () => {
+test("draw, drawChanged, drawAfter and update refuse anything that is not markup built with html, and draw nothing", () => {
   const notMarkup = ["<b>x</b>", "", new String("<b>x</b>"), { toString: () => "<b>x</b>" }, null, undefined, 0];
-  for (const [name, drawing] of Object.entries({ draw, drawAfter, update })) {
+  for (const [name, drawing] of Object.entries({ draw, drawChanged, drawAfter, update })) {
     for (const value of notMarkup) {
       const element = recorder();
       assert.throws(

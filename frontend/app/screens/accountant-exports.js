@@ -5,6 +5,11 @@
 import { html } from "../builders.js";
 import { checkDate } from "../field-checks.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+
 export const SAVED = "Planilha salva. Envie o arquivo ao seu contador.";
 export const BAD_PERIOD = "Informe um período válido: a data inicial não pode ser depois da final.";
 export const TABLES = Object.freeze({
@@ -24,7 +29,12 @@ function choices() {
   );
 }
 
-/** The CSV text of the chosen table for the typed period. */
+/**
+ * The CSV text of the chosen table for the typed period.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {{table: string, start?: string, end?: string}} choice
+ */
 export function exportText(rules, state, { table, start, end }) {
   if (start && end && start > end) throw new Error(BAD_PERIOD);
   const period = { start: start ?? "", end: end ?? "" };
@@ -37,9 +47,17 @@ export function exportText(rules, state, { table, start, end }) {
 // The start of each file's name: what the contador finds in a folder of several months.
 const FILE_STEMS = Object.freeze({ sales: "vendas", cash: "caixa", receivables: "contas-a-receber", stock: "estoque" });
 
+/**
+ * @param {number} year
+ * @param {number} month
+ */
 const lastDayOf = (year, month) => new Date(Date.UTC(year, month, 0)).getUTCDate();
 
-/** The period as a name says it: a month, a year, a day, a range, or the whole history. */
+/**
+ * The period as a name says it: a month, a year, a day, a range, or the whole history.
+ * @param {string} start
+ * @param {string} end
+ */
 function periodName(start, end) {
   if (!start && !end) return "todo-o-periodo";
   if (!end) return `desde-${start}`;
@@ -73,13 +91,18 @@ export function exportFileName(table, { start, end }, today) {
 /**
  * The state a table reads: sales and cash with the archive years of the period joined in; open
  * credit and stock are never archived, so they read the live state.
+ * @param {ScreenContext} ctx
+ * @param {{table: string, start?: string, end?: string}} choice
  */
 function readingFor(ctx, { table, start, end }) {
   if (table !== "sales" && table !== "cash") return ctx.state;
   return ctx.periodView({ start: start ?? "", end: end ?? "" }).state;
 }
 
-/** Opens the export choices; the period starts as the page's. */
+/**
+ * Opens the export choices; the period starts as the page's.
+ * @param {ScreenContext} ctx
+ */
 export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
   const body = html`<fieldset class="export-choices full"><legend>Planilha</legend>${choices()}</fieldset>${ctx.field("De", "start", ctx.period.start, "date")}${ctx.field("Até", "end", ctx.period.end, "date")}<p class="form-tip full">Arquivo CSV separado por ponto e vírgula, em UTF-8, com datas dd/mm/aaaa e valores com vírgula: abre direto nas planilhas em português. Datas vazias incluem todo o histórico.</p>`;
   ctx.openEditor({
@@ -103,6 +126,7 @@ export function exportsEditor(ctx, bridge = globalThis.QuintaraDesktop) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "accountant-exports": (ctx) => exportsEditor(ctx),
 };

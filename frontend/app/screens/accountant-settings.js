@@ -5,6 +5,9 @@
 import { html } from "../builders.js";
 import { messageOf } from "../failure.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const SAVED = "Dados fiscais e Pix salvos.";
 const MANUAL_LINES = Object.freeze({ goods: "Revenda de mercadorias", services: "Prestação de serviços" });
 const CREDIT_RULES = Object.freeze({
@@ -13,20 +16,31 @@ const CREDIT_RULES = Object.freeze({
 });
 const NOT_SET = "Não informado";
 
-/** The current business's record; a damaged one is reported by the store's sentence. */
+/**
+ * The current business's record; a damaged one is reported by the store's sentence.
+ * @param {ScreenContext} ctx
+ */
 export function accountingOf(ctx) {
   return ctx.businessStore.readAccounting();
 }
 
+/**
+ * @param {unknown} label
+ * @param {unknown} value
+ */
 function row(label, value) {
   return html`<div><dt>${label}</dt><dd>${value}</dd></div>`;
 }
 
-/** "2024-03" as "03/2024". */
+/**
+ * "2024-03" as "03/2024".
+ * @param {string} month
+ */
 export function monthLabel(month) {
   return month ? `${month.slice(5, 7)}/${month.slice(0, 4)}` : "";
 }
 
+/** @param {ScreenContext} ctx */
 function summary(ctx) {
   let record;
   try {
@@ -45,22 +59,38 @@ function summary(ctx) {
   ]}`;
 }
 
-/** The panel of the Custos screen. */
+/**
+ * The panel of the Custos screen.
+ * @param {ScreenContext} ctx
+ */
 export function accountantPanel(ctx) {
   return html`<section class="panel accountant-panel"><div class="panel-head"><div><h2>Contador e cobrança</h2><p>Relatório mensal do MEI, planilhas para o contador e dados do Pix dos lembretes.</p></div></div><div class="panel-body"><dl class="fact-list">${summary(ctx)}</dl><div class="actions accountant-actions"><button type="button" class="button primary" data-action="revenue-report">Relatório mensal MEI</button><button type="button" class="button" data-action="accountant-exports">Exportar planilhas (CSV)</button><button type="button" class="button" data-action="accountant-settings">Dados fiscais e Pix</button></div></div></section>`;
 }
 
+/**
+ * @param {Readonly<Record<string, string>>} table
+ * @param {string} chosen
+ */
 function options(table, chosen) {
   return Object.entries(table).map(
     ([value, label]) => html`<option value="${value}"${value === chosen && html` selected`}>${label}</option>`,
   );
 }
 
+/**
+ * @param {string} label
+ * @param {string} fieldName
+ * @param {Readonly<Record<string, string>>} table
+ * @param {string} chosen
+ */
 function select(label, fieldName, table, chosen) {
   return html`<div class="field"><label for="f-${fieldName}">${label}</label><select id="f-${fieldName}" name="${fieldName}">${options(table, chosen)}</select></div>`;
 }
 
-/** Opens the editor of the business's fiscal and Pix data. */
+/**
+ * Opens the editor of the business's fiscal and Pix data.
+ * @param {ScreenContext} ctx
+ */
 export function accountantSettingsEditor(ctx) {
   const record = accountingOf(ctx);
   const cnpj = record.cnpj ? ctx.rules.formatCnpj(record.cnpj) : "";
@@ -103,6 +133,7 @@ export function accountantSettingsEditor(ctx) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "accountant-settings": (ctx) => accountantSettingsEditor(ctx),
 };

@@ -13,6 +13,19 @@ import { counted, plural } from "../../domain/counts.js";
 import { BACKUP_KIND, BACKUP_MAX_BYTES } from "../../domain/limits.js";
 import { ARCHIVED_VERSION } from "../../domain/archive-manifest.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {typeof globalThis.QuintaraDesktop} DesktopBridge */
+/** @typedef {ReturnType<typeof progressOf>} Progress */
+/**
+ * What a restore asks to do: all businesses (from a backup read whole, or piece by piece with
+ * its outline and texts), or the current business from an older backup of one.
+ * @typedef {{kind: "all", count: number, question: string, backup?: any, outline?: any, textAt?: (index: number) => unknown}
+ *   | {kind: "single", state: BusinessState, question: string}} RestorePlan
+ */
+
 export { BACKUP_KIND, BACKUP_MAX_BYTES };
 
 export const SAVED = "Backup de todos os negócios salvo.";
@@ -37,6 +50,7 @@ export const NO_SNAPSHOTS = "Nenhuma cópia automática foi guardada ainda.";
 /**
  * The progress line of the backup flows, under the footer's status; a step is painted before the
  * long work that follows it starts. Without a document (unit tests) it only keeps the text.
+ * @param {ScreenContext} ctx
  */
 function progressOf(ctx) {
   const document = ctx.document;
@@ -49,6 +63,7 @@ function progressOf(ctx) {
     return document.getElementById("backup-progress");
   };
   return {
+    /** @param {string} text */
     async step(text) {
       if (!document) return;
       const element = line();
@@ -58,7 +73,10 @@ function progressOf(ctx) {
       }
       await nextPaint(ctx.window);
     },
-    /** A quiet line that stays: a snapshot that could not be taken, which blocks nothing. */
+    /**
+     * A quiet line that stays: a snapshot that could not be taken, which blocks nothing.
+     * @param {string} text
+     */
     note(text) {
       noted = true;
       if (!document) return;
@@ -75,6 +93,10 @@ function progressOf(ctx) {
   };
 }
 
+/**
+ * @param {Window | undefined} window
+ * @returns {Promise<void>}
+ */
 function nextPaint(window) {
   if (typeof window?.requestAnimationFrame !== "function") return Promise.resolve();
   return new Promise((resolve) => window.requestAnimationFrame(() => window.setTimeout(resolve, 0)));
@@ -95,6 +117,8 @@ export const MAX_DEPTH = 100;
 /**
  * The message of a failure: a bare text (the native commands reject with their Portuguese
  * sentence), or an error object's message; else the fallback.
+ * @param {any} failure whatever was thrown or rejected
+ * @param {string} fallback
  */
 export function failureMessage(failure, fallback) {
   const message = failure !== null && typeof failure === "object" ? failure.message : failure;
@@ -103,11 +127,13 @@ export function failureMessage(failure, fallback) {
 
 // The export under way for each page: a second press while the first is still being prepared
 // (before its save dialog opens) joins it instead of preparing and saving a second one.
+/** @type {WeakMap<object, Promise<boolean>>} */
 const exportsUnderWay = new WeakMap();
 
 /**
  * Saves the export of every business, JSON indented by two spaces; a cancelled save dialog shows
  * nothing. Settles true once the file is saved.
+ * @param {ScreenContext} ctx
  */
 export function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
   const underWay = exportsUnderWay.get(ctx);
@@ -117,6 +143,10 @@ export function exportBackup(ctx, bridge = globalThis.QuintaraDesktop) {
   return run;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {DesktopBridge} bridge
+ */
 async function saveExport(ctx, bridge) {
   const progress = progressOf(ctx);
   try {
@@ -136,7 +166,11 @@ async function saveExport(ctx, bridge) {
   }
 }
 
-/** The pieces, and `after` once the last is taken. */
+/**
+ * The pieces, and `after` once the last is taken.
+ * @param {Iterable<string>} pieces
+ * @param {() => unknown} after
+ */
 function* thenStep(pieces, after) {
   yield* pieces;
   void after();
@@ -146,6 +180,7 @@ function* thenStep(pieces, after) {
  * The file's bytes read as JSON, or a refusal in the user's words. The decoder drops a leading
  * byte-order mark. Invalid UTF-8 is refused rather than patched with replacement characters,
  * which would otherwise pass validation and silently change stored names.
+ * @param {Uint8Array} bytes
  */
 export function decodeBackup(bytes) {
   let text;
@@ -165,7 +200,11 @@ export function decodeBackup(bytes) {
   return value;
 }
 
-/** How deeply lists and records nest in `value`, counted without recursion up to past `limit`. */
+/**
+ * How deeply lists and records nest in `value`, counted without recursion up to past `limit`.
+ * @param {unknown} value
+ * @param {number} limit
+ */
 export function depthOf(value, limit) {
   let deepest = 0;
   /** @type {[any, number][]} */
@@ -182,6 +221,10 @@ export function depthOf(value, limit) {
   return deepest;
 }
 
+/**
+ * @param {unknown} value
+ * @returns {value is Record<string, any>}
+ */
 function isRecord(value) {
   return value !== null && typeof value === "object" && !Array.isArray(value);
 }
@@ -190,6 +233,9 @@ function isRecord(value) {
  * What a parsed file asks for: the restore of all businesses, or of the current one only.
  * Validates first (its failures end the flow) and gives the confirmation question.
  * @returns {{kind: "all", backup: any, count: number, question: string} | {kind: "single", state: any, question: string}}
+ * @param {Rules} rules
+ * @param {unknown} value
+ * @param {BusinessState} currentState
  */
 export function restorePlan(rules, value, currentState) {
   if (isRecord(value) && value.kind === BACKUP_KIND) {
@@ -215,6 +261,7 @@ export function restorePlan(rules, value, currentState) {
   };
 }
 
+/** @param {string[]} businessNames */
 function allQuestion(businessNames) {
   const names = businessNames.map(isolated);
   return (
@@ -235,6 +282,11 @@ function allQuestion(businessNames) {
  * or does not decode and parse piece by piece; it is read whole, and refused in its own words.
  * `between` lets the page breathe between businesses; `checking` is awaited once the file has been
  * read through and its businesses are about to be checked.
+ * @param {Rules} rules
+ * @param {Uint8Array | Blob} source
+ * @param {() => Promise<unknown>} [between]
+ * @param {() => Promise<unknown>} [checking]
+ * @returns {Promise<RestorePlan | null>}
  */
 export async function piecewisePlan(rules, source, between = async () => {}, checking = async () => {}) {
   const { read, size } = readerOf(source);
@@ -243,6 +295,10 @@ export async function piecewisePlan(rules, source, between = async () => {}, che
   await checking();
   const decoder = new TextDecoder("utf-8", { fatal: true });
   // Each business's bytes are read again from the file when its turn comes, and let go after.
+  /**
+   * @param {number} start
+   * @param {number} end
+   */
   const parse = async (start, end) => {
     const bytes = await read(start, end);
     try {
@@ -261,13 +317,17 @@ export async function piecewisePlan(rules, source, between = async () => {}, che
   }
   if (!isRecord(outline) || outline.kind !== BACKUP_KIND || depthOf(outline, MAX_DEPTH) > MAX_DEPTH) return null;
   const stubs = [];
+  /** @type {string[]} */
   const names = [];
   // Each business's accounting record, when the file has one (small: it stays in the outline).
+  /** @type {Record<string, unknown>[]} */
   const accounting = [];
   // The ids of each business's archive records, when it has them; their texts wait with its state.
+  /** @type {Record<string, unknown>[]} */
   const archives = [];
   // Each business as the store writes it: far smaller than its part of the file, which can then
   // go before the write begins.
+  /** @type {ReturnType<Rules["storedTexts"]>[]} */
   const texts = [];
   let entryFailure = null;
   for (const [start, end] of layout.entries) {
@@ -278,7 +338,11 @@ export async function piecewisePlan(rules, source, between = async () => {}, che
       rules.validateBackupEntry(entry);
       names.push(entry.state.settings.business);
       accounting.push("accounting" in entry ? { accounting: entry.accounting } : {});
-      archives.push("archives" in entry ? { archives: entry.archives.map((archive) => archive.id) } : {});
+      archives.push(
+        "archives" in entry
+          ? { archives: entry.archives.map((/** @type {{id: string}} */ archive) => archive.id) }
+          : {},
+      );
       texts.push(rules.storedTexts(entry));
     } catch (failure) {
       entryFailure ??= failure;
@@ -314,7 +378,11 @@ export async function piecewisePlan(rules, source, between = async () => {}, che
 // is read in slices of this many bytes.
 const READ_SLICE = 16 * 1024 * 1024;
 
-/** How to read the bytes of a File (or of bytes already read) in [start, end), and its size. */
+/**
+ * How to read the bytes of a File (or of bytes already read) in [start, end), and its size.
+ * @param {Uint8Array | Blob} source
+ * @returns {{read: (start: number, end: number) => Promise<Uint8Array>, size: number}}
+ */
 function readerOf(source) {
   if (source instanceof Uint8Array) {
     return { read: async (start, end) => source.subarray(start, end), size: source.length };
@@ -325,7 +393,10 @@ function readerOf(source) {
   };
 }
 
-/** The chosen file's bytes, whole: for the files that cannot be read one business at a time. */
+/**
+ * The chosen file's bytes, whole: for the files that cannot be read one business at a time.
+ * @param {Blob} file
+ */
 async function bytesOf(file) {
   if (typeof file.slice !== "function") return new Uint8Array(await file.arrayBuffer());
   const bytes = new Uint8Array(file.size);
@@ -335,7 +406,11 @@ async function bytesOf(file) {
   return bytes;
 }
 
-/** Runs the restore of one chosen file; failures reach the caller with their message. */
+/**
+ * Runs the restore of one chosen file; failures reach the caller with their message.
+ * @param {ScreenContext} ctx
+ * @param {Blob | null | undefined} file
+ */
 export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDesktop) {
   if (!file) return;
   if (file.size > BACKUP_MAX_BYTES) throw new Error(FILE_TOO_LARGE);
@@ -354,18 +429,35 @@ export async function restoreFromFile(ctx, file, bridge = globalThis.QuintaraDes
   }
 }
 
-/** The plan of a file read whole, for the files that cannot be read one business at a time. */
+/**
+ * The plan of a file read whole, for the files that cannot be read one business at a time.
+ * @param {ScreenContext} ctx
+ * @param {Uint8Array} bytes
+ * @param {() => Promise<unknown>} checking
+ */
 async function wholePlan(ctx, bytes, checking) {
   await checking();
   return restorePlan(ctx.rules, decodeBackup(bytes), ctx.state);
 }
 
-/** Validates, asks, takes a snapshot of what is about to be replaced, and restores. */
+/**
+ * Validates, asks, takes a snapshot of what is about to be replaced, and restores.
+ * @param {ScreenContext} ctx
+ * @param {unknown} value
+ * @param {DesktopBridge} bridge
+ * @param {Progress} progress
+ */
 function restoreValue(ctx, value, bridge, progress) {
   return restorePlanned(ctx, restorePlan(ctx.rules, value, ctx.state), bridge, progress);
 }
 
-/** Asks, takes a snapshot of what is about to be replaced, and restores a validated plan. */
+/**
+ * Asks, takes a snapshot of what is about to be replaced, and restores a validated plan.
+ * @param {ScreenContext} ctx
+ * @param {RestorePlan} plan
+ * @param {DesktopBridge} bridge
+ * @param {Progress} progress
+ */
 async function restorePlanned(ctx, plan, bridge, progress) {
   progress.done();
   if (!(await bridge.confirmRestore(plan.question))) return;
@@ -393,6 +485,8 @@ async function restorePlanned(ctx, plan, bridge, progress) {
  * The host keeps a snapshot of the stored businesses from just before every restore. One that
  * cannot be taken leaves a quiet line and never stops the restore the user confirmed; outside
  * the desktop window there is nothing to take.
+ * @param {DesktopBridge | undefined} bridge
+ * @param {Progress} progress
  */
 async function snapshotFirst(bridge, progress) {
   if (typeof bridge?.takeSnapshot !== "function" || !globalThis.quintaraShell) return;
@@ -406,22 +500,34 @@ async function snapshotFirst(bridge, progress) {
   progress.done();
 }
 
-const whenFormat = new Intl.DateTimeFormat("pt-BR", {
-  day: "2-digit",
-  month: "2-digit",
-  year: "numeric",
-  hour: "2-digit",
-  minute: "2-digit",
-  hour12: false,
-});
+// Built on first use, not while the page starts: the engine's first date formatter costs it
+// tens of milliseconds of locale set-up.
+/** @type {Intl.DateTimeFormat | undefined} */
+let whenFormat;
 
-/** The snapshot list's markup: date and time, number of businesses, and its restore button. */
+/** @param {string | number} takenAt when the snapshot was taken, as the host tells it */
+function when(takenAt) {
+  whenFormat ??= new Intl.DateTimeFormat("pt-BR", {
+    day: "2-digit",
+    month: "2-digit",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+    hour12: false,
+  });
+  return whenFormat.format(new Date(takenAt));
+}
+
+/**
+ * The snapshot list's markup: date and time, number of businesses, and its restore button.
+ * @param {import("../../desktop-bridge/desktop-bridge.js").SnapshotList} listing
+ */
 export function snapshotsHTML(listing) {
   const rows = listing.snapshots.map((snapshot) => {
     const count = Number.isInteger(snapshot.businesses)
-      ? counted(snapshot.businesses, "negócio", "negócios")
+      ? counted(/** @type {number} */ (snapshot.businesses), "negócio", "negócios")
       : "Ilegível";
-    return html`<tr><td>${whenFormat.format(new Date(snapshot.takenAt))}</td><td class="num">${count}</td><td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${snapshot.id}">Restaurar</button></td></tr>`;
+    return html`<tr><td>${when(snapshot.takenAt)}</td><td class="num">${count}</td><td class="num"><button type="button" class="text-button" data-action="snapshot-restore" data-id="${snapshot.id}">Restaurar</button></td></tr>`;
   });
   const problem = listing.problem && html`<p class="form-tip">${listing.problem}</p>`;
   if (rows.length === 0) return html`${problem}<p class="muted">${NO_SNAPSHOTS}</p>`;
@@ -431,6 +537,7 @@ export function snapshotsHTML(listing) {
 /**
  * Shows the quiet line when the host's last snapshot (the one at start-up) could not be taken.
  * Nothing outside the desktop window, and a list that cannot be read stays silent here.
+ * @param {ScreenContext} ctx
  */
 export async function reportSnapshotProblem(ctx, bridge = globalThis.QuintaraDesktop) {
   if (typeof bridge?.listSnapshots !== "function" || !globalThis.quintaraShell) return;
@@ -442,13 +549,20 @@ export async function reportSnapshotProblem(ctx, bridge = globalThis.QuintaraDes
   }
 }
 
-/** Opens the list of automatic snapshots. */
+/**
+ * Opens the list of automatic snapshots.
+ * @param {ScreenContext} ctx
+ */
 export async function showSnapshots(ctx, bridge = globalThis.QuintaraDesktop) {
   const listing = await bridge.listSnapshots();
   ctx.show(SNAPSHOTS_TITLE, snapshotsHTML(listing), "BACKUP");
 }
 
-/** Restores one listed snapshot through the same validation, question and restore as a file. */
+/**
+ * Restores one listed snapshot through the same validation, question and restore as a file.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export async function restoreSnapshot(ctx, id, bridge = globalThis.QuintaraDesktop) {
   const progress = progressOf(ctx);
   try {
@@ -461,7 +575,12 @@ export async function restoreSnapshot(ctx, id, bridge = globalThis.QuintaraDeskt
   }
 }
 
-/** The change listener of `#import-file`: restore, report, and always empty the selection. */
+/**
+ * The change listener of `#import-file`: restore, report, and always empty the selection.
+ * @param {ScreenContext} ctx
+ * @param {HTMLInputElement} input
+ * @param {Event} _event
+ */
 export async function onImportFile(ctx, input, _event, bridge = globalThis.QuintaraDesktop) {
   try {
     await restoreFromFile(ctx, input.files?.[0], bridge);
@@ -472,6 +591,7 @@ export async function onImportFile(ctx, input, _event, bridge = globalThis.Quint
   }
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   export: (ctx) => exportBackup(ctx),
   import: (ctx) => ctx.document.getElementById("import-file")?.click(),

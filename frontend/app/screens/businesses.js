@@ -2,18 +2,29 @@
 // businesses, adding one, and customising the current one's name and logo.
 
 import { button, html, name as nameMarkup } from "../builders.js";
-import { draw } from "../draw.js";
+import { drawChanged } from "../draw.js";
 import { createLogoEditor } from "./logo.js";
+
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
 
 export const CREATE_BLOCKED = "Recupere os dados do negócio atual antes de criar outro.";
 export const CUSTOMISED = "Personalização salva neste aplicativo.";
 
-/** The logo a business shows: its own when the field is present (empty means none). */
+/**
+ * The logo a business shows: its own when the field is present (empty means none).
+ * @param {import("../../domain/types.js").Settings} settings
+ * @param {string} [defaultLogo]
+ */
 export function businessLogoOf(settings, defaultLogo) {
   return Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : (defaultLogo ?? "");
 }
 
-/** The identity button's content: logo, name and the switch arrow. */
+/**
+ * The identity button's content: logo, name and the switch arrow.
+ * @param {string} name
+ * @param {string | undefined} logo
+ */
 export function identityContent(name, logo) {
   const image = logo && html`<img class="commerce-logo" src="${logo}" width="32" height="32" alt="Logo de ${name}">`;
   return html`${image}<span class="commerce-name">${nameMarkup(name)}</span><span class="business-switch-arrow" aria-hidden="true">⌄</span>`;
@@ -42,11 +53,14 @@ export function renderBusinessIdentity(ctx) {
   pill.title = "Meus negócios";
   pill.setAttribute("aria-label", `Meus negócios: ${name}`);
   pill.setAttribute("aria-haspopup", "dialog");
-  draw(pill, identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo)));
+  drawChanged(pill, identityContent(name, businessLogoOf(ctx.state.settings, ctx.defaultBusinessLogo)));
   document.title = `Quintara · ${name}`;
 }
 
-/** The markup of "Meus negócios" for the store's list. */
+/**
+ * The markup of "Meus negócios" for the store's list.
+ * @param {{id: string, name: string, active: boolean}[]} rows
+ */
 export function businessesList(rows) {
   const entries = rows.map((row) => {
     const side = row.active
@@ -57,14 +71,20 @@ export function businessesList(rows) {
   return html`<p class="form-tip">Cada negócio tem produtos, vendas, clientes, caixa, custos e logo separados. Você alterna por aqui, sem trocar backups.</p><ul class="business-list">${entries}</ul><div class="business-actions">${button("Personalizar negócio atual", "business-edit", false, "edit")}${button("Adicionar negócio", "business-new", true, "plus")}</div><p class="hint business-note">Salvamento neste aplicativo. O botão Salvar backup inclui todos os negócios em um único JSON.</p><div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div>`;
 }
 
+/** @param {ScreenContext} ctx */
 export function businessesEditor(ctx) {
   ctx.show("Meus negócios", businessesList(ctx.businessStore.list()), "SUAS EMPRESAS");
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function activateBusiness(ctx, id) {
   ctx.useBusiness(ctx.businessStore.activate(id));
 }
 
+/** @param {ScreenContext} ctx */
 export function newBusinessEditor(ctx) {
   const current = nameMarkup(ctx.state.settings.business);
   ctx.openEditor({
@@ -80,6 +100,7 @@ export function newBusinessEditor(ctx) {
   });
 }
 
+/** @param {ScreenContext} ctx */
 function businessFields(ctx) {
   const name = ctx.field(
     "Nome do comércio",
@@ -91,7 +112,10 @@ function businessFields(ctx) {
   return html`${name}<div class="logo-editor full"><div id="business-logo-preview" class="logo-preview" role="group" aria-label="Prévia da logo"></div><div class="logo-controls"><button type="button" class="button" id="business-logo-choose">Escolher logo</button><input type="file" id="business-logo-file" accept="image/png,image/jpeg,image/webp" aria-label="Selecionar imagem da logo" hidden><button type="button" class="text-button" id="business-logo-remove">Remover logo</button><small class="hint">PNG, JPG ou WebP · até 5 MB</small></div></div><p id="business-logo-status" class="logo-status full" role="status" aria-live="polite"></p><p class="form-tip full">O nome e a logo ficam salvos somente neste aplicativo e acompanham seu backup. Outros clientes não veem esta alteração. A marca Quintara permanece no menu.</p>`;
 }
 
-/** Opens "Personalizar meu negócio": name and logo, saved together. */
+/**
+ * Opens "Personalizar meu negócio": name and logo, saved together.
+ * @param {ScreenContext} ctx
+ */
 export function businessEditor(ctx) {
   const settings = ctx.state.settings;
   /** @type {ReturnType<typeof createLogoEditor> | null} */
@@ -104,6 +128,7 @@ export function businessEditor(ctx) {
     submitLabel: "Salvar personalização",
     submit: (input) => {
       logo?.assertReady();
+      /** @type {{business: string, businessLogo?: string}} */
       const next = { business: input.business };
       if (logo?.chosen !== undefined) next.businessLogo = logo.chosen;
       return ctx.rules.saveBusiness(ctx.state, next);
@@ -112,13 +137,14 @@ export function businessEditor(ctx) {
   });
   // The logo's preview, file choice and preparation are one component with its own controls.
   logo = createLogoEditor({
-    form: ctx.document.getElementById("business-form"),
+    form: /** @type {HTMLFormElement} */ (ctx.document.getElementById("business-form")),
     rules: ctx.rules,
     chosen: Object.hasOwn(settings, "businessLogo") ? settings.businessLogo : undefined,
     defaultLogo: ctx.defaultBusinessLogo ?? "",
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   businesses: (ctx) => businessesEditor(ctx),
   "business-use": (ctx, id) => activateBusiness(ctx, id),

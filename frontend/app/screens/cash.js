@@ -10,10 +10,21 @@ import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 import { counted, plural } from "../../domain/counts.js";
+import { keptFigures } from "../kept-figures.js";
+
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/cash.js").CashReport} CashReport */
+/** @typedef {import("../../domain/cash.js").ReportRow} ReportRow */
 
 export const ENTRY_NOT_FOUND = "Lançamento não encontrado.";
 
-/** The day a year after `today` (YYYY-MM-DD): entries beyond it are planned too far to be sure. */
+/**
+ * The day a year after `today` (YYYY-MM-DD): entries beyond it are planned too far to be sure.
+ * @param {string} today
+ */
 export function yearAhead(today) {
   return `${String(Number(today.slice(0, 4)) + 1).padStart(4, "0")}${today.slice(4)}`;
 }
@@ -39,18 +50,34 @@ export function checkedEntry(input, today, confirmed, submitLabel) {
   return { ...input, date, income, outflow };
 }
 
-/** Sum of one field over the day rows, in whole centavos. */
+/**
+ * Sum of one field over the day rows, in whole centavos.
+ * @param {ReportRow[]} rows
+ * @param {"entries" | "sales" | "outflow" | "balance"} name
+ */
 function total(rows, name) {
   return rows.reduce((sum, row) => sum + Math.round(row[name] * 100), 0) / 100;
 }
 
+/**
+ * @param {string} title
+ * @param {string} [subtitle]
+ */
 function panelHead(title, subtitle = "") {
   return html`<div class="panel-head"><div><h2>${title}</h2>${subtitle && html`<p>${subtitle}</p>`}</div></div>`;
 }
 
-/** The two summary panels of a report: receipts by method, and deliveries. */
+/**
+ * The two summary panels of a report: receipts by method, and deliveries.
+ * @param {ScreenContext} ctx
+ * @param {CashReport} report
+ */
 export function cashOperations(ctx, report) {
   const methods = report.methods;
+  /**
+   * @param {string} label
+   * @param {number} value
+   */
   const figure = (label, value) =>
     html`<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
   return html`<div class="cash-operations"><section class="panel cash-methods">${panelHead(
@@ -71,7 +98,10 @@ export function cashOperations(ctx, report) {
 /** @type {import("../paging.js").PagedList} */
 const DAYS = { name: "cash-days", one: "dia", many: "dias" };
 
-/** The rows of these days of the cash book, in the order given. */
+/**
+ * The rows of these days of the cash book, in the order given.
+ * @param {ReportRow[]} days
+ */
 function dayRows(days) {
   return html`${days.map(
     (row) =>
@@ -79,7 +109,11 @@ function dayRows(days) {
   )}`;
 }
 
-/** The table of the newest `shown` days, latest first, and the line that lists more. */
+/**
+ * The table of the newest `shown` days, latest first, and the line that lists more.
+ * @param {ReportRow[]} days
+ * @param {number} shown
+ */
 function dayTable(days, shown) {
   if (days.length === 0) {
     return empty("Nenhuma movimentação", "Registre uma venda ou adicione uma entrada ou saída manual.");
@@ -90,11 +124,18 @@ function dayTable(days, shown) {
   )}</tbody></table></div>${moreHTML(DAYS, shown, days.length)}`;
 }
 
-/** The period's cash book, as the screen and its next page read it. */
+// The cash book of ten thousand days takes longer to add up than to draw its first page: the
+// report of a frozen state is kept for the next draw and the next page of the same period.
+const cashReport = keptFigures((state, start, end, rules) => rules.cashReport(state, start, end));
+
+/**
+ * The period's cash book, as the screen and its next page read it.
+ * @param {ScreenContext} ctx
+ */
 function periodReport(ctx) {
   const { start, end } = ctx.period;
   const view = ctx.periodView();
-  return { view, report: ctx.rules.cashReport(view.state, start, end) };
+  return { view, report: cashReport(view.state, start, end, ctx.rules) };
 }
 
 /** @param {import("../context.js").ScreenContext} ctx */
@@ -121,7 +162,10 @@ export function render(ctx) {
   )}${dayTable(days, shownCount(ctx.view.shown, days.length))}<div class="table-foot"><span>As despesas mensais de precificação não geram saídas de caixa automaticamente.</span><span class="table-foot-end">${restore}</span></div></section>`;
 }
 
-/** Lists the next page of older days under those already listed. */
+/**
+ * Lists the next page of older days under those already listed.
+ * @param {ScreenContext} ctx
+ */
 function showMoreDays(ctx) {
   const body = ctx.document.getElementById("main")?.querySelector(".cash-table tbody");
   if (!body) return;
@@ -132,13 +176,21 @@ function showMoreDays(ctx) {
 
 // ------------------------------------------------------------- dialogs
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 function entryOf(ctx, id) {
   const entry = ctx.state.cash.find((candidate) => candidate.id === id);
   if (!entry) throw new Error(ENTRY_NOT_FOUND);
   return entry;
 }
 
-/** The entry editor, for a new entry (no id) or an existing one. */
+/**
+ * The entry editor, for a new entry (no id) or an existing one.
+ * @param {ScreenContext} ctx
+ * @param {string} [id]
+ */
 export function cashEditor(ctx, id) {
   const entry = id ? entryOf(ctx, id) : undefined;
   const values = entry ?? { date: ctx.rules.today(), note: "", income: 0, outflow: 0, paymentMethod: "" };
@@ -174,21 +226,40 @@ export function cashEditor(ctx, id) {
   });
 }
 
+/**
+ * @param {Rules} rules
+ * @param {import("../../domain/types.js").PaymentCode | undefined} code
+ */
 function methodLabel(rules, code) {
   return rules.paymentMethods[code ?? ""] ?? rules.paymentMethods[""];
 }
 
-/** A customer's name by id, or "Cliente" when there is none. */
+/**
+ * A customer's name by id, or "Cliente" when there is none.
+ * @param {BusinessState} state
+ * @param {string | undefined} id
+ */
 export function customerName(state, id) {
   return (state.customers ?? []).find((customer) => customer.id === id)?.name ?? "Cliente";
 }
 
-/** An entry's controls: its pencil and bin, or the mark of an archived one. */
+/**
+ * An entry's controls: its pencil and bin, or the mark of an archived one.
+ * @param {ScreenContext} ctx
+ * @param {import("../../domain/types.js").CashEntry} entry
+ * @param {string} named
+ * @param {boolean} archived
+ */
 function entryActions(ctx, entry, named, archived) {
   if (archived) return archivedMark(ctx.rules);
   return html`<div class="row-actions">${edit("edit-cash", entry.id, `Editar lançamento ${named}`)}<button type="button" class="icon-button danger" data-action="delete-cash" data-id="${entry.id}" aria-label="Excluir lançamento ${named}" title="Excluir lançamento">${icon("trash")}</button></div>`;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {import("../context.js").ArchiveView} view
+ * @param {string} date
+ */
 function dayEntries(ctx, view, date) {
   const entries = view.state.cash.filter((entry) => entry.date === date);
   if (entries.length === 0) {
@@ -201,7 +272,11 @@ function dayEntries(ctx, view, date) {
   return html`<div class="table-wrap"><table class="data-table"><thead><tr><th>Descrição</th><th class="num">Entrada</th><th class="num">Saída</th><th aria-label="Ações"></th></tr></thead><tbody>${rows}</tbody></table></div>`;
 }
 
-/** The day dialog: how the day's total is made up, archived records included. */
+/**
+ * The day dialog: how the day's total is made up, archived records included.
+ * @param {ScreenContext} ctx
+ * @param {string} date
+ */
 export function cashDayEditor(ctx, date) {
   const { rules } = ctx;
   const view = ctx.periodView({ start: date, end: date });
@@ -222,10 +297,16 @@ export function cashDayEditor(ctx, date) {
   )}<p class="cash-day-sales">${counted(cashSales.length, "venda", "vendas")} à vista: <strong>${cash(sold)}</strong>. <a href="#sales" class="text-button" id="cash-day-sales">Abrir Vendas</a></p><h3>Recebimentos de fiado nesta data</h3><ul class="plain-list">${receipts}</ul><div class="form-foot"><button type="button" class="button" data-action="close">Fechar</button></div></div>`;
   openDialog(ctx, `Lançamentos de ${day(date)}`, markup, "CAIXA DIÁRIO");
   // The link goes to the sales area by its own address; the dialog closes on the way.
-  ctx.document.getElementById("cash-day-sales").addEventListener("click", () => ctx.closeDialog());
+  /** @type {HTMLElement} */ (ctx.document.getElementById("cash-day-sales")).addEventListener("click", () =>
+    ctx.closeDialog(),
+  );
 }
 
-/** The delete confirmation of a manual entry. */
+/**
+ * The delete confirmation of a manual entry.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function deleteCashEditor(ctx, id) {
   const entry = entryOf(ctx, id);
   const body = html`<p class="full">${day(entry.date)} · <strong>${entry.note || "Sem descrição"}</strong></p><p class="full">Entrada: ${cash(entry.income)} · Saída: ${cash(entry.outflow)}</p><p class="form-tip">Os totais do caixa e do dashboard serão recalculados. As vendas e o estoque serão preservados. Você poderá restaurar este lançamento.</p>`;
@@ -240,6 +321,7 @@ export function deleteCashEditor(ctx, id) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "cash-entry": (ctx) => cashEditor(ctx),
   "cash-day": (ctx, date) => cashDayEditor(ctx, date),

@@ -7,6 +7,9 @@
 
 import { cash, day, empty, html } from "../builders.js";
 
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+
 export const PRICE_CHART_LIMIT = 6;
 export const TREND_DAYS = 10;
 export const PRICE_CHART_EMPTY = Object.freeze({
@@ -30,7 +33,10 @@ const TREND_LABEL = "Entradas e saídas por dia. Consulte a tabela Caixa diário
 
 const GOAL_RING = Object.freeze({ size: 45, band: 7 });
 
-/** A coordinate written with at most two decimals, so the markup stays short and stable. */
+/**
+ * A coordinate written with at most two decimals, so the markup stays short and stable.
+ * @param {number} value
+ */
 function coordinate(value) {
   return String(Math.round(value * 100) / 100);
 }
@@ -38,8 +44,8 @@ function coordinate(value) {
 /**
  * The price chart's rows: the first six active products in stored order, each bar as a
  * percentage of the scale (the largest price or suggestion, at least 1).
- * @param {any} rules the rules object (activeProducts, suggested)
- * @param {any} state BusinessState
+ * @param {Rules} rules the rules object (activeProducts, suggested)
+ * @param {BusinessState} state
  */
 export function priceChartModel(rules, state) {
   const products = rules.activeProducts(state).slice(0, PRICE_CHART_LIMIT);
@@ -60,11 +66,20 @@ export function priceChartModel(rules, state) {
   };
 }
 
+/**
+ * @param {string} className
+ * @param {string} label
+ * @param {number} width
+ */
 function priceBar(className, label, width) {
   return html`<span class="${className}" role="img" aria-label="${label}" data-bar-width="${coordinate(width)}"></span>`;
 }
 
-/** The price chart's body: one row per product, or the empty block saying why and what to do. */
+/**
+ * The price chart's body: one row per product, or the empty block saying why and what to do.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ */
 export function priceChart(rules, state) {
   const model = priceChartModel(rules, state);
   if (model.rows.length === 0) return empty(PRICE_CHART_EMPTY.title, PRICE_CHART_EMPTY.sub);
@@ -86,8 +101,9 @@ export function trendChartModel(rows) {
   const last = rows.slice(-TREND_DAYS);
   const n = last.length;
   const scale = Math.max(1, ...last.flatMap((row) => [row.entries, row.outflow])) * box.headroom;
-  const x = (i) => (n === 1 ? box.left + box.plotWidth / 2 : box.left + (i * box.plotWidth) / (n - 1));
-  const y = (value) => box.zeroY - (value / scale) * box.plotHeight;
+  const x = (/** @type {number} */ i) =>
+    n === 1 ? box.left + box.plotWidth / 2 : box.left + (i * box.plotWidth) / (n - 1);
+  const y = (/** @type {number} */ value) => box.zeroY - (value / scale) * box.plotHeight;
   const every = Math.max(1, Math.ceil(n / 5));
   const points = last.map((row, i) => ({
     date: row.date,
@@ -102,11 +118,18 @@ export function trendChartModel(rows) {
   return { scale, every, points, grid };
 }
 
+/**
+ * @param {{x: number, entriesY: number, outflowY: number}[]} points
+ * @param {"entriesY" | "outflowY"} field
+ */
 function polyline(points, field) {
   return points.map((point) => `${coordinate(point.x)},${coordinate(point[field])}`).join(" ");
 }
 
-/** The trend chart: the empty block with no movement, otherwise the vector drawing. */
+/**
+ * The trend chart: the empty block with no movement, otherwise the vector drawing.
+ * @param {{date: string, entries: number, outflow: number}[]} rows
+ */
 export function trendChart(rows) {
   if (rows.length === 0) return empty("Nenhum lançamento", "Os movimentos aparecerão aqui após os registros.");
   const box = TREND_BOX;
@@ -140,6 +163,7 @@ export function trendChart(rows) {
 /**
  * The goal ring: a 45-pixel ring with a 7-pixel band, filled clockwise from the top over
  * goal × 3.6 degrees. The arc is a dash of the circle's stroke, rotated to start at the top.
+ * @param {unknown} goal
  */
 export function goalRingModel(goal) {
   const radius = (GOAL_RING.size - GOAL_RING.band) / 2;
@@ -148,6 +172,7 @@ export function goalRingModel(goal) {
   return { radius, circumference, degrees, arc: (degrees / 360) * circumference };
 }
 
+/** @param {unknown} goal */
 export function goalRing(goal) {
   const { radius, circumference, degrees, arc } = goalRingModel(goal);
   const centre = GOAL_RING.size / 2;
@@ -155,9 +180,12 @@ export function goalRing(goal) {
   return html`<svg class="goal-ring" width="${GOAL_RING.size}" height="${GOAL_RING.size}" viewBox="0 0 ${GOAL_RING.size} ${GOAL_RING.size}" aria-hidden="true" focusable="false" data-degrees="${coordinate(degrees)}"><circle class="goal-ring-rest" ${common} stroke="#d4e9cd"></circle><circle class="goal-ring-fill" ${common} stroke="#168948" stroke-dasharray="${coordinate(arc)} ${coordinate(circumference)}" transform="rotate(-90 ${centre} ${centre})"></circle></svg>`;
 }
 
-/** Sets the price bars' widths from their `data-bar-width` (percent of the bar column). */
+/**
+ * Sets the price bars' widths from their `data-bar-width` (percent of the bar column).
+ * @param {ParentNode} root
+ */
 export function applyChartSizes(root) {
-  for (const bar of root.querySelectorAll("[data-bar-width]")) {
+  for (const bar of /** @type {NodeListOf<HTMLElement>} */ (root.querySelectorAll("[data-bar-width]"))) {
     bar.style.width = `${bar.getAttribute("data-bar-width")}%`;
   }
 }

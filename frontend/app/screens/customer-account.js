@@ -12,24 +12,46 @@ import { archivedMark, problemsLine } from "./archive.js";
 import { openDialog } from "./selling-dialog.js";
 import { creditStatus, extrasHTML, originLabel } from "./sales-presentations.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {import("../../domain/types.js").CreditPayment} CreditPayment */
+
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const NOTHING_OWED = "Este cliente não tem saldo pendente.";
 export const PAYMENT_NOT_FOUND = "Pagamento não encontrado.";
 const REVIEW = "Revise o valor";
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 function customerOf(ctx, id) {
   const customer = (ctx.state.customers ?? []).find((candidate) => candidate.id === id);
   if (!customer) throw new Error(CUSTOMER_NOT_FOUND);
   return customer;
 }
 
-/** Sum of amounts in whole centavos. */
+/**
+ * Sum of amounts in whole centavos.
+ * @template T
+ * @param {T[]} records
+ * @param {(record: T) => number} amount
+ */
 function sum(records, amount) {
   return records.reduce((total, record) => total + Math.round(amount(record) * 100), 0) / 100;
 }
 
 // Only settled credit sales are archived; one whose payment lies in an unreadable year still
 // reads as settled.
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale} sale
+ * @param {boolean} archived
+ */
 function saleCard(rules, state, sale, archived) {
   const due = archived ? 0 : rules.creditDue(state, sale);
   const paid = archived ? sale.total : rules.creditPaid(state, sale.id);
@@ -50,6 +72,8 @@ function saleCard(rules, state, sale, archived) {
 /**
  * What a payment pays now, sale by sale, as the balances count it; a voided payment pays
  * nothing, whatever it paid before.
+ * @param {CreditPayment} payment
+ * @param {Map<string, Sale>} salesById
  */
 export function splitLine(payment, salesById) {
   if (payment.voided === true) return "Estornado: não abate nenhuma compra.";
@@ -60,6 +84,12 @@ export function splitLine(payment, salesById) {
   return `Abate ${parts.join(" · ")}.`;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {CreditPayment} payment
+ * @param {boolean} archived
+ * @param {Map<string, Sale>} salesById
+ */
 function paymentCard(rules, payment, archived, salesById) {
   const voided = payment.voided === true;
   const method = rules.paymentMethods[payment.method] ?? payment.method;
@@ -84,6 +114,8 @@ const PAYMENTS = { name: "account-payments", one: "pagamento", many: "pagamentos
 /**
  * What the account lists, newest first, read over the whole history (archived years
  * included): the credit sales and the payments of the customer, as cards.
+ * @param {ScreenContext} ctx
+ * @param {string} id
  */
 function accountLists(ctx, id) {
   const { rules } = ctx;
@@ -98,8 +130,16 @@ function accountLists(ctx, id) {
     view,
     sales,
     payments,
+    /**
+     * @param {number} from
+     * @param {number} to
+     */
     saleCards: (from, to) =>
       html`${newestSales.slice(from, to).map((sale) => saleCard(rules, state, sale, view.archivedIds.has(sale.id)))}`,
+    /**
+     * @param {number} from
+     * @param {number} to
+     */
     paymentCards: (from, to) =>
       html`${newestPayments
         .slice(from, to)
@@ -107,7 +147,11 @@ function accountLists(ctx, id) {
   };
 }
 
-/** The customer's account: the whole history, archived years included; the balance is the live one. */
+/**
+ * The customer's account: the whole history, archived years included; the balance is the live one.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function customerLedger(ctx, id) {
   const { rules } = ctx;
   const customer = customerOf(ctx, id);
@@ -115,6 +159,10 @@ export function customerLedger(ctx, id) {
   const { view, sales, payments, saleCards, paymentCards } = accountLists(ctx, id);
   const active = payments.filter((payment) => payment.voided !== true);
   const balance = rules.customerBalance(ctx.state, id);
+  /**
+   * @param {string} label
+   * @param {number} value
+   */
   const figure = (label, value) =>
     html`<div class="info-row"><span>${label}</span><strong>${cash(value)}</strong></div>`;
   const salesShown = Math.min(PAGE_ROWS, sales.length);
@@ -139,7 +187,12 @@ export function customerLedger(ctx, id) {
   openDialog(ctx, `Conta de ${customer.name}`, markup, "EXTRATO DO CLIENTE");
 }
 
-/** Lists the next page of the account's credit sales or payments under those already listed. */
+/**
+ * Lists the next page of the account's credit sales or payments under those already listed.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ * @param {import("../paging.js").PagedList} list
+ */
 function showMoreOfAccount(ctx, id, list) {
   const body = ctx.document.getElementById(list === SALES ? "account-sales" : "account-payments");
   if (!body) return;
@@ -148,7 +201,11 @@ function showMoreOfAccount(ctx, id, list) {
   else showMore(PAYMENTS, body, lists.payments.length, lists.paymentCards);
 }
 
-/** The payment editor of a customer who owes. */
+/**
+ * The payment editor of a customer who owes.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function creditPaymentEditor(ctx, id) {
   const { rules } = ctx;
   const customer = customerOf(ctx, id);
@@ -189,15 +246,22 @@ export function creditPaymentEditor(ctx, id) {
       customerLedger(ctx, id);
     },
   });
-  const amount = ctx.document.getElementById("f-amount");
+  const amount = /** @type {HTMLInputElement} */ (ctx.document.getElementById("f-amount"));
   amount.addEventListener("input", () => {
     const value = readNumberOrNull(amount.value);
     const fits = value !== null && value > 0 && value <= balance;
-    ctx.document.getElementById("credit-after").textContent = fits ? cash(rules.money(balance - value)) : REVIEW;
+    /** @type {HTMLElement} */ (ctx.document.getElementById("credit-after")).textContent = fits
+      ? cash(rules.money(balance - value))
+      : REVIEW;
   });
 }
 
-/** The confirmation that voids a payment or restores a voided one. */
+/**
+ * The confirmation that voids a payment or restores a voided one.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ * @param {boolean} restore
+ */
 export function creditPaymentCorrection(ctx, id, restore) {
   const payment = (ctx.state.creditPayments ?? []).find((candidate) => candidate.id === id);
   if (!payment) throw new Error(PAYMENT_NOT_FOUND);
@@ -221,6 +285,7 @@ export function creditPaymentCorrection(ctx, id, restore) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "customer-ledger": (ctx, id) => customerLedger(ctx, id),
   "customer-sale": (ctx, id) => openSaleEditor(ctx, undefined, id),

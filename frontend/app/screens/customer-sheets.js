@@ -5,6 +5,7 @@
 
 import { cash, html } from "../builders.js";
 import { draw } from "../draw.js";
+import { count } from "../formats.js";
 import { openDialog } from "./selling-dialog.js";
 import { accountingOf } from "./accountant-settings.js";
 import { COPY_FAILED, qrSvg } from "./payment-reminder.js";
@@ -25,6 +26,11 @@ import {
 } from "../../domain/receipts.js";
 import { displayName, isolatedParts } from "../../domain/names.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../../domain/receipts.js").Receipt} Receipt */
+/** @typedef {import("../../domain/receipts.js").PriceList} PriceList */
+
 export const TEXT_COPIED = "Texto copiado. Cole no aplicativo de mensagens do cliente.";
 export const IMAGE_SAVED = "Imagem salva.";
 export const NO_PRODUCTS = messages.noProducts;
@@ -41,7 +47,10 @@ export const CHOICES = Object.freeze({
 /** @type {WeakMap<object, {kind: 'receipt' | 'price-list', blocks: () => any[], text: string, whole?: (() => any) | null}>} */
 const shown = new WeakMap();
 
-/** The business's Pix data, or null when it has none or its record cannot be read. */
+/**
+ * The business's Pix data, or null when it has none or its record cannot be read.
+ * @param {ScreenContext} ctx
+ */
 function pixOf(ctx) {
   try {
     const { pix } = accountingOf(ctx);
@@ -52,17 +61,28 @@ function pixOf(ctx) {
   }
 }
 
-/** Text from the domain comes with names wrapped in isolates; on the page each goes in a <bdi>. */
+/**
+ * Text from the domain comes with names wrapped in isolates; on the page each goes in a <bdi>.
+ * @param {string} text
+ */
 function shownText(text) {
   return isolatedParts(text).map((part) => (part.isolated ? html`<bdi>${displayName(part.text)}</bdi>` : part.text));
 }
 
+/**
+ * @param {string} logo
+ * @param {string} defaultLogo
+ */
 function logoOf(logo, defaultLogo) {
   const src = logo || defaultLogo;
   return src ? html`<img class="sheet-logo" src="${src}" alt="">` : "";
 }
 
-/** The printable sheet of a receipt. */
+/**
+ * The printable sheet of a receipt.
+ * @param {Receipt} receipt
+ * @param {string} [defaultLogo]
+ */
 export function receiptSheet(receipt, defaultLogo = "") {
   const [first, ...rest] = receiptHeading(receipt);
   const rows = receiptRows(receipt).map(
@@ -77,7 +97,12 @@ export function receiptSheet(receipt, defaultLogo = "") {
   )}<table class="sheet-table"><tbody>${rows}</tbody></table>${pix}<p class="sheet-note">${receipt.note}</p></article>`;
 }
 
-/** The list cut to its first `limit` products, group by group. */
+/**
+ * The list cut to its first `limit` products, group by group.
+ * @param {PriceList} list
+ * @param {number} limit
+ * @returns {PriceList}
+ */
 function firstRows(list, limit) {
   let room = limit;
   const groups = [];
@@ -89,7 +114,12 @@ function firstRows(list, limit) {
   return { ...list, groups };
 }
 
-/** The printable sheet of a price list; `limit` products at most, for the preview. */
+/**
+ * The printable sheet of a price list; `limit` products at most, for the preview.
+ * @param {PriceList} list
+ * @param {string} [defaultLogo]
+ * @param {number} [limit]
+ */
 export function priceListSheet(list, defaultLogo = "", limit = Infinity) {
   const cut = list.listed > limit;
   const groups = (cut ? firstRows(list, limit) : list).groups.map(
@@ -103,15 +133,24 @@ export function priceListSheet(list, defaultLogo = "", limit = Infinity) {
   return html`<article class="customer-sheet" aria-label="Tabela de preços">${logoOf(list.logo, defaultLogo)}<h3>${list.business ? html`<bdi>${displayName(list.business)}</bdi>` : "Tabela de preços"}</h3>${list.business ? html`<p class="sheet-sub">Tabela de preços</p>` : ""}${list.note ? html`<p class="sheet-sub"><bdi>${list.note}</bdi></p>` : ""}${groups}${more}</article>`;
 }
 
-/** The line under a preview that shows only the first products. */
+/**
+ * The line under a preview that shows only the first products.
+ * @param {number} shownRows
+ * @param {number} listed
+ */
 export function previewLine(shownRows, listed) {
-  return `A prévia mostra os primeiros ${shownRows.toLocaleString("pt-BR")} de ${listed.toLocaleString("pt-BR")} produtos; a impressão e o texto trazem todos.`;
+  return `A prévia mostra os primeiros ${count(shownRows)} de ${count(listed)} produtos; a impressão e o texto trazem todos.`;
 }
 
+/** @param {string} text */
 function tools(text) {
   return html`<div class="sheet-tools"><button type="button" class="button primary" data-action="sheet-image">Salvar imagem</button><button type="button" class="button" data-action="sheet-print">Imprimir</button><button type="button" class="button" data-action="sheet-copy">Copiar texto</button></div><details class="sheet-text-box"><summary>Texto para mensagem</summary><textarea id="sheet-text" class="reminder-text" rows="10" readonly aria-label="Texto para mensagem">${text}</textarea></details>`;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Receipt} receipt
+ */
 function openReceipt(ctx, receipt) {
   const text = receiptText(receipt);
   const markup = html`<div class="sheet-dialog">${tools(text)}<div class="sheet-preview">${receiptSheet(receipt, ctx.defaultBusinessLogo)}</div></div>`;
@@ -119,24 +158,37 @@ function openReceipt(ctx, receipt) {
   shown.set(dialog, { kind: "receipt", blocks: () => receiptBlocks(receipt, ctx.defaultBusinessLogo), text });
 }
 
-/** Opens the receipt of sale `id`. */
+/**
+ * Opens the receipt of sale `id`.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function saleReceiptDialog(ctx, id) {
   openReceipt(ctx, saleReceipt(ctx.state, id, pixOf(ctx)));
 }
 
-/** Opens the receipt of fiado payment `id`. */
+/**
+ * Opens the receipt of fiado payment `id`.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function paymentReceiptDialog(ctx, id) {
   openReceipt(ctx, paymentReceipt(ctx.state, id, pixOf(ctx)));
 }
 
 // ------------------------------------------------------------------ price list
 
+/**
+ * @param {Readonly<Record<string, string>>} table
+ * @param {string} selected
+ */
 function options(table, selected) {
   return Object.entries(table).map(
     ([value, label]) => html`<option value="${value}"${value === selected ? html` selected` : ""}>${label}</option>`,
   );
 }
 
+/** @param {ScreenContext} ctx */
 function choiceForm(ctx) {
   const products = ctx.rules.activeProducts(ctx.state);
   const radios = Object.entries(CHOICES).map(
@@ -150,7 +202,11 @@ function choiceForm(ctx) {
   return html`<form id="price-list-form" class="price-list-form"><fieldset class="price-list-choice"><legend>Produtos</legend>${radios}</fieldset><div class="price-list-picks" id="price-list-picks" hidden>${picks}</div><div class="field"><label for="f-list-order">Ordem</label><select id="f-list-order" name="order">${options(ORDERS, "list")}</select></div><div class="field"><label for="f-list-grouping">Grupos</label><select id="f-list-grouping" name="grouping">${options(GROUPINGS, "none")}</select></div><div class="field full"><label for="f-list-note">Observação (opcional)</label><input id="f-list-note" name="note" maxlength="300" placeholder="Horário de atendimento, como fazer o pedido…"></div></form>`;
 }
 
-/** The price list the form asks for. */
+/**
+ * The price list the form asks for.
+ * @param {ScreenContext} ctx
+ * @param {HTMLFormElement} form
+ */
 function chosenList(ctx, form) {
   const data = new FormData(form);
   const choice = String(data.get("choice") ?? "all");
@@ -169,6 +225,11 @@ function chosenList(ctx, form) {
   });
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {HTMLDialogElement} dialog
+ * @param {HTMLFormElement} form
+ */
 function showList(ctx, dialog, form) {
   const list = chosenList(ctx, form);
   const picks = /** @type {HTMLElement} */ (ctx.document.getElementById("price-list-picks"));
@@ -179,7 +240,7 @@ function showList(ctx, dialog, form) {
     /** @type {Element} */ (ctx.document.getElementById("price-list-preview")),
     html`${empty}${priceListSheet(list, ctx.defaultBusinessLogo, PREVIEW_ROWS)}`,
   );
-  ctx.document.getElementById("price-list-left").textContent = unpricedLine(list);
+  /** @type {HTMLElement} */ (ctx.document.getElementById("price-list-left")).textContent = unpricedLine(list);
   /** @type {HTMLTextAreaElement} */ (ctx.document.getElementById("sheet-text")).value = text;
   shown.set(dialog, {
     kind: "price-list",
@@ -189,7 +250,10 @@ function showList(ctx, dialog, form) {
   });
 }
 
-/** Opens the price list, every active product chosen at first. */
+/**
+ * Opens the price list, every active product chosen at first.
+ * @param {ScreenContext} ctx
+ */
 export function priceListDialog(ctx) {
   const markup = html`<div class="sheet-dialog price-list-dialog">${choiceForm(ctx)}${tools("")}<div class="sheet-preview" id="price-list-preview"></div><p id="price-list-left" class="muted" role="status"></p></div>`;
   const dialog = openDialog(ctx, "Tabela de preços", markup, "PARA O CLIENTE");
@@ -203,6 +267,7 @@ export function priceListDialog(ctx) {
 
 // ------------------------------------------------------------------ the ways out
 
+/** @param {ScreenContext} ctx */
 function current(ctx) {
   const dialog = ctx.document.getElementById("editor");
   const sheet = dialog && shown.get(dialog);
@@ -210,6 +275,7 @@ function current(ctx) {
   return sheet;
 }
 
+/** @param {ScreenContext} ctx */
 async function copyText(ctx) {
   const { text } = current(ctx);
   try {
@@ -225,7 +291,10 @@ async function copyText(ctx) {
   ctx.toast(TEXT_COPIED);
 }
 
-/** Prints the sheet alone; a long price list is laid out whole first. */
+/**
+ * Prints the sheet alone; a long price list is laid out whole first.
+ * @param {ScreenContext} ctx
+ */
 function printSheet(ctx) {
   const sheet = current(ctx);
   const preview = ctx.document.getElementById("price-list-preview");
@@ -236,12 +305,14 @@ function printSheet(ctx) {
   ctx.window.print();
 }
 
+/** @param {ScreenContext} ctx */
 async function saveImage(ctx, bridge = globalThis.QuintaraDesktop) {
   const sheet = current(ctx);
   const canvas = await drawSheet(ctx.document, sheet.blocks(), sheet.kind);
   if ((await bridge.saveImage(await pngBase64(canvas))) === true) ctx.toast(IMAGE_SAVED);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "sale-receipt": (ctx, id) => saleReceiptDialog(ctx, id),
   "payment-receipt": (ctx, id) => paymentReceiptDialog(ctx, id),

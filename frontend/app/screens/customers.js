@@ -7,13 +7,23 @@ import { draw } from "../draw.js";
 import { moreHTML, showMore, shownCount } from "../paging.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
+import { keptFigures } from "../kept-figures.js";
+
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Customer} Customer */
 
 export const CUSTOMER_NOT_FOUND = "Cliente não encontrado.";
 export const CUSTOMER_OWES = "Este cliente tem saldo pendente. Quite ou corrija a conta antes de excluir.";
 const OWES_TOOLTIP = "Cliente com saldo pendente: quite ou corrija a conta antes de excluir";
 const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
 
-/** Text folded for search: accents removed and lower case under pt-BR rules. */
+/**
+ * Text folded for search: accents removed and lower case under pt-BR rules.
+ * @param {unknown} text
+ */
 export function fold(text) {
   return String(text ?? "")
     .normalize("NFD")
@@ -21,20 +31,33 @@ export function fold(text) {
     .toLocaleLowerCase("pt-BR");
 }
 
+// Sorting ten thousand customers by name under pt-BR rules and counting their credit sales
+// would hold up every draw of the list; a frozen list is walked once.
+const byName = keptFigures((/** @type {readonly any[]} */ customers) =>
+  Object.freeze([...customers].sort((a, b) => collator.compare(a.name, b.name))),
+);
+const creditCounts = keptFigures((/** @type {readonly any[]} */ sales) => {
+  /** @type {Map<string, number>} */
+  const counts = new Map();
+  for (const sale of sales) {
+    if (sale.isCredit === true) counts.set(sale.customerId, (counts.get(sale.customerId) ?? 0) + 1);
+  }
+  return counts;
+});
+
+// What is owed and received, read over every customer and payment.
+const creditSummary = keptFigures((state, rules) => rules.creditSummary(state));
+
 /**
  * The customers kept by the search and the filter, in name order, with their balance and the
  * number of their credit sales (counted over `history`, the state with its archive years).
- * @param {any} rules @param {any} state @param {string} query @param {string} filter @param {any} [history]
+ * @param {Rules} rules @param {BusinessState} state @param {string} query @param {string} filter @param {BusinessState} [history]
  */
 export function keptCustomers(rules, state, query, filter, history = state) {
   const wanted = fold(query.trim());
-  const creditCount = new Map();
-  for (const sale of history.sales) {
-    if (sale.isCredit === true) creditCount.set(sale.customerId, (creditCount.get(sale.customerId) ?? 0) + 1);
-  }
+  const creditCount = creditCounts(history.sales);
   const archivedWanted = filter === "archived";
-  return [...(state.customers ?? [])]
-    .sort((a, b) => collator.compare(a.name, b.name))
+  return byName(state.customers ?? [])
     .filter((customer) => (customer.archived === true) === archivedWanted)
     .filter((customer) => wanted === "" || fold(`${customer.name} ${customer.phone ?? ""}`).includes(wanted))
     .map((customer) => ({
@@ -45,6 +68,7 @@ export function keptCustomers(rules, state, query, filter, history = state) {
     .filter(({ balance }) => (filter === "debt" ? balance > 0 : filter === "settled" ? balance === 0 : true));
 }
 
+/** @param {{customer: Customer, balance: number, sales: number}} row */
 function rowHTML({ customer, balance, sales }) {
   const name = customer.name;
   const ledger = html`<button type="button" class="text-button" data-action="customer-ledger" data-id="${customer.id}" aria-label="Ver conta de ${name}">Ver conta</button>`;
@@ -61,7 +85,15 @@ function rowHTML({ customer, balance, sales }) {
 /** @type {import("../paging.js").PagedList} */
 const LIST = { name: "customer", one: "cliente", many: "clientes" };
 
-/** The customer table for a search and a filter, its first `asked` rows (at least a page), or its empty state. */
+/**
+ * The customer table for a search and a filter, its first `asked` rows (at least a page), or its empty state.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {string} [query]
+ * @param {string} [filter]
+ * @param {BusinessState} [history]
+ * @param {unknown} [asked]
+ */
 export function customerRows(rules, state, query = "", filter = "all", history = state, asked = undefined) {
   const kept = keptCustomers(rules, state, query, filter, history);
   if (kept.length === 0) return empty("Nenhum cliente encontrado", "Cadastre um cliente ou ajuste a busca.");
@@ -84,9 +116,9 @@ export function render(ctx) {
   const view = ctx.periodView({ start: "", end: "" });
   const search = ctx.view.search ?? "";
   const filter = ctx.view.filter ?? "all";
-  const summary = rules.creditSummary(state);
+  const summary = creditSummary(state, rules);
   // What was received over the whole history; what is owed is the live state's.
-  const received = view.state === state ? summary.received : rules.creditSummary(view.state).received;
+  const received = view.state === state ? summary.received : creditSummary(view.state, rules).received;
   const restore =
     (state.customerTrash ?? []).length > 0 &&
     html` <button type="button" class="text-button" data-action="customer-restore-last">Restaurar último cliente excluído</button>`;
@@ -115,7 +147,10 @@ export function render(ctx) {
 // The search boxes already bound: a redraw in place keeps the box, and its listener with it.
 const bound = new WeakSet();
 
-/** Lists the next page of the customers that pass the search and the filter. */
+/**
+ * Lists the next page of the customers that pass the search and the filter.
+ * @param {ScreenContext} ctx
+ */
 function showMoreCustomers(ctx) {
   const body = ctx.document.getElementById("customer-table")?.querySelector("tbody");
   if (!body) return;
@@ -126,11 +161,15 @@ function showMoreCustomers(ctx) {
   ctx.setView({ shown });
 }
 
-/** Binds the search box and the filter, which redraw only the table. */
+/**
+ * Binds the search box and the filter, which redraw only the table.
+ * @param {ScreenContext} ctx
+ * @param {HTMLElement} main
+ */
 export function mount(ctx, main) {
-  const search = main.querySelector("#customer-search");
-  const filter = main.querySelector("#customer-filter");
-  const table = main.querySelector("#customer-table");
+  const search = /** @type {HTMLInputElement} */ (main.querySelector("#customer-search"));
+  const filter = /** @type {HTMLSelectElement} */ (main.querySelector("#customer-filter"));
+  const table = /** @type {HTMLElement} */ (main.querySelector("#customer-table"));
   if (bound.has(search)) return;
   bound.add(search);
   const redraw = () => {
@@ -146,13 +185,21 @@ export function mount(ctx, main) {
 
 // ------------------------------------------------------------- dialogs
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 function activeCustomer(ctx, id) {
   const customer = (ctx.state.customers ?? []).find((candidate) => candidate.id === id);
   if (!customer || customer.archived === true) throw new Error(CUSTOMER_NOT_FOUND);
   return customer;
 }
 
-/** The customer editor, for a new customer (no id) or an existing one. */
+/**
+ * The customer editor, for a new customer (no id) or an existing one.
+ * @param {ScreenContext} ctx
+ * @param {string} [id]
+ */
 export function customerEditor(ctx, id) {
   const customer = id ? (ctx.state.customers ?? []).find((candidate) => candidate.id === id) : undefined;
   if (id && !customer) throw new Error(CUSTOMER_NOT_FOUND);
@@ -174,7 +221,11 @@ export function customerEditor(ctx, id) {
   });
 }
 
-/** The delete confirmation of a customer who owes nothing. */
+/**
+ * The delete confirmation of a customer who owes nothing.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function customerDeleteEditor(ctx, id) {
   const customer = activeCustomer(ctx, id);
   if (ctx.rules.customerBalance(ctx.state, id) > 0) throw new Error(CUSTOMER_OWES);
@@ -190,6 +241,7 @@ export function customerDeleteEditor(ctx, id) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "customer-new": (ctx) => customerEditor(ctx),
   "customer-edit": (ctx, id) => customerEditor(ctx, id),

@@ -9,6 +9,11 @@ import { limitsWarning } from "./limits.js";
 import { counted } from "../../domain/counts.js";
 import { periodReading, recentSales } from "./sales-presentations.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {ReturnType<typeof dashboardFigures>} Figures */
+
 export const OTHER_BUSINESS_NOTICE =
   "Este negócio tem cadastros próprios. Configure seus custos e registre seus produtos. Os dados ficam salvos neste aplicativo; use Salvar backup para guardar todos os negócios em um único JSON.";
 
@@ -18,9 +23,14 @@ const BELOW_GOAL = "Abaixo da meta";
 /**
  * The figures of the dashboard, computed once per render: the period's from `history` (the
  * state with its archive years joined), the products and what is owed from the live state.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {{start: string, end: string}} period
+ * @param {BusinessState} [history]
  */
 export function dashboardFigures(rules, state, period, history = state) {
   const rows = rules.daily(history, period.start, period.end);
+  /** @param {"entries" | "outflow" | "balance"} field */
   const sum = (field) => rows.reduce((total, row) => total + row[field], 0);
   const belowGoal = rules.activeProducts(state).filter((product) => rules.status(state, product) === BELOW_GOAL).length;
   return {
@@ -34,19 +44,28 @@ export function dashboardFigures(rules, state, period, history = state) {
   };
 }
 
-/** Whether the user has set any of the costs the notice sends them to set. */
+/**
+ * Whether the user has set any of the costs the notice sends them to set.
+ * @param {import("../../domain/types.js").Settings} settings
+ */
 export function costsSet(settings) {
   return settings.revenue > 0 || settings.fees > 0 || settings.goal > 0 || settings.expenses.length > 0;
 }
 
 // Its first words send the user to Custos: once something there is set, it has done its job.
+/** @param {ScreenContext} ctx */
 function welcomeNotice(ctx) {
   if (costsSet(ctx.state.settings)) return html``;
   const first = ctx.businessStore.currentId === "primary";
-  const text = first ? ctx.profile.notice : OTHER_BUSINESS_NOTICE;
+  const text = first ? /** @type {import("../context.js").Profile} */ (ctx.profile).notice : OTHER_BUSINESS_NOTICE;
   return html`<p class="welcome-notice">${icon("info")}<span>${text}</span></p>`;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Figures} figures
+ * @param {boolean} modern
+ */
 function kpiRow(ctx, figures, modern) {
   const cards = [
     ctx.kpi("Entradas no período", cash(figures.entries), "Vendas recebidas + entradas manuais", "income", "accent"),
@@ -75,14 +94,27 @@ function kpiRow(ctx, figures, modern) {
   return html`<section class="${columns}" aria-label="Indicadores do negócio">${cards}</section>`;
 }
 
+/**
+ * @param {string} first
+ * @param {string} second
+ */
 function legend(first, second) {
   return html`<div class="legend"><span class="legend-item"><i class="swatch"></i>${first}</span><span class="legend-item"><i class="swatch secondary"></i>${second}</span></div>`;
 }
 
+/**
+ * @param {unknown} title
+ * @param {unknown} subtitle
+ * @param {unknown} [side]
+ */
 function panelHead(title, subtitle, side = html``) {
   return html`<div class="panel-head"><div><h2>${title}</h2><p>${subtitle}</p></div>${side}</div>`;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Figures} figures
+ */
 function chartPanels(ctx, figures) {
   const pricesHead = panelHead(
     "Preço anunciado e sugerido",
@@ -95,11 +127,15 @@ function chartPanels(ctx, figures) {
   return html`<div class="dashboard-grid">${prices}${trend}</div>`;
 }
 
-/** The credit card: everything owed on credit, all dates, shown even when nothing is owed. */
+/**
+ * The credit card: everything owed on credit, all dates, shown even when nothing is owed.
+ * @param {Figures["credit"]} credit
+ */
 export function creditOverview(credit) {
   return html`<a class="credit-overview" href="#customers"><span class="credit-icon">${icon("users")}</span><span class="credit-text"><strong>Total a receber — Fiado</strong><small>${counted(credit.debtors, "cliente", "clientes")} com saldo pendente · todas as datas</small></span><strong class="credit-amount">${cash(credit.outstanding)}</strong><span class="credit-more">Ver clientes →</span></a>`;
 }
 
+/** @param {ScreenContext} ctx */
 function latestSales(ctx) {
   const sales = ctx.periodSales();
   const head = panelHead(
@@ -110,6 +146,7 @@ function latestSales(ctx) {
   return html`<section class="panel recent-panel">${head}<div class="recent-sales">${recentSales(periodReading(ctx), sales, RECENT_LIMIT)}</div><div class="table-foot"><span>${counted(sales.length, "venda", "vendas")} no período</span><span class="table-foot-end">Seu próximo resultado começa com um registro.</span></div></section>`;
 }
 
+/** @param {boolean} modern */
 function title(modern) {
   return modern
     ? html`Seu negócio, <span class="dashboard-title-accent">mais claro.</span>`
@@ -134,7 +171,11 @@ export function render(ctx) {
   ]}`;
 }
 
-/** Applies the sizes computed at run time (the price bars' widths). */
+/**
+ * Applies the sizes computed at run time (the price bars' widths).
+ * @param {ScreenContext} _ctx
+ * @param {HTMLElement} main
+ */
 export function mount(_ctx, main) {
   applyChartSizes(main);
 }

@@ -1,6 +1,7 @@
 // The screens of this module and the actions they serve, as the page controller reads them.
 
 import { mergeActions } from "../actions.js";
+import { createLaterScreens } from "../later-screens.js";
 import * as backup from "./backup.js";
 import * as businesses from "./businesses.js";
 import * as dashboard from "./dashboard.js";
@@ -14,11 +15,10 @@ import * as cashView from "./cash.js";
 import * as customers from "./customers.js";
 import * as customerAccount from "./customer-account.js";
 import * as accountantSettings from "./accountant-settings.js";
-import * as paymentReminder from "./payment-reminder.js";
-import * as accountantExports from "./accountant-exports.js";
-import * as revenueReport from "./revenue-report.js";
 import * as archive from "./archive.js";
-import * as customerSheets from "./customer-sheets.js";
+
+// The screens the first draw never shows, which arrive after it in their own document.
+export const later = createLaterScreens();
 
 export const screens = {
   dashboard,
@@ -44,11 +44,8 @@ export const actions = mergeActions(
   customers.actions,
   customerAccount.actions,
   accountantSettings.actions,
-  paymentReminder.actions,
-  accountantExports.actions,
-  revenueReport.actions,
   archive.actions,
-  customerSheets.actions,
+  later.actions,
 );
 
 export const inputs = mergeActions(
@@ -57,14 +54,14 @@ export const inputs = mergeActions(
   productEditor.inputs,
   restock.inputs,
   archive.inputs,
-  revenueReport.inputs,
+  later.inputs,
 );
 
 export const changeActions = mergeActions(
   products.changeActions,
   productEditor.changeActions,
   restock.changeActions,
-  revenueReport.changeActions,
+  later.changeActions,
   archive.changeActions,
 );
 

@@ -6,6 +6,8 @@
 import { html } from "../builders.js";
 import { draw } from "../draw.js";
 
+/** @typedef {import("../context.js").Rules} Rules */
+
 export const LOGO_TYPES = Object.freeze(["image/png", "image/jpeg", "image/webp"]);
 export const LOGO_MAX_BYTES = 5 * 1024 * 1024;
 export const LOGO_MAX_SIDE = 256;
@@ -23,7 +25,11 @@ export const STATUS = Object.freeze({
   removed: "A logo será removida ao salvar.",
 });
 
-/** The logo's size: the longer side at most 256 pixels, never enlarged, each side at least 1. */
+/**
+ * The logo's size: the longer side at most 256 pixels, never enlarged, each side at least 1.
+ * @param {number} width
+ * @param {number} height
+ */
 export function logoSize(width, height) {
   const factor = Math.min(1, LOGO_MAX_SIDE / Math.max(width, height));
   return {
@@ -37,6 +43,7 @@ export function logoSize(width, height) {
  * whatever happens) and draw it scaled into a canvas encoded as PNG.
  */
 export const browserImages = Object.freeze({
+  /** @param {Blob} file */
   async decode(file) {
     const address = URL.createObjectURL(file);
     try {
@@ -48,9 +55,14 @@ export const browserImages = Object.freeze({
       URL.revokeObjectURL(address);
     }
   },
+  /** @param {HTMLImageElement} image */
   dimensions(image) {
     return { width: image.naturalWidth, height: image.naturalHeight };
   },
+  /**
+   * @param {HTMLImageElement} image
+   * @param {{width: number, height: number}} size
+   */
   encodePNG(image, size) {
     const canvas = document.createElement("canvas");
     canvas.width = size.width;
@@ -65,6 +77,9 @@ export const browserImages = Object.freeze({
 /**
  * Turns a chosen file into a logo (a PNG data address), or fails with the sentence for the
  * user. `images` is the decoding and encoding facility (browserImages in the page).
+ * @param {File} file
+ * @param {Rules} rules
+ * @param {typeof browserImages} [images]
  */
 export async function prepareLogo(file, rules, images = browserImages) {
   if (!LOGO_TYPES.includes(file.type) || !(file.size <= LOGO_MAX_BYTES)) throw new Error(WRONG_FILE);
@@ -86,7 +101,11 @@ export async function prepareLogo(file, rules, images = browserImages) {
   return logo;
 }
 
-/** The form's error line hides itself while empty, so clearing it is writing no text. */
+/**
+ * The form's error line hides itself while empty, so clearing it is writing no text.
+ * @param {Element} form
+ * @param {string} message
+ */
 function setFormError(form, message) {
   const line = form.querySelector(".form-error");
   if (line) line.textContent = message;
@@ -96,14 +115,15 @@ function setFormError(form, message) {
  * Binds the logo block of the business form. `chosen` is the stored `businessLogo`
  * (undefined when the field is absent); the editor keeps the chosen logo, the processing flag
  * and the sequence number while its form exists.
+ * @param {{form: HTMLFormElement, rules: Rules, chosen: string | undefined, defaultLogo: string, images?: typeof browserImages}} editor
  * @returns {{readonly chosen: string|undefined, assertReady: () => void, choose: (file?: File) => Promise<void>, remove: () => void}}
  */
 export function createLogoEditor({ form, rules, chosen, defaultLogo, images = browserImages }) {
-  const preview = form.querySelector("#business-logo-preview");
-  const fileInput = form.querySelector("#business-logo-file");
-  const removeButton = form.querySelector("#business-logo-remove");
-  const status = form.querySelector("#business-logo-status");
-  const submit = form.querySelector('[type="submit"]');
+  const preview = /** @type {HTMLElement} */ (form.querySelector("#business-logo-preview"));
+  const fileInput = /** @type {HTMLInputElement} */ (form.querySelector("#business-logo-file"));
+  const removeButton = /** @type {HTMLButtonElement} */ (form.querySelector("#business-logo-remove"));
+  const status = /** @type {HTMLElement} */ (form.querySelector("#business-logo-status"));
+  const submit = /** @type {HTMLButtonElement | null} */ (form.querySelector('[type="submit"]'));
   let logo = chosen;
   let processing = false;
   let sequence = 0;
@@ -119,13 +139,16 @@ export function createLogoEditor({ form, rules, chosen, defaultLogo, images = br
     removeButton.disabled = !shown;
   }
 
+  /** @param {boolean} busy */
   function setBusy(busy) {
     processing = busy;
     if (submit) submit.disabled = busy;
   }
 
+  /** @param {number} token */
   const latest = (token) => token === sequence && form.isConnected;
 
+  /** @param {File | undefined} file */
   async function choose(file) {
     if (!file) return;
     const token = ++sequence;
@@ -159,7 +182,9 @@ export function createLogoEditor({ form, rules, chosen, defaultLogo, images = br
     drawPreview();
   }
 
-  form.querySelector("#business-logo-choose").addEventListener("click", () => fileInput.click());
+  /** @type {HTMLElement} */ (form.querySelector("#business-logo-choose")).addEventListener("click", () =>
+    fileInput.click(),
+  );
   fileInput.addEventListener("change", () => choose(fileInput.files?.[0]));
   removeButton.addEventListener("click", remove);
   drawPreview();

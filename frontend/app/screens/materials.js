@@ -12,6 +12,14 @@ import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { counted } from "../../domain/counts.js";
 import { changedFields } from "../changed-fields.js";
+import { keptFigures } from "../kept-figures.js";
+
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../../domain/types.js").Material} Material */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
 
 export const NAME_TAKEN = "Já existe um material com esse nome.";
 export const NO_UNIT = "Selecione a unidade da compra.";
@@ -34,28 +42,52 @@ export const UNIT_OPTIONS = Object.freeze([
 
 const byName = new Intl.Collator("pt-BR", { sensitivity: "base", numeric: true });
 
-/** The materials in the order of the list: pt-BR names, case and accents ignored, numbers as numbers. */
+// Comparing names under pt-BR rules is slow enough that sorting ten thousand materials holds
+// up every draw of the list; a frozen list is sorted once.
+const sortedOnce = keptFigures((/** @type {readonly Material[]} */ materials) =>
+  Object.freeze([...materials].sort((a, b) => byName.compare(a.name, b.name))),
+);
+
+/**
+ * The materials in the order of the list: pt-BR names, case and accents ignored, numbers as numbers.
+ * @param {readonly Material[]} materials
+ */
 export function sortedMaterials(materials) {
-  return [...materials].sort((a, b) => byName.compare(a.name, b.name));
+  return [...sortedOnce(materials)];
 }
 
-/** "1 kg", "A preencher g", "2,5" (no unit). */
+/**
+ * "1 kg", "A preencher g", "2,5" (no unit).
+ * @param {{quantity: number | null, unit: string | null}} material
+ */
 export function boughtText(material) {
   const amount = material.quantity === null ? "A preencher" : quantity(material.quantity);
   // The litre's symbol is a capital L, so that it is never read as the digit one.
   return material.unit ? `${amount} ${material.unit === "l" ? "L" : material.unit}` : amount;
 }
 
-/** "R$ 0,04 / g", "— / un". */
+/**
+ * "R$ 0,04 / g", "— / un".
+ * @param {Rules} rules
+ * @param {Material} material
+ */
 export function costPerUseText(rules, material) {
   return `${costPerUse(rules.unitCost(material))} / ${rules.materialBase(material)}`;
 }
 
-/** The names that pass a search, folded alike: accents and case are ignored, the query trimmed. */
+/**
+ * The names that pass a search, folded alike: accents and case are ignored, the query trimmed.
+ * @param {unknown} name
+ * @param {unknown} query
+ */
 export function materialMatches(name, query) {
   return foldName(name).includes(foldName(String(query).trim()));
 }
 
+/**
+ * @param {Rules} rules
+ * @param {Material} material
+ */
 function materialRow(rules, material) {
   return html`<tr data-key="${material.id}" data-material-name="${material.name}"><td><strong>${material.name}</strong></td><td class="num">${boughtText(material)}</td><td class="num">${cash(material.total)}</td><td class="num">${costPerUseText(rules, material)}</td><td><div class="row-actions">${edit("edit-material", material.id, `Editar ${material.name}`)}<button type="button" class="icon-button danger" data-action="delete-material" data-id="${material.id}" aria-label="Excluir ${material.name}" title="Excluir material">${icon("trash")}</button></div></td></tr>`;
 }
@@ -63,13 +95,22 @@ function materialRow(rules, material) {
 /** @type {import("../paging.js").PagedList} */
 const LIST = { name: "material", one: "material", many: "materiais" };
 
-/** The materials that pass the search, in the order of the list. */
+/**
+ * The materials that pass the search, in the order of the list.
+ * @param {readonly Material[]} materials
+ * @param {string} [query]
+ */
 export function keptMaterials(materials, query = "") {
-  const sorted = sortedMaterials(materials);
+  const sorted = sortedOnce(materials);
   return String(query).trim() ? sorted.filter((material) => materialMatches(material.name, query)) : sorted;
 }
 
-/** The table of the first `shown` of these materials, the empty state, and the line that lists more. */
+/**
+ * The table of the first `shown` of these materials, the empty state, and the line that lists more.
+ * @param {Rules} rules
+ * @param {readonly Material[]} kept
+ * @param {number} shown
+ */
 function materialList(rules, kept, shown) {
   return html`<div class="table-wrap"><table class="data-table"><thead><tr><th>Material ou trabalho</th><th class="num">Quantidade comprada</th><th class="num">Total da compra</th><th class="num">Custo por uso</th><th><span class="sr-only">Ações</span></th></tr></thead><tbody>${kept
     .slice(0, shown)
@@ -96,7 +137,11 @@ export function render(ctx) {
   )}<section class="panel"><div class="panel-head toolbar"><input type="search" id="material-search" class="search" data-input="material-search" placeholder="Buscar material pelo nome..." aria-label="Buscar material pelo nome" autocomplete="off" value="${search}"><span id="material-count" class="muted" aria-live="polite">${counted(kept.length, "material", "materiais")}</span></div><div id="material-list">${materialList(rules, kept, shownCount(ctx.view.shown, kept.length))}</div><div class="table-foot"><span>Para trabalho, informe as horas contratadas e o custo total.</span><span class="table-foot-end">${footEnd}</span></div></section>`;
 }
 
-/** Lists the first page of the materials whose name matches the search box. */
+/**
+ * Lists the first page of the materials whose name matches the search box.
+ * @param {ScreenContext} ctx
+ * @param {HTMLInputElement} input
+ */
 export function filterMaterials(ctx, input) {
   const root = ctx.document.getElementById("main");
   const list = root?.querySelector("#material-list");
@@ -108,7 +153,10 @@ export function filterMaterials(ctx, input) {
   if (countLine) countLine.textContent = counted(kept.length, "material", "materiais");
 }
 
-/** Lists the next page of the materials that pass the search. */
+/**
+ * Lists the next page of the materials that pass the search.
+ * @param {ScreenContext} ctx
+ */
 function showMoreMaterials(ctx) {
   const body = ctx.document.getElementById("material-list")?.querySelector("tbody");
   if (!body) return;
@@ -122,12 +170,14 @@ function showMoreMaterials(ctx) {
   ctx.setView({ shown });
 }
 
+/** @param {string} selected */
 function unitSelect(selected) {
   return html`<div class="field"><label for="f-unit">Unidade da compra</label><select id="f-unit" name="unit"><option value="">Selecione a unidade</option>${UNIT_OPTIONS.map(
     ([code, label]) => html`<option value="${code}"${code === selected ? html` selected` : ""}>${label}</option>`,
   )}</select></div>`;
 }
 
+/** @param {{name: string, quantity: number | null, unit: string | null, total: number | null}} material */
 function materialFields(material) {
   return html`${field("Material ou trabalho", "name", material.name, "text", { required: true, maxlength: NAME_LIMIT, autocomplete: "off" })}${field(
     "Quantidade comprada",
@@ -149,9 +199,9 @@ function materialFields(material) {
 
 /**
  * The material record the editor saves, or its refusal.
- * @param {any} rules
- * @param {any} state
- * @param {any} previous the stored material, or null for a new one
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Material | null | undefined} previous the stored material, or null for a new one
  * @param {{name: string, quantity: string, unit: string, total: string}} input the form's texts
  */
 export function materialRecord(rules, state, previous, input) {
@@ -166,9 +216,9 @@ export function materialRecord(rules, state, previous, input) {
   const total = readField(input.total, "“Valor total da compra (R$)”", { field: "total" });
   if (total !== null && total < 0) throw new FieldError(TOTAL_NEGATIVE, "total");
   const unit = input.unit ? input.unit : null;
-  /** @type {Record<string, any>} */
+  /** @type {Record<string, any> & {id: string}} */
   const record = { id, name, quantity: amount, unit };
-  if (unit) record.useUnit = rules.units[unit].base;
+  if (unit) record.useUnit = rules.units[/** @type {import("../../domain/types.js").UnitCode} */ (unit)].base;
   else if (previous?.useUnit) record.useUnit = previous.useUnit;
   record.total = total;
   if (!record.unit && !record.useUnit) throw new FieldError(NO_UNIT, "unit");
@@ -179,6 +229,9 @@ export function materialRecord(rules, state, previous, input) {
  * What the rule `changeMaterial` gets: a new material whole; for a stored one its id and the
  * fields that differ from the material the editor opened on, the unit always with the unit it
  * is used in.
+ * @param {Record<string, any> & {id: string}} record
+ * @param {Material | null | undefined} previous
+ * @returns {Record<string, any> & {id: string}}
  */
 export function materialChanges(record, previous) {
   if (!previous) return record;
@@ -187,13 +240,22 @@ export function materialChanges(record, previous) {
   return changes;
 }
 
-/** The toast of a saved material: a change of base unit asks for the recipe cards' review. */
+/**
+ * The toast of a saved material: a change of base unit asks for the recipe cards' review.
+ * @param {Rules} rules
+ * @param {Material | null | undefined} previous
+ * @param {Record<string, any>} record
+ */
 export function savedMessage(rules, previous, record) {
   const before = previous ? rules.materialBase(previous) : "";
   return before && before !== rules.materialBase(record) ? SAVED_NEW_BASE : SAVED;
 }
 
-/** Opens the material editor on a new material (no id) or on a stored one. */
+/**
+ * Opens the material editor on a new material (no id) or on a stored one.
+ * @param {ScreenContext} ctx
+ * @param {string} [id]
+ */
 export function materialEditor(ctx, id = "") {
   const previous = id ? ctx.state.materials.find((material) => material.id === id) : null;
   if (id && !previous) throw new Error(NOT_FOUND);
@@ -216,7 +278,11 @@ export function materialEditor(ctx, id = "") {
   });
 }
 
-/** Opens the usage notice of a material in use, or the delete confirmation. */
+/**
+ * Opens the usage notice of a material in use, or the delete confirmation.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function deleteMaterialEditor(ctx, id) {
   const material = ctx.state.materials.find((candidate) => candidate.id === id);
   if (!material) throw new Error(NOT_FOUND);
@@ -244,6 +310,7 @@ export function deleteMaterialEditor(ctx, id) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   material: (ctx) => materialEditor(ctx),
   "edit-material": (ctx, id) => materialEditor(ctx, id),
@@ -252,6 +319,7 @@ export const actions = {
   "material-more": (ctx) => showMoreMaterials(ctx),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "material-search": (ctx, element) => filterMaterials(ctx, element),
 };

@@ -8,6 +8,9 @@ import { accountingOf } from "./accountant-settings.js";
 import { openDialog } from "./selling-dialog.js";
 import { counted } from "../../domain/counts.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+
 export const COPIED = "Mensagem copiada. Cole no aplicativo de mensagens do cliente.";
 export const CODE_COPIED = "Código Pix copiado.";
 export const COPY_FAILED = "Não foi possível copiar. Selecione o texto da mensagem e copie-o manualmente.";
@@ -22,7 +25,7 @@ const LISTED_SALES = 8;
  *   balance: number, code: string}} input the open sales with what is still due on each; code '' for none
  */
 export function reminderText({ business, customer, sales, balance, code }) {
-  const line = ({ date, total, due }) =>
+  const line = (/** @type {{date: string, total: number, due: number}} */ { date, total, due }) =>
     due < total ? `• ${day(date)}: ${cash(total)} (faltam ${cash(due)})` : `• ${day(date)}: ${cash(total)}`;
   // A long account would drown the message: the latest sales are listed, the older ones summed.
   const older = sales.slice(0, Math.max(0, sales.length - LISTED_SALES));
@@ -62,13 +65,21 @@ export function qrSvg(text) {
   return html`<svg class="pix-qr" viewBox="0 0 ${size} ${size}" role="img" aria-label="QR code do Pix" shape-rendering="crispEdges"><rect width="${size}" height="${size}" fill="#fff"/><path d="${path}" fill="#000"/></svg>`;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 function customerOf(ctx, id) {
   const customer = (ctx.state.customers ?? []).find((candidate) => candidate.id === id);
   if (!customer) throw new Error("Cliente não encontrado.");
   return customer;
 }
 
-/** What the reminder of customer `id` says and asks for. */
+/**
+ * What the reminder of customer `id` says and asks for.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function reminderOf(ctx, id) {
   const { rules, state } = ctx;
   const customer = customerOf(ctx, id);
@@ -83,7 +94,11 @@ export function reminderOf(ctx, id) {
   return { customer, balance, code, text };
 }
 
-/** Opens the reminder of customer `id`. */
+/**
+ * Opens the reminder of customer `id`.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function reminderDialog(ctx, id) {
   const { customer, balance, code, text } = reminderOf(ctx, id);
   if (!(balance > 0)) throw new Error("Este cliente não tem saldo pendente.");
@@ -94,7 +109,12 @@ export function reminderDialog(ctx, id) {
   openDialog(ctx, `Lembrete para ${customer.name}`, markup, "LEMBRETE DE COBRANÇA");
 }
 
-/** Copies `text`: the clipboard interface where the page may use it, else the selection of `source`. */
+/**
+ * Copies `text`: the clipboard interface where the page may use it, else the selection of `source`.
+ * @param {ScreenContext} ctx
+ * @param {string} text
+ * @param {HTMLTextAreaElement | null} source
+ */
 async function copy(ctx, text, source) {
   try {
     await ctx.window.navigator.clipboard.writeText(text);
@@ -107,20 +127,27 @@ async function copy(ctx, text, source) {
   }
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} text
+ * @param {HTMLTextAreaElement | null} source
+ * @param {string} message
+ */
 async function copyAndTell(ctx, text, source, message) {
   const copied = await copy(ctx, text, source).catch(() => false);
   if (!copied) throw new Error(COPY_FAILED);
   ctx.toast(message);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "payment-reminder": (ctx, id) => reminderDialog(ctx, id),
   "reminder-copy": (ctx) => {
-    const area = ctx.document.getElementById("reminder-text");
+    const area = /** @type {HTMLTextAreaElement} */ (ctx.document.getElementById("reminder-text"));
     return copyAndTell(ctx, area.value, area, COPIED);
   },
   "reminder-copy-code": (ctx) => {
-    const code = ctx.document.getElementById("pix-code");
-    return copyAndTell(ctx, code.textContent, null, CODE_COPIED);
+    const code = /** @type {HTMLElement} */ (ctx.document.getElementById("pix-code"));
+    return copyAndTell(ctx, /** @type {string} */ (code.textContent), null, CODE_COPIED);
   },
 };

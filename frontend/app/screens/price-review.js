@@ -4,11 +4,17 @@
 import { cash, html, name, percent } from "../builders.js";
 import { openDialog } from "./selling-dialog.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+
 export const TITLE = "Produtos abaixo da meta com o novo custo";
 
 /**
  * Commits `next` with `message`, then shows the products it left below the goal, if any;
  * otherwise closes the dialog as a plain save would.
+ * @param {ScreenContext} ctx
+ * @param {BusinessState} next
+ * @param {string} message
  */
 export function commitAndReview(ctx, next, message) {
   const before = ctx.state;

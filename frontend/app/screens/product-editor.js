@@ -7,9 +7,20 @@ import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
 import { changedFields } from "../changed-fields.js";
 import { FieldError, checkAmount, checkCount, readField } from "../field-checks.js";
+import { decimalFormat } from "../../domain/decimal-format.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
 import { nameKey } from "../../domain/names.js";
 import { sortedMaterials } from "./materials.js";
+
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Product} Product */
+/** @typedef {import("../../domain/types.js").Material} Material */
+/** @typedef {import("../../domain/types.js").CostLine} CostLine */
+/** @typedef {Omit<Product, "id"> & {id?: string}} EditedProduct  a stored product, or a new one */
 
 export const NAME_EMPTY = "Informe o nome do produto.";
 export const NAME_TAKEN = "Já existe um produto com esse nome.";
@@ -27,7 +38,7 @@ export const QUANTITY_MISSING =
   "Preencha “Quantidade comprada (unidades)”: com o valor total pago, informe também quantas unidades comprou.";
 export const NOT_FOUND = "Produto não encontrado.";
 
-const fourDecimals = new Intl.NumberFormat("pt-BR", { maximumFractionDigits: 4, useGrouping: false });
+const fourDecimals = decimalFormat({ maximumFractionDigits: 4, useGrouping: false });
 
 const LISTS = {
   recipe: {
@@ -50,12 +61,21 @@ const LISTS = {
   },
 };
 
-/** The tooltip of a line whose material changed base unit. */
+/**
+ * The tooltip of a line whose material changed base unit.
+ * @param {import("../../domain/types.js").PreviousMeasure | null | undefined} measure
+ */
 export function previousMeasureTip(measure) {
   return measure ? `Antes: ${measure.quantity} ${measure.unit}. Informe a quantidade na nova unidade.` : "";
 }
 
-/** One component or additional-cost line; `line` is a stored line or an empty one. */
+/**
+ * One component or additional-cost line; `line` is a stored line or an empty one.
+ * @param {Rules} rules
+ * @param {Material[]} materials
+ * @param {"recipe" | "extra"} kind
+ * @param {CostLine} [line]
+ */
 export function lineMarkup(rules, materials, kind, line = { materialId: "", quantity: null }) {
   const texts = LISTS[kind];
   const material = materials.find((candidate) => candidate.id === line.materialId) ?? null;
@@ -68,10 +88,15 @@ export function lineMarkup(rules, materials, kind, line = { materialId: "", quan
   )}</select><p class="picker-none" hidden>Nenhum ingrediente encontrado.</p></div></details><input type="text" inputmode="decimal" class="line-quantity" name="line-quantity" placeholder="Qtd." aria-label="${texts.amount}" value="${line.quantity === null ? "" : quantity(line.quantity)}" autocomplete="off"><span class="line-unit" title="${previousMeasureTip(line.previousMeasure)}">${material ? rules.materialBase(material) : ""}</span><button type="button" class="icon-button line-remove" data-action="line-remove" aria-label="${texts.remove}" title="${texts.remove}">${icon("close")}</button></div>`;
 }
 
+/** @param {number | null | undefined} value */
 function numberText(value) {
   return value === null || value === undefined ? "" : quantity(value);
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {EditedProduct} product
+ */
 function productFields(ctx, product) {
   const { rules, state } = ctx;
   const typeOptions = [
@@ -111,7 +136,12 @@ function productFields(ctx, product) {
   )}</div></div><div id="product-preview" class="product-preview full" aria-live="polite"></div>`;
 }
 
-/** Reads one list's lines from the form: material, quantity (null when empty) and the earlier measure. */
+/**
+ * Reads one list's lines from the form: material, quantity (null when empty) and the earlier measure.
+ * @param {ParentNode} form
+ * @param {"recipe" | "extra"} kind
+ * @param {boolean} strict
+ */
 function readLines(form, kind, strict) {
   return [...form.querySelectorAll(`.cost-line[data-list="${kind}"]`)].map((row) => {
     const box = /** @type {HTMLSelectElement} */ (row.querySelector(".picker-box"));
@@ -128,10 +158,15 @@ function readLines(form, kind, strict) {
   });
 }
 
+/**
+ * @param {HTMLFormElement} form
+ * @param {string} name
+ */
 function value(form, name) {
   return /** @type {HTMLInputElement} */ (form.elements.namedItem(name)).value;
 }
 
+/** @param {unknown} text */
 function lenient(text) {
   try {
     return readNumber(text);
@@ -140,7 +175,12 @@ function lenient(text) {
   }
 }
 
-/** The figures of the preview for a candidate product, as the products screen shows them. */
+/**
+ * The figures of the preview for a candidate product, as the products screen shows them.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Product} candidate a product as the form describes it
+ */
 export function previewFigures(rules, state, candidate) {
   const cost = rules.costOf(state, candidate);
   const suggested = rules.suggested(state, candidate);
@@ -153,7 +193,12 @@ export function previewFigures(rules, state, candidate) {
   };
 }
 
-/** The cost field's text for a purchase: the unit cost to four decimals without trailing zeros. */
+/**
+ * The cost field's text for a purchase: the unit cost to four decimals without trailing zeros.
+ * @param {Rules} rules
+ * @param {string} quantityText
+ * @param {string} totalText
+ */
 export function purchaseCostText(rules, quantityText, totalText) {
   try {
     const unit = rules.purchaseUnitCost(lenient(quantityText), lenient(totalText));
@@ -164,10 +209,16 @@ export function purchaseCostText(rules, quantityText, totalText) {
   }
 }
 
-/** Runs the preview over the open form (see the editor's rules for the cost field). */
+/**
+ * Runs the preview over the open form (see the editor's rules for the cost field).
+ * @param {ScreenContext} ctx
+ * @param {HTMLFormElement} form
+ * @param {{stock: number, shelf: number, recipe: CostLine[]}} base
+ */
 export function refreshPreview(ctx, form, base) {
   const { rules, state } = ctx;
   const recipe = value(form, "type") === "recipe";
+  /** @param {string} id */
   const byId = (id) => /** @type {HTMLElement} */ (form.querySelector(`#${id}`));
   byId("recipe-fields").hidden = !recipe;
   byId("additional-cost-fields").hidden = recipe;
@@ -209,7 +260,7 @@ export function refreshPreview(ctx, form, base) {
     additionalCosts: extras,
   };
   if (recipe) candidate.cost = null;
-  const figures = previewFigures(rules, state, candidate);
+  const figures = previewFigures(rules, state, /** @type {Product} */ (/** @type {unknown} */ (candidate)));
   if (recipe) costInput.value = figures.rawCost === null ? "" : quantity(rules.money(figures.rawCost));
   draw(
     byId("product-preview"),
@@ -217,6 +268,10 @@ export function refreshPreview(ctx, form, base) {
   );
 }
 
+/**
+ * @param {string} text
+ * @param {"stock" | "shelf"} field
+ */
 function wholeCount(text, field) {
   const label = field === "stock" ? "“Disponível em estoque”" : "“Disponível na prateleira”";
   return checkCount(text, label, { field, min: 0 });
@@ -226,9 +281,9 @@ function wholeCount(text, field) {
  * The state with the product the form describes, or the editor's refusal. The form's values
  * are read and checked here; the rule `saveProduct` gets, for a stored product, only the fields
  * that differ from the product the editor opened on.
- * @param {any} rules
- * @param {any} state
- * @param {any} previous the stored product, or null
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Product | null | undefined} previous the stored product, or null
  * @param {HTMLFormElement} form
  */
 export function productState(rules, state, previous, form) {
@@ -241,6 +296,7 @@ export function productState(rules, state, previous, form) {
   const type = value(form, "type") === "recipe" ? "recipe" : "direct";
   const components = type === "recipe" ? readLines(form, "recipe", true) : [];
   const extras = type === "direct" ? readLines(form, "extra", true) : [];
+  /** @param {string} kind */
   const unpicked = (kind) =>
     [...form.querySelectorAll(`.cost-line[data-list="${kind}"] .picker-box`)].find(
       (box) => !(/** @type {HTMLSelectElement} */ (box).value),
@@ -283,10 +339,16 @@ export function productState(rules, state, previous, form) {
   return rules.saveProduct(state, previous.id, changedFields(record, previous));
 }
 
-/** Opens the product editor on a stored product (id), or on a new one (`recipe` makes it a recipe product). */
+/**
+ * Opens the product editor on a stored product (id), or on a new one (`recipe` makes it a recipe product).
+ * @param {ScreenContext} ctx
+ * @param {string} [id]
+ * @param {boolean} [recipe]
+ */
 export function productEditor(ctx, id = "", recipe = false) {
   const previous = id ? ctx.state.products.find((product) => product.id === id && product.archived !== true) : null;
   if (id && !previous) throw new Error(NOT_FOUND);
+  /** @type {EditedProduct} */
   const product = previous ?? {
     name: "",
     type: recipe ? "recipe" : "direct",
@@ -315,20 +377,31 @@ export function productEditor(ctx, id = "", recipe = false) {
   refreshPreview(ctx, form, product);
 }
 
+/** @param {ScreenContext} ctx */
 function openForm(ctx) {
   return /** @type {HTMLFormElement | null} */ (ctx.document.getElementById("product-form"));
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {HTMLFormElement} form
+ */
 function baseOf(ctx, form) {
   const id = form.dataset.productId;
   return (id && ctx.state.products.find((product) => product.id === id)) || { stock: 0, shelf: 0, recipe: [] };
 }
 
+/** @param {ScreenContext} ctx */
 function refresh(ctx) {
   const form = openForm(ctx);
   if (form) refreshPreview(ctx, form, baseOf(ctx, form));
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {"recipe" | "extra"} kind
+ * @param {string} refusal
+ */
 function addLine(ctx, kind, refusal) {
   if (ctx.state.materials.length === 0) throw new Error(refusal);
   const rows = ctx.document.getElementById(LISTS[kind].rows);
@@ -340,22 +413,31 @@ function addLine(ctx, kind, refusal) {
 
 // Every option of each picker, kept so that a search can take the others out of the list and
 // bring them back: a hidden option is still reached by the arrow keys in some engines.
+/** @type {WeakMap<HTMLSelectElement, HTMLOptionElement[]>} */
 const pickerOptions = new WeakMap();
 
-/** Narrows a picker's list to the options its search box matches, accents and case folded. */
+/**
+ * Narrows a picker's list to the options its search box matches, accents and case folded.
+ * @param {HTMLInputElement} search
+ */
 export function filterPicker(search) {
   const panel = search.closest(".picker-panel");
   const box = /** @type {HTMLSelectElement | null} */ (panel?.querySelector(".picker-box") ?? null);
   if (!panel || !box) return;
   if (!pickerOptions.has(box)) pickerOptions.set(box, [...box.options]);
   const query = foldName(search.value.trim());
-  const [none, ...options] = pickerOptions.get(box);
+  const [none, ...options] = /** @type {HTMLOptionElement[]} */ (pickerOptions.get(box));
   const matches = options.filter((option) => foldName(option.textContent).includes(query));
   box.replaceChildren(none, ...matches);
   /** @type {HTMLElement} */ (panel.querySelector(".picker-none")).hidden = matches.length > 0;
 }
 
-/** Shows the picker's choice in its summary; `close` folds the picker once something is chosen. */
+/**
+ * Shows the picker's choice in its summary; `close` folds the picker once something is chosen.
+ * @param {ScreenContext} ctx
+ * @param {HTMLSelectElement} box
+ * @param {boolean} [close]
+ */
 function choose(ctx, box, close = false) {
   const picker = box.closest("details");
   const kind = box.closest(".cost-line")?.getAttribute("data-list") === "extra" ? "extra" : "recipe";
@@ -373,6 +455,8 @@ function choose(ctx, box, close = false) {
  * The picker by keyboard: in the search box the arrows move the highlight among the matches and
  * the focus stays there; Enter, there or in the list, takes the highlighted material and goes on
  * to its quantity instead of submitting the whole form.
+ * @param {ScreenContext} ctx
+ * @param {KeyboardEvent} event
  */
 function pickerKey(ctx, event) {
   const target = /** @type {HTMLElement} */ (event.target);
@@ -386,7 +470,7 @@ function pickerKey(ctx, event) {
     if (box.value) choose(ctx, box, true);
     return;
   }
-  const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+  const step = /** @type {Record<string, number>} */ ({ ArrowDown: 1, ArrowUp: -1 })[event.key];
   if (!step || !target.matches(".picker-search")) return;
   event.preventDefault();
   const last = box.options.length - 1;
@@ -397,12 +481,17 @@ function pickerKey(ctx, event) {
   choose(ctx, box);
 }
 
-/** A click on a material of the list takes it, as Enter does; the arrows only move the highlight. */
+/**
+ * A click on a material of the list takes it, as Enter does; the arrows only move the highlight.
+ * @param {ScreenContext} ctx
+ * @param {MouseEvent} event
+ */
 function pickerClick(ctx, event) {
   const box = /** @type {HTMLElement} */ (event.target).closest?.(".picker-box");
-  if (box && /** @type {HTMLSelectElement} */ (box).value) choose(ctx, box, true);
+  if (box && /** @type {HTMLSelectElement} */ (box).value) choose(ctx, /** @type {HTMLSelectElement} */ (box), true);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   product: (ctx) => productEditor(ctx),
   recipe: (ctx) => productEditor(ctx, "", true),
@@ -415,11 +504,13 @@ export const actions = {
   },
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "product-preview": (ctx) => refresh(ctx),
   "picker-search": (_ctx, element) => filterPicker(element),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = {
   "product-preview": (ctx) => refresh(ctx),
   "picker-choose": (ctx, element) => choose(ctx, element),

@@ -8,6 +8,14 @@ import { moreHTML, showMore, shownCount } from "../paging.js";
 import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
 import { counted } from "../../domain/counts.js";
+import { keptFigures } from "../kept-figures.js";
+
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Product} Product */
 
 export const STEPPED = "Quantidade atualizada e salva.";
 export const PRODUCT_GONE = "Produto não encontrado.";
@@ -24,6 +32,7 @@ export const FILTERS = Object.freeze([
   ["direct", "Revenda"],
 ]);
 
+/** @type {Record<string, string>} */
 const BADGES = {
   "Preencher custos": "badge warning",
   "Revisar custos": "badge warning",
@@ -31,32 +40,70 @@ const BADGES = {
   "Sem preço": "badge neutral",
 };
 
-/** The badge of a status text. */
+/**
+ * The badge of a status text.
+ * @param {string} status
+ */
 export function statusBadge(status) {
   return html`<span class="${BADGES[status] ?? "badge"}">${status}</span>`;
 }
 
-/** The products screen's search: case folded under pt-BR rules, accents and spaces kept. */
+/**
+ * The products screen's search: case folded under pt-BR rules, accents and spaces kept.
+ * @param {unknown} name
+ * @param {unknown} search
+ */
 export function productMatches(name, search) {
   return lowerName(name).includes(lowerName(search));
 }
 
-/** The recipe cards' search: trimmed, accents and case folded. */
+// Folding a name under pt-BR rules costs microseconds, which ten thousand products make into a
+// pause on every keystroke of the search. A change replaces a product's record rather than
+// editing it, so the folded name is kept beside the record, with the name it was folded from.
+/** @type {WeakMap<object, { name: string, folded: string }>} */
+const foldedNames = new WeakMap();
+
+/** @param {{ name: string }} product */
+function loweredName(product) {
+  const kept = foldedNames.get(product);
+  if (kept !== undefined && kept.name === product.name) return kept.folded;
+  const folded = lowerName(product.name);
+  foldedNames.set(product, { name: product.name, folded });
+  return folded;
+}
+/**
+ * The recipe cards' search: trimmed, accents and case folded.
+ * @param {unknown} name
+ * @param {unknown} search
+ */
 export function recipeMatches(name, search) {
   return foldName(name).includes(foldName(String(search).trim()));
 }
 
-/** The active products that pass the search and the filter, in stored order. */
+/**
+ * The active products that pass the search and the filter, in stored order.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {string} [search]
+ * @param {string} [filter]
+ */
 export function visibleProducts(rules, state, search = "", filter = "all") {
+  // An empty search keeps every product: no name need be folded to know it.
+  const needle = lowerName(search);
   return rules.activeProducts(state).filter((product) => {
-    if (!productMatches(product.name, search)) return false;
+    if (needle !== "" && !loweredName(product).includes(needle)) return false;
     if (filter === "below") return rules.status(state, product) === "Abaixo da meta";
     if (filter === "recipe" || filter === "direct") return product.type === filter;
     return true;
   });
 }
 
-/** The figures of one product row, as texts. */
+/**
+ * The figures of one product row, as texts.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Product} product
+ */
 export function productFigures(rules, state, product) {
   const cost = rules.costOf(state, product);
   const suggested = rules.suggested(state, product);
@@ -71,7 +118,11 @@ export function productFigures(rules, state, product) {
   };
 }
 
-/** One stepper: the place's count with its − and + buttons. */
+/**
+ * One stepper: the place's count with its − and + buttons.
+ * @param {Product} product
+ * @param {"stock" | "shelf"} location
+ */
 export function inventoryControl(product, location) {
   const place = location === "stock" ? "estoque" : "prateleira";
   const Place = location === "stock" ? "Estoque" : "Prateleira";
@@ -79,6 +130,11 @@ export function inventoryControl(product, location) {
   return html`<div class="stepper" role="group" data-focus-group aria-label="${Place} de ${product.name}"><button type="button" class="icon-button stepper-button" data-action="inventory-adjust" data-id="${product.id}" data-location="${location}" data-delta="-1" aria-label="Diminuir ${place} de ${product.name}"${value <= 0 ? html` disabled` : ""}>−</button><span class="stepper-count" aria-label="Quantidade em ${place}">${count(value)}</span><button type="button" class="icon-button stepper-button" data-action="inventory-adjust" data-id="${product.id}" data-location="${location}" data-delta="1" aria-label="Aumentar ${place} de ${product.name}"${value >= MAX ? html` disabled` : ""}>+</button></div>`;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Product} product
+ */
 function productRow(rules, state, product) {
   const figures = productFigures(rules, state, product);
   return html`<tr data-key="${product.id}"><td><strong>${product.name}</strong><small class="cell-sub">${product.type === "recipe" ? "Ficha de ingredientes" : "Compra para revenda"}</small></td><td class="num">${figures.cost}</td><td class="num"><strong>${figures.price}</strong></td><td class="num">${figures.suggested}</td><td class="${figures.marginClass}">${figures.margin}</td><td>${statusBadge(figures.status)}</td><td class="num">${inventoryControl(product, "stock")}</td><td class="num">${inventoryControl(product, "shelf")}</td><td><div class="row-actions">${edit("edit-product", product.id, `Editar ${product.name}`)}<button type="button" class="icon-button danger" data-action="delete-product" data-id="${product.id}" aria-label="Excluir produto ${product.name}" title="Excluir produto">${icon("trash")}</button></div></td></tr>`;
@@ -90,6 +146,11 @@ const LIST = { name: "product", one: "produto", many: "produtos" };
 /**
  * The product table for a search and filter, its first `asked` rows (at least a page), or the
  * empty state.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {string} [search]
+ * @param {string} [filter]
+ * @param {unknown} [asked]
  */
 export function productRows(rules, state, search = "", filter = "all", asked = undefined) {
   const rows = visibleProducts(rules, state, search, filter);
@@ -102,12 +163,25 @@ export function productRows(rules, state, search = "", filter = "all", asked = u
     )}</tbody></table></div>${moreHTML(LIST, shown, rows.length)}<div class="table-foot"><span>${counted(rows.length, "produto", "produtos")}</span><span class="table-foot-end">Custos e preços atuais não alteram vendas anteriores.</span></div>`;
 }
 
+/**
+ * @param {string} title
+ * @param {import("../../domain/costing.js").InventoryRow | null} row
+ * @param {string[]} lines
+ */
 function stockCard(title, row, lines) {
   return html`<article class="kpi stock-card"><div class="kpi-label"><span>${title}</span>${row ? html`<span class="badge neutral">${count(row.count)} un.</span>` : ""}</div><strong class="kpi-value">${cash(row ? row.invested : null)}</strong>${lines.map((line) => html`<small class="kpi-note">${line}</small>`)}</article>`;
 }
 
+// The cards above the list value every product on hand, which costs more than the list's first
+// page: the summary of a frozen state is kept for its next draw.
+const inventorySummary = keptFigures((state, rules) => rules.inventorySummary(state));
+
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ */
 function stockCards(rules, state) {
-  const summary = rules.inventorySummary(state);
+  const summary = inventorySummary(state, rules);
   return html`<section class="kpis stock-cards" aria-label="Valor das mercadorias">${stockCard("Em estoque", summary.stock, [`${cash(summary.stock.advertised)} em valor anunciado`])}${stockCard(
     "Na prateleira",
     summary.shelf,
@@ -115,6 +189,7 @@ function stockCards(rules, state) {
   )}<article class="kpi stock-card"><div class="kpi-label"><span>Custo do estoque disponível</span></div><strong class="kpi-value">${cash(summary.invested)}</strong><small class="kpi-note">${count(summary.count)} unidades · estoque e prateleira</small><small class="kpi-note">${cash(summary.advertised)} em valor anunciado</small></article></section>`;
 }
 
+/** @param {unknown} list */
 function filled(list) {
   return Array.isArray(list) && list.length > 0;
 }
@@ -137,14 +212,21 @@ export function render(ctx) {
   )}</select></div><div id="products-table">${productRows(rules, state, search, filter, ctx.view.shown)}</div></section>`;
 }
 
-/** Draws the first page of the products that pass the search and the filter now chosen. */
+/**
+ * Draws the first page of the products that pass the search and the filter now chosen.
+ * @param {ScreenContext} ctx
+ * @param {Record<string, unknown>} patch
+ */
 function redrawTable(ctx, patch) {
   ctx.setView({ ...patch, shown: undefined });
   const table = ctx.document.getElementById("products-table");
   if (table) draw(table, productRows(ctx.rules, ctx.state, ctx.view.search ?? "", ctx.view.filter ?? "all"));
 }
 
-/** Lists the next page of the products that pass the search and the filter. */
+/**
+ * Lists the next page of the products that pass the search and the filter.
+ * @param {ScreenContext} ctx
+ */
 function showMoreProducts(ctx) {
   const body = ctx.document.getElementById("products-table")?.querySelector("tbody");
   if (!body) return;
@@ -159,14 +241,23 @@ function showMoreProducts(ctx) {
   ctx.setView({ shown });
 }
 
-/** The inventory step: rule, commit, and the same search, filter, focus and scroll after the redraw. */
+/**
+ * The inventory step: rule, commit, and the same search, filter, focus and scroll after the redraw.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ * @param {HTMLElement} element
+ */
 export function adjustInventory(ctx, id, element) {
   const location = element.dataset.location;
   const delta = Number(element.dataset.delta);
   ctx.commit(ctx.rules.adjustInventory(ctx.state, id, location, delta), STEPPED, { keepView: true });
 }
 
-/** Opens the product delete confirmation. */
+/**
+ * Opens the product delete confirmation.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function deleteProductEditor(ctx, id) {
   const product = ctx.state.products.find((candidate) => candidate.id === id && candidate.archived !== true);
   if (!product) throw new Error(PRODUCT_GONE);
@@ -183,7 +274,11 @@ export function deleteProductEditor(ctx, id) {
   });
 }
 
-/** Opens the recipe card delete confirmation. */
+/**
+ * Opens the recipe card delete confirmation.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function deleteRecipeEditor(ctx, id) {
   const product = ctx.state.products.find(
     (candidate) => candidate.id === id && candidate.archived !== true && candidate.type === "recipe",
@@ -203,18 +298,48 @@ export function deleteRecipeEditor(ctx, id) {
 
 // ── Recipe cards ────────────────────────────────────────────────────────────────────────
 
-/** The right side of an ingredient line: "250 g", "A preencher g (antes: 1.5 un)". */
+// Each ingredient line names its material by id; a page of cards over ten thousand materials
+// would otherwise walk the list once per line. A frozen list is indexed once.
+const materialIndex = keptFigures((/** @type {readonly any[]} */ materials) => {
+  /** @type {Map<string, any>} */
+  const index = new Map();
+  for (const material of materials) if (!index.has(material.id)) index.set(material.id, material);
+  return index;
+});
+
+/**
+ * The material of an ingredient line, or undefined.
+ * @param {BusinessState} state
+ * @param {string} id
+ */
+function materialOf(state, id) {
+  const { materials } = state;
+  return Object.isFrozen(materials)
+    ? materialIndex(materials).get(id)
+    : materials.find((/** @type {{ id: string }} */ candidate) => candidate.id === id);
+}
+/**
+ * The right side of an ingredient line: "250 g", "A preencher g (antes: 1.5 un)".
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {import("../../domain/types.js").CostLine} line
+ */
 export function ingredientAmount(rules, state, line) {
-  const material = state.materials.find((candidate) => candidate.id === line.materialId);
+  const material = materialOf(state, line.materialId);
   const amount = line.quantity === null ? "A preencher" : quantity(line.quantity);
   const before = line.previousMeasure ? ` (antes: ${line.previousMeasure.quantity} ${line.previousMeasure.unit})` : "";
   return `${amount} ${material ? rules.materialBase(material) : ""}${before}`;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Product} product
+ */
 function recipeCard(rules, state, product) {
   const lines = product.recipe.length
     ? html`<ul class="ingredient-list">${product.recipe.map((line) => {
-        const material = state.materials.find((candidate) => candidate.id === line.materialId);
+        const material = materialOf(state, line.materialId);
         return html`<li><span>${material ? material.name : "—"}</span><strong>${ingredientAmount(rules, state, line)}</strong></li>`;
       })}</ul>`
     : html`<p class="muted">Ficha em branco. Adicione os materiais e as quantidades quando estiver pronto.</p>`;
@@ -224,13 +349,24 @@ function recipeCard(rules, state, product) {
 /** @type {import("../paging.js").PagedList} */
 const RECIPES = { name: "recipe", one: "ficha", many: "fichas" };
 
-/** The recipe cards that pass the search, in stored order. */
+/**
+ * The recipe cards that pass the search, in stored order.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {string} [search]
+ */
 export function keptRecipes(rules, state, search = "") {
   const cards = rules.activeProducts(state).filter((product) => product.type === "recipe");
   return String(search).trim() ? cards.filter((product) => recipeMatches(product.name, search)) : cards;
 }
 
-/** The grid of the first `shown` of these cards, the empty state, and the line that lists more. */
+/**
+ * The grid of the first `shown` of these cards, the empty state, and the line that lists more.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Product[]} kept
+ * @param {number} shown
+ */
 function recipeList(rules, state, kept, shown) {
   return html`<div class="recipe-grid">${kept.slice(0, shown).map((product) => recipeCard(rules, state, product))}</div><div id="recipe-search-empty"${kept.length > 0 ? html` hidden` : ""}>${empty("Nenhuma ficha encontrada", "Experimente outro nome na busca.")}</div>${moreHTML(RECIPES, shown, kept.length)}`;
 }
@@ -257,7 +393,11 @@ export function renderRecipes(ctx) {
   return html`${head}<div class="panel-head toolbar"><input type="search" id="recipe-search" class="search" data-input="recipe-search" placeholder="Buscar ficha pelo nome..." aria-label="Buscar ficha pelo nome" autocomplete="off" value="${search}"><span id="recipe-count" class="muted" aria-live="polite">${counted(kept.length, "ficha", "fichas")}</span></div><div id="recipe-list">${recipeList(rules, state, kept, shownCount(ctx.view.shown, kept.length))}</div>`;
 }
 
-/** Lists the first page of the cards whose name matches the search. */
+/**
+ * Lists the first page of the cards whose name matches the search.
+ * @param {ScreenContext} ctx
+ * @param {HTMLInputElement} input
+ */
 export function filterRecipes(ctx, input) {
   const root = ctx.document.getElementById("main");
   const list = root?.querySelector("#recipe-list");
@@ -269,7 +409,10 @@ export function filterRecipes(ctx, input) {
   if (counter) counter.textContent = counted(kept.length, "ficha", "fichas");
 }
 
-/** Lists the next page of the cards that pass the search. */
+/**
+ * Lists the next page of the cards that pass the search.
+ * @param {ScreenContext} ctx
+ */
 function showMoreRecipes(ctx) {
   const grid = ctx.document.getElementById("recipe-list")?.querySelector(".recipe-grid");
   if (!grid) return;
@@ -286,6 +429,7 @@ function showMoreRecipes(ctx) {
 
 export const recipes = { render: renderRecipes };
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "delete-product": (ctx, id) => deleteProductEditor(ctx, id),
   "delete-recipe": (ctx, id) => deleteRecipeEditor(ctx, id),
@@ -296,11 +440,13 @@ export const actions = {
   "recipe-more": (ctx) => showMoreRecipes(ctx),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = {
   "product-search": (ctx, element) => redrawTable(ctx, { search: element.value }),
   "recipe-search": (ctx, element) => filterRecipes(ctx, element),
 };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = {
   "product-filter": (ctx, element) => redrawTable(ctx, { filter: element.value }),
 };

@@ -12,6 +12,13 @@ import { checkAmount } from "../field-checks.js";
 import { showRefusal } from "../field-refusal.js";
 import { typedAmount } from "../formats.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenInput} ScreenInput */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../../domain/accounting.js").Accounting} Accounting */
+/** @typedef {ReturnType<typeof import("../../domain/revenue-report.js").monthlyReport>} Report */
+/** @typedef {ReturnType<typeof import("../../domain/revenue-report.js").yearToDate>} YearSoFar */
+
 export const INVOICED_SAVED = "Valores com nota fiscal salvos.";
 export const FILE_SAVED = "Relatório salvo.";
 export const OVER_INVOICED =
@@ -28,7 +35,10 @@ const LINE_LABELS = Object.freeze({
   services: "Serviços",
 });
 
-/** The sentence of the gauge for the year so far. */
+/**
+ * The sentence of the gauge for the year so far.
+ * @param {YearSoFar} year
+ */
 export function gaugeSentence(year) {
   const tolerance = cash(year.tolerance);
   if (year.level === "beyond") {
@@ -43,6 +53,7 @@ export function gaugeSentence(year) {
   return `A receita do ano está abaixo de 80% do limite do MEI. A tolerância acima do limite é de 20% (até ${tolerance}).`;
 }
 
+/** @param {YearSoFar} year */
 function gauge(year) {
   // Drawn as SVG: the filled length is an attribute, the page's policy allows no inline style.
   const filled = Math.min(year.share, 1.2) / 1.2;
@@ -51,6 +62,11 @@ function gauge(year) {
   return html`<section class="mei-gauge level-${year.level}" aria-label="Receita do ano e limite do MEI"><p class="kicker">LIMITE DO MEI · ${year.year}</p><strong class="mei-gauge-figure">${cash(year.total)}</strong><span class="muted">de ${cash(year.limit)} · ${percent(year.share)}</span><svg class="mei-gauge-bar" viewBox="0 0 120 10" preserveAspectRatio="none" role="img" aria-label="${percent(year.share)} do limite"><rect class="track" x="0" y="0" width="120" height="10" rx="2"/><rect class="fill" x="0" y="0" width="${(filled * 120).toFixed(2)}" height="10" rx="2"/><line class="mark" x1="${limitAt}" x2="${limitAt}" y1="0" y2="10"/><line class="mark" x1="96" x2="96" y1="0" y2="10"/></svg><p class="mei-gauge-sentence">${gaugeSentence(year)}</p></section>`;
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Accounting} record
+ * @param {Report} report
+ */
 function sheet(ctx, record, report) {
   const { rules } = ctx;
   const rows = rules.REPORT_SECTIONS.map(
@@ -64,28 +80,44 @@ function sheet(ctx, record, report) {
   return html`<article class="rmrb-sheet" aria-label="Relatório Mensal das Receitas Brutas"><h3>RELATÓRIO MENSAL DAS RECEITAS BRUTAS</h3><dl class="rmrb-identity"><div><dt>CNPJ:</dt><dd>${cnpj}</dd></div><div><dt>Empreendedor individual:</dt><dd>${record.entrepreneur}</dd></div><div><dt>Período de apuração:</dt><dd>${monthLabel(report.month)}</dd></div></dl><table class="rmrb-table"><tbody>${rows}<tr class="grand-total"><td>${rules.GRAND_TOTAL}</td><td class="num">${cash(report.total)}</td></tr></tbody></table><div class="rmrb-sign"><p>LOCAL E DATA: ______________________________________</p><p>ASSINATURA DO EMPRESÁRIO: ______________________________</p></div><div class="rmrb-annexes"><p>ENCONTRAM-SE ANEXADOS A ESTE RELATÓRIO:</p>${ANNEXES.map((text) => html`<p>- ${text}</p>`)}</div></article>`;
 }
 
+/**
+ * @param {Accounting} record
+ * @param {Report} report
+ */
 function invoicedForm(record, report) {
   const typed = record.invoiced[report.month] ?? { goods: 0, industry: 0, services: 0 };
-  const fields = Object.entries(LINE_LABELS).map(
+  const fields = /** @type {[keyof typeof LINE_LABELS, string][]} */ (Object.entries(LINE_LABELS)).map(
     ([line, label]) =>
       html`<div class="field"><label for="f-invoiced-${line}">${label} (R$)</label><input id="f-invoiced-${line}" name="${line}" type="text" inputmode="decimal" autocomplete="off" value="${typedAmount(typed[line])}">${report.lines[line].overInvoiced && html`<small class="negative">${OVER_INVOICED}</small>`}</div>`,
   );
   return html`<form id="invoiced-form" class="invoiced-form" data-month="${report.month}" novalidate><p class="kicker">VENDIDO COM NOTA FISCAL NO MÊS</p><div class="invoiced-fields">${fields}</div><p id="invoiced-error" class="form-error" role="alert"></p><button type="submit" class="button">Salvar valores com nota fiscal</button></form>`;
 }
 
-/** The month the report opens on: the last whole month, the one a MEI reports on. */
+/**
+ * The month the report opens on: the last whole month, the one a MEI reports on.
+ * @param {string} today
+ */
 export function defaultMonth(today) {
   const year = Number(today.slice(0, 4));
   const month = Number(today.slice(5, 7));
   return month === 1 ? `${year - 1}-12` : `${year}-${String(month - 1).padStart(2, "0")}`;
 }
 
-/** The state with the archive years from January to the end of `month` (YYYY-MM) joined in. */
+/**
+ * The state with the archive years from January to the end of `month` (YYYY-MM) joined in.
+ * @param {ScreenContext} ctx
+ * @param {string} month
+ */
 function yearSoFar(ctx, month) {
   return ctx.periodView({ start: `${month.slice(0, 4)}-01-01`, end: `${month}-31` }).state;
 }
 
-/** The sheet of `month` and, beside it, the year's gauge and the nota fiscal amounts. */
+/**
+ * The sheet of `month` and, beside it, the year's gauge and the nota fiscal amounts.
+ * @param {ScreenContext} ctx
+ * @param {Accounting} record
+ * @param {string} month
+ */
 function layoutMarkup(ctx, record, month) {
   const history = yearSoFar(ctx, month);
   const report = ctx.rules.monthlyReport(history, record, month);
@@ -93,7 +125,11 @@ function layoutMarkup(ctx, record, month) {
   return html`${sheet(ctx, record, report)}<aside class="report-side">${gauge(year)}${invoicedForm(record, report)}</aside>`;
 }
 
-/** Opens (or draws again) the report of `month`. */
+/**
+ * Opens (or draws again) the report of `month`.
+ * @param {ScreenContext} ctx
+ * @param {string} [month]
+ */
 export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
   const record = accountingOf(ctx);
   const identity = !(record.cnpj && record.entrepreneur) && html`<p class="form-tip">${MISSING_IDENTITY}</p>`;
@@ -102,15 +138,25 @@ export function revenueReport(ctx, month = defaultMonth(ctx.rules.today())) {
   bindInvoicedForm(ctx, record, month);
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Accounting} record
+ * @param {string} month
+ */
 function bindInvoicedForm(ctx, record, month) {
-  const form = ctx.document.getElementById("invoiced-form");
+  const form = /** @type {HTMLFormElement} */ (ctx.document.getElementById("invoiced-form"));
   form.addEventListener("submit", (event) => {
     event.preventDefault();
+    /** @param {keyof typeof LINE_LABELS} line */
     const amount = (line) =>
-      checkAmount(form.elements.namedItem(line).value, `“${LINE_LABELS[line]} (R$)”`, {
-        field: line,
-        optional: true,
-      }) ?? 0;
+      checkAmount(
+        /** @type {HTMLInputElement} */ (form.elements.namedItem(line)).value,
+        `“${LINE_LABELS[line]} (R$)”`,
+        {
+          field: line,
+          optional: true,
+        },
+      ) ?? 0;
     try {
       const next = ctx.rules.setInvoiced(record, month, {
         goods: amount("goods"),
@@ -119,7 +165,12 @@ function bindInvoicedForm(ctx, record, month) {
       });
       ctx.businessStore.saveAccounting(next);
     } catch (failure) {
-      showRefusal(form, ctx.document.getElementById("invoiced-error"), failure, messageOf(failure));
+      showRefusal(
+        form,
+        /** @type {HTMLElement} */ (ctx.document.getElementById("invoiced-error")),
+        failure,
+        messageOf(failure),
+      );
       return;
     }
     revenueReport(ctx, month);
@@ -127,9 +178,16 @@ function bindInvoicedForm(ctx, record, month) {
   });
 }
 
-/** The file name proposed for a month's report, such as "relatorio-mensal-2025-10.csv". */
+/**
+ * The file name proposed for a month's report, such as "relatorio-mensal-2025-10.csv".
+ * @param {string} month
+ */
 export const reportFileName = (month) => `relatorio-mensal-${month}.csv`;
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {string} month
+ */
 async function saveReport(ctx, month, bridge = globalThis.QuintaraDesktop) {
   const record = accountingOf(ctx);
   const report = ctx.rules.monthlyReport(yearSoFar(ctx, month), record, month);
@@ -138,6 +196,7 @@ async function saveReport(ctx, month, bridge = globalThis.QuintaraDesktop) {
   if (saved === true) ctx.toast(FILE_SAVED);
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "revenue-report": (ctx) => revenueReport(ctx),
   "report-print": (ctx) => ctx.window.print(),
@@ -147,6 +206,8 @@ export const actions = {
 /**
  * A month typed in the field draws its report at once, without waiting for the field to lose
  * the focus; the field itself is not drawn again, so the typing goes on where it was.
+ * @param {ScreenContext} ctx
+ * @param {HTMLInputElement} element
  */
 function monthTyped(ctx, element) {
   const month = element.value;
@@ -159,6 +220,8 @@ function monthTyped(ctx, element) {
   bindInvoicedForm(ctx, record, month);
 }
 
+/** @type {Record<string, ScreenInput>} */
 export const inputs = { "report-month": monthTyped };
 
+/** @type {Record<string, ScreenInput>} */
 export const changeActions = { "report-month": monthTyped };

@@ -17,6 +17,17 @@ import { openDialog } from "./selling-dialog.js";
 import { originLabel, paymentOptions } from "./sales-presentations.js";
 import { countedFee, extrasOf, movedTotal, orderInput, startingBook, totalField } from "./sale-order.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {import("../../domain/types.js").Product} Product */
+/** @typedef {ReturnType<typeof rowOf>} EditorRow */
+/**
+ * The form's first values.
+ * @typedef {{rows: EditorRow[], manual: boolean, delivery: boolean, fee: number, isCredit: boolean, customerId: string, locked: boolean}} Start
+ */
+
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 export const NOTHING_TICKED = "Marque um produto ou selecione Venda sem produto cadastrado.";
 // A business with no product yet: the list says where products come from.
@@ -32,7 +43,10 @@ const collator = new Intl.Collator("pt-BR", { sensitivity: "base" });
 /** @type {import("../paging.js").PagedList} */
 const PRODUCTS = { name: "sale-product", one: "produto", many: "produtos" };
 
-/** A typed number for the preview: what the one reader makes of it, or NaN while it reads as none. */
+/**
+ * A typed number for the preview: what the one reader makes of it, or NaN while it reads as none.
+ * @param {unknown} text
+ */
 function typedValue(text) {
   return readNumberOrNull(text) ?? Number.NaN;
 }
@@ -42,6 +56,9 @@ function typedValue(text) {
 /**
  * The product rows of the editor: active products, plus the archived ones the edited sale holds;
  * the sale's own products first. A product with several items in the sale gets a row per item.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale | undefined} sale
  */
 export function productRows(rules, state, sale) {
   const earlier = sale ? rules.saleItems(sale) : [];
@@ -59,6 +76,14 @@ export function productRows(rules, state, sale) {
   return rows;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale | undefined} sale
+ * @param {Product} product
+ * @param {import("../../domain/types.js").SaleItem | undefined} item
+ * @param {number} itemCount
+ */
 function rowOf(rules, state, sale, product, item, itemCount) {
   const origin =
     item?.origin ?? (product.type === "recipe" && product.stock === 0 && product.shelf === 0 ? "production" : "stock");
@@ -89,12 +114,20 @@ function rowOf(rules, state, sale, product, item, itemCount) {
  * @typedef {{ticked: boolean, quantity: string, origin: string}} Choice
  */
 
-/** @returns {Choice} */
+/**
+ * @param {EditorRow} row
+ * @returns {Choice}
+ */
 function startingChoice(row) {
   return { ticked: row.earlier, quantity: String(row.quantity), origin: row.origin };
 }
 
-/** @param {Choice} choice */
+/**
+ * @param {EditorRow} row
+ * @param {number} index
+ * @param {Choice} [choice]
+ * @param {boolean} [hidden]
+ */
 function rowHTML(row, index, choice = startingChoice(row), hidden = false) {
   const { label } = row;
   const origins = [
@@ -111,19 +144,26 @@ function rowHTML(row, index, choice = startingChoice(row), hidden = false) {
 
 /**
  * The rows of a listing, each drawn with what the user made of it (`choices`, by index).
- * @param {any[]} rows @param {import("./sale-listing.js").Listing} listing
+ * @param {EditorRow[]} rows @param {import("./sale-listing.js").Listing} listing
  * @param {Map<number, Choice>} [choices]
  */
 function listHTML(rows, listing, choices = new Map()) {
   return html`${listing.drawn.map(({ index, hidden }) => rowHTML(rows[index], index, choices.get(index), hidden))}`;
 }
 
-/** The first page of a new editor: every row of the edited sale and the first rows of the list. */
+/**
+ * The first page of a new editor: every row of the edited sale and the first rows of the list.
+ * @param {EditorRow[]} rows
+ */
 function firstListing(rows) {
   const ticked = new Set(rows.flatMap((row, index) => (row.earlier ? [index] : [])));
   return listedRows(rows, { query: "", onlySelected: false, ticked, shown: PAGE_ROWS });
 }
 
+/**
+ * @param {number} n
+ * @param {{description: string, amount: number}} [line]
+ */
 function extraRowHTML(n, line = { description: "", amount: 0 }) {
   const amount = line.amount ? typedAmount(line.amount) : "";
   return html`<div class="sale-extra-row" data-extra="${n}"><div class="field"><label for="extra-description-${n}">Adicional ${n} (opcional)</label><input id="extra-description-${n}" class="extra-description" type="text" maxlength="300" placeholder="Ex.: bacon" value="${line.description}"></div><div class="field"><label for="extra-amount-${n}">Valor (R$)</label><input id="extra-amount-${n}" class="extra-amount" type="text" inputmode="decimal" autocomplete="off" placeholder="0,00" aria-label="Valor do adicional ${n}" value="${amount}"></div><button type="button" class="icon-button danger extra-remove" aria-label="Remover adicional ${n}" title="Remover adicional">${icon("trash")}</button></div>`;
@@ -131,6 +171,10 @@ function extraRowHTML(n, line = { description: "", amount: 0 }) {
 
 // ---------------------------------------------------------------- credit
 
+/**
+ * @param {BusinessState} state
+ * @param {string} chosenId
+ */
 function customerOptions(state, chosenId) {
   const customers = (state.customers ?? [])
     .filter((customer) => customer.archived !== true || customer.id === chosenId)
@@ -142,6 +186,12 @@ function customerOptions(state, chosenId) {
   return html`<option value="">Selecione um cliente cadastrado</option>${options}`;
 }
 
+/**
+ * @param {BusinessState} state
+ * @param {boolean} isCredit
+ * @param {string} chosenId
+ * @param {boolean} locked
+ */
 function creditHTML(state, isCredit, chosenId, locked) {
   const lock = locked && html` disabled`;
   const name = field("Nome do novo cliente", "creditNewName", "", "text", 'maxlength="100" autocomplete="off"');
@@ -157,6 +207,11 @@ function creditHTML(state, isCredit, chosenId, locked) {
 
 // ------------------------------------------------------------------ form
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Sale | undefined} sale
+ * @param {Start} start
+ */
 function formHTML(ctx, sale, start) {
   const { rules, state } = ctx;
   const extras = sale ? rules.saleExtras(sale) : [];
@@ -190,6 +245,9 @@ function formHTML(ctx, sale, start) {
 /**
  * Opens the sale editor on a sale (by id), or for a new sale, or for a new credit sale of a
  * customer (by id).
+ * @param {ScreenContext} ctx
+ * @param {string} [saleId]
+ * @param {string} [customerId]
  */
 export function openSaleEditor(ctx, saleId, customerId) {
   const { rules } = ctx;
@@ -199,7 +257,7 @@ export function openSaleEditor(ctx, saleId, customerId) {
   const rows = productRows(rules, state, sale);
   const manual = sale ? sale.manual === true : rules.activeProducts(state).length === 0;
   const delivery = sale?.delivery === true;
-  const fee = delivery ? sale.deliveryFee : rules.defaultDeliveryFee(state);
+  const fee = delivery ? /** @type {{deliveryFee: number}} */ (sale).deliveryFee : rules.defaultDeliveryFee(state);
   const start = {
     rows,
     manual,
@@ -207,7 +265,7 @@ export function openSaleEditor(ctx, saleId, customerId) {
     fee,
     isCredit: Boolean(customerId) || sale?.isCredit === true,
     customerId: customerId || sale?.customerId || "",
-    locked: Boolean(sale) && rules.creditPaid(state, sale.id) > 0,
+    locked: Boolean(sale) && rules.creditPaid(state, /** @type {Sale} */ (sale).id) > 0,
   };
   const book = startingBook(sale, sale ? rules.saleItems(sale) : [], start);
   const title = sale ? "Editar venda" : "Registrar uma venda";
@@ -215,9 +273,16 @@ export function openSaleEditor(ctx, saleId, customerId) {
   wireEditor(ctx, sale, rows, book);
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {Sale | undefined} sale
+ * @param {EditorRow[]} rows
+ * @param {ReturnType<typeof startingBook>} book
+ */
 function wireEditor(ctx, sale, rows, book) {
   const { document, rules } = ctx;
   const form = /** @type {HTMLFormElement} */ (document.getElementById("sale-form"));
+  /** @param {string} id */
   const $ = (id) => /** @type {any} */ (document.getElementById(id));
   const list = $("sale-product-list");
   const rowElements = () => /** @type {any[]} */ ([...list.querySelectorAll(".sale-product-row")]);
@@ -361,8 +426,11 @@ function wireEditor(ctx, sale, rows, book) {
     relist("search");
   }
 
-  // The button keeps the focus while more remain; with the last page it goes, and the first row
-  // just listed takes the focus.
+  /**
+   * The button keeps the focus while more remain; with the last page it goes, and the first row
+   * just listed takes the focus.
+   * @param {HTMLElement} button
+   */
   function showMoreProducts(button) {
     shown += PAGE_ROWS;
     const [first] = relist("more");
@@ -370,6 +438,7 @@ function wireEditor(ctx, sale, rows, book) {
     list.querySelector(`.sale-product-row[data-row="${first}"] .sale-tick`)?.focus();
   }
 
+  /** @param {any} row one of the form's product rows */
   function enableRow(row) {
     const on = row.querySelector(".sale-tick").checked && !isManual();
     const quantity = row.querySelector(".sale-quantity");
@@ -378,6 +447,7 @@ function wireEditor(ctx, sale, rows, book) {
     row.classList.toggle("selected", row.querySelector(".sale-tick").checked);
   }
 
+  /** @param {boolean} byUser */
   function manualToggled(byUser) {
     const manual = isManual();
     $("manual-sale-fields").hidden = !manual;
@@ -397,6 +467,10 @@ function wireEditor(ctx, sale, rows, book) {
 
   // A total the user has not typed follows the delivery fee and the extras: each change moves it
   // by the difference since the last one.
+  /**
+   * @param {"lastDeliveryFee" | "lastExtrasAmount"} last
+   * @param {number} value
+   */
   function follow(last, value) {
     const moved = movedTotal({
       manualTotal: book.manualTotal,
@@ -469,6 +543,11 @@ function wireEditor(ctx, sale, rows, book) {
     }
   }
 
+  /**
+   * @param {string} lineId
+   * @param {string} message
+   * @param {HTMLElement} control
+   */
   function refusedBeside(lineId, message, control) {
     errorLine.textContent = "";
     $(lineId).textContent = message;
@@ -568,7 +647,10 @@ function wireEditor(ctx, sale, rows, book) {
     return { rows, extras, fee, total, date };
   }
 
-  // A refused row out of sight of the search clears the search, so the refusal shows beside it.
+  /**
+   * A refused row out of sight of the search clears the search, so the refusal shows beside it.
+   * @param {unknown} failure
+   */
   function inSight(failure) {
     const row = /** @type {any} */ (failure)?.field?.closest?.(".sale-product-row");
     if (!row?.hidden) return;

@@ -5,12 +5,21 @@
 
 import { readNumberOrNull } from "../formats.js";
 
-/** Reais rounded to centavos, as the rules' `money` does. */
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {import("../../domain/types.js").SaleItem} SaleItem */
+
+/**
+ * Reais rounded to centavos, as the rules' `money` does.
+ * @param {unknown} value
+ */
 function money(value) {
   return Math.round((Number(value) + Number.EPSILON) * 100) / 100;
 }
 
-/** Whole centavos of an amount in reais. */
+/**
+ * Whole centavos of an amount in reais.
+ * @param {unknown} value
+ */
 function centavos(value) {
   return Math.round(Number(value) * 100);
 }
@@ -28,7 +37,10 @@ export function parseAmount(text) {
   return value === null || value < 0 ? NaN : value;
 }
 
-/** A number for an amount field: the amount, or "" when it is not above 0. */
+/**
+ * A number for an amount field: the amount, or "" when it is not above 0.
+ * @param {number} amount
+ */
 export function totalField(amount) {
   return amount > 0 ? money(amount) : "";
 }
@@ -54,8 +66,8 @@ export function extrasOf(rows) {
 /**
  * The earlier discount (negative) or surcharge of an existing sale: what was charged beyond its
  * items at their recorded prices, its fee and its extras; 0 for a new sale.
- * @param {any} sale the stored sale, or undefined for a new one
- * @param {any[]} items its items (`saleItems` of the rules)
+ * @param {Sale | undefined} sale the stored sale, or undefined for a new one
+ * @param {SaleItem[]} items its items (`saleItems` of the rules)
  */
 export function priceAdjustment(sale, items) {
   if (!sale) return 0;
@@ -65,8 +77,8 @@ export function priceAdjustment(sale, items) {
 
 /**
  * The working values the editor starts with.
- * @param {any} sale the stored sale, or undefined for a new one
- * @param {any[]} items its items
+ * @param {Sale | undefined} sale the stored sale, or undefined for a new one
+ * @param {SaleItem[]} items its items
  * @param {{manual: boolean, delivery: boolean, fee: number}} start the form's first values
  */
 export function startingBook(sale, items, start) {
@@ -78,7 +90,11 @@ export function startingBook(sale, items, start) {
   };
 }
 
-/** The fee the total counts: the fee field's number while Delivery is ticked, else 0. */
+/**
+ * The fee the total counts: the fee field's number while Delivery is ticked, else 0.
+ * @param {boolean} delivery
+ * @param {string | number} feeText
+ */
 export function countedFee(delivery, feeText) {
   if (!delivery) return 0;
   const fee = parseAmount(feeText);
@@ -122,6 +138,7 @@ export function movedTotal({ manualTotal, total, before, after }) {
  * @param {{description: string, amount: string | number}[]} form.extras the extras rows
  */
 export function orderInput(form) {
+  /** @type {import("../../domain/sales.js").OrderInput} */
   const input = {
     manual: form.manual,
     description: form.description,

@@ -5,9 +5,23 @@
 import { cash, day, empty, html, percent } from "../builders.js";
 import { archivedMark } from "./archive.js";
 
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+/** @typedef {{rules: Rules, state: BusinessState, archivedIds?: Set<string>}} SalesReading  what a sales table reads */
+/**
+ * The rules' table of payment methods (code → label), or a list of [code, label] pairs or records.
+ * @typedef {Readonly<Record<string, string>> | readonly ([string, string] | {value?: string, code?: string, label: string})[]} PaymentTable
+ */
+
+/** @type {Readonly<Record<string, string>>} */
 const ORIGIN_LABELS = Object.freeze({ stock: "Estoque", shelf: "Prateleira" });
 
-/** The label of an item's origin; anything but stock or shelf was made to order. */
+/**
+ * The label of an item's origin; anything but stock or shelf was made to order.
+ * @param {string} origin
+ */
 export function originLabel(origin) {
   return Object.hasOwn(ORIGIN_LABELS, origin) ? ORIGIN_LABELS[origin] : "Sob encomenda";
 }
@@ -22,14 +36,23 @@ export function periodReading(ctx) {
   return { rules: ctx.rules, state: view.state, archivedIds: view.archivedIds };
 }
 
-/** The status of a credit sale: settled, partly paid or pending. */
+/**
+ * The status of a credit sale: settled, partly paid or pending.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale} sale
+ */
 export function creditStatus(rules, state, sale) {
   if (rules.creditDue(state, sale) === 0) return "Quitado";
   if (rules.creditPaid(state, sale.id) > 0) return "Parcialmente pago";
   return "Pendente";
 }
 
-/** One small line per extra of the sale. */
+/**
+ * One small line per extra of the sale.
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 export function extrasHTML(rules, sale) {
   return html`${rules
     .saleExtras(sale)
@@ -42,6 +65,8 @@ export function extrasHTML(rules, sale) {
 /**
  * The options of a payment select, in the order of the payment codes, the given method
  * preselected. `methods` is the rules' `paymentMethods` table (code → label).
+ * @param {PaymentTable} methods
+ * @param {string} [selected]
  */
 export function paymentOptions(methods, selected = "") {
   const chosen = selected ?? "";
@@ -50,7 +75,10 @@ export function paymentOptions(methods, selected = "") {
   )}`;
 }
 
-/** The payment codes as [code, label] pairs, whether the table is a record or a list. */
+/**
+ * The payment codes as [code, label] pairs, whether the table is a record or a list.
+ * @param {PaymentTable} methods
+ */
 function paymentEntries(methods) {
   if (Array.isArray(methods)) {
     return methods.map((entry) => (Array.isArray(entry) ? entry : [entry.value ?? entry.code ?? "", entry.label]));
@@ -58,12 +86,23 @@ function paymentEntries(methods) {
   return Object.entries(methods);
 }
 
-/** The distinct origin labels of the sale's items, in order of first appearance. */
+/**
+ * The distinct origin labels of the sale's items, in order of first appearance.
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 export function originLabels(rules, sale) {
   if (sale.manual === true) return ["Sem produto"];
   return [...new Set(rules.saleItems(sale).map((item) => originLabel(item.origin)))];
 }
 
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {Sale} sale
+ * @param {boolean} manage
+ * @param {boolean} archived
+ */
 function productsCell(rules, state, sale, manage, archived) {
   const parts = [];
   // The sales screen marks an archived row where its controls would be.
@@ -93,6 +132,10 @@ function productsCell(rules, state, sale, manage, archived) {
   return html`<div class="sale-cell">${parts}</div>`;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 function marginCell(rules, sale) {
   const margin = rules.saleMargin(sale);
   const below = margin !== null && margin * 100 < sale.goal;
@@ -100,21 +143,10 @@ function marginCell(rules, sale) {
 }
 
 /**
- * The sales table: the given sales in reverse stored order (the one recorded last first),
- * at most `limit` of them. In its dashboard form (no `manage`) it has no payment column, no
- * row actions, and no delivery line. The sales screen passes `manage` with the
- * markup of its two cells per sale: { payment: (sale) => html`<td>…</td>`, actions: (sale) => html`<td>…</td>` }.
- * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
- * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
- * @param {any[]} sales
- * @param {number} [limit]
- * @param {{payment: (sale: any) => import("../markup.js").Markup, actions: (sale: any) => import("../markup.js").Markup}} [manage]
- */
-/**
  * The rows of the sales table for these sales, in the order given.
- * @param {{rules: any, state: any, archivedIds?: Set<string>}} ctx
- * @param {any[]} sales
- * @param {{payment: (sale: any) => import("../markup.js").Markup, actions: (sale: any) => import("../markup.js").Markup}} [manage]
+ * @param {SalesReading} ctx
+ * @param {readonly Sale[]} sales
+ * @param {{payment: (sale: Sale) => import("../markup.js").Markup, actions: (sale: Sale) => import("../markup.js").Markup}} [manage]
  */
 export function saleRows(ctx, sales, manage) {
   const { rules, state, archivedIds } = ctx;
@@ -124,6 +156,17 @@ export function saleRows(ctx, sales, manage) {
   )}`;
 }
 
+/**
+ * The sales table: the given sales in reverse stored order (the one recorded last first),
+ * at most `limit` of them. In its dashboard form (no `manage`) it has no payment column, no
+ * row actions, and no delivery line. The sales screen passes `manage` with the
+ * markup of its two cells per sale: { payment: (sale) => html`<td>…</td>`, actions: (sale) => html`<td>…</td>` }.
+ * Sales whose id is in `archivedIds` carry the "Arquivado" mark.
+ * @param {SalesReading} ctx
+ * @param {readonly Sale[]} sales
+ * @param {number} [limit]
+ * @param {{payment: (sale: Sale) => import("../markup.js").Markup, actions: (sale: Sale) => import("../markup.js").Markup}} [manage]
+ */
 export function recentSales(ctx, sales, limit, manage) {
   const ordered = [...sales].reverse();
   const shown = limit === undefined ? ordered : ordered.slice(0, limit);

@@ -9,6 +9,11 @@ import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../../domain/types.js").Sale} Sale */
+
 export const SALE_NOT_FOUND = "Venda não encontrada.";
 
 // A register of thousands of sales shows its newest rows at once and the rest of its first page
@@ -26,14 +31,26 @@ export const SALES_LIST = {
   listed: (shown, total) => `Exibindo as últimas ${count(shown)} de ${count(total)} vendas do período.`,
 };
 
-/** How many rows of the period the register lists now. */
+/**
+ * How many rows of the period the register lists now.
+ * @param {ScreenContext} ctx
+ * @param {number} total
+ */
 const shownOf = (ctx, total) => shownCount(ctx.view.shown, total);
 
-/** The line under a register that lists only part of its period, with the way to list more. */
+/**
+ * The line under a register that lists only part of its period, with the way to list more.
+ * @param {number} shown
+ * @param {number} total
+ */
 export function moreRowsHTML(shown, total) {
   return moreHTML(SALES_LIST, shown, total);
 }
 
+/**
+ * @param {ScreenContext} ctx
+ * @param {readonly Sale[]} sales
+ */
 function figures(ctx, sales) {
   let total = 0;
   let units = 0;
@@ -50,14 +67,26 @@ function figures(ctx, sales) {
   ]}</section>`;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 const methodOf = (rules, sale) => rules.paymentMethods[sale.paymentMethod ?? ""] ?? rules.paymentMethods[""];
 
+/**
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 function paymentSelect(rules, sale) {
   return html`<select class="payment-select" aria-label="Forma de pagamento" data-sale-payment="${sale.id}">${paymentOptions(rules.paymentMethods, sale.paymentMethod ?? "")}</select>`;
 }
 
 // A select per row would cost the register most of its drawing time, so a row shows its method
 // as a button that looks like the closed select and puts the select in its place.
+/**
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 function paymentChoice(rules, sale) {
   const method = methodOf(rules, sale);
   return html`<button type="button" class="payment-choice" data-action="choose-payment" data-id="${sale.id}" aria-label="${method}, alterar forma de pagamento">${method}</button>`;
@@ -67,13 +96,15 @@ function paymentChoice(rules, sale) {
  * The two management cells of a row: how it was paid, and its pencil and bin. An archived
  * sale shows how it was paid and its mark, with nothing to change. The sale `choosing` (the
  * one whose method the user is changing) has its select in place.
- * @param {{rules: any, state: any, archivedIds?: Set<string>}} reading
+ * @param {import("./sales-presentations.js").SalesReading} reading
  * @param {string} [choosing]
  */
 export function manageCells(reading, choosing = "") {
   const { rules, state } = reading;
+  /** @param {Sale} sale */
   const archived = (sale) => reading.archivedIds?.has(sale.id) === true;
   return {
+    /** @param {Sale} sale */
     payment(sale) {
       if (archived(sale)) {
         const paid = sale.isCredit === true ? "Fiado quitado" : rules.paymentMethods[sale.paymentMethod ?? ""];
@@ -85,6 +116,7 @@ export function manageCells(reading, choosing = "") {
       }
       return html`<td>${sale.id === choosing ? paymentSelect(rules, sale) : paymentChoice(rules, sale)}</td>`;
     },
+    /** @param {Sale} sale */
     actions(sale) {
       if (archived(sale)) return html`<td>${archivedMark(rules)}</td>`;
       return html`<td><div class="row-actions"><button type="button" class="icon-button" data-action="sale-receipt" data-id="${sale.id}" aria-label="Comprovante da venda" title="Comprovante da venda">${icon("file")}</button>${edit("edit-sale", sale.id, "Editar venda")}<button type="button" class="icon-button danger" data-action="delete-sale" data-id="${sale.id}" aria-label="Excluir venda" title="Excluir venda">${icon("trash")}</button></div></td>`;
@@ -105,7 +137,11 @@ export function render(ctx) {
 
 let mounts = 0;
 
-/** Appends the rows after the first screenful once the screen is shown, while it still is. */
+/**
+ * Appends the rows after the first screenful once the screen is shown, while it still is.
+ * @param {ScreenContext} ctx
+ * @param {HTMLElement} main
+ */
 export function mount(ctx, main) {
   const sales = ctx.periodSales();
   const shown = shownOf(ctx, sales.length);
@@ -123,7 +159,10 @@ export function mount(ctx, main) {
   }, 0);
 }
 
-/** Lists the next page of the period's older sales under those already listed. */
+/**
+ * Lists the next page of the period's older sales under those already listed.
+ * @param {ScreenContext} ctx
+ */
 function showMoreSales(ctx) {
   const body = ctx.document.getElementById("main")?.querySelector(".sales-table tbody");
   if (!body) return;
@@ -137,6 +176,10 @@ function showMoreSales(ctx) {
   ctx.setView({ shown });
 }
 
+/**
+ * @param {Rules} rules
+ * @param {Sale} sale
+ */
 function deleteBody(rules, sale) {
   const who = sale.customerName && html`<strong>${sale.customerName}</strong> · `;
   const bullets =
@@ -152,7 +195,11 @@ function deleteBody(rules, sale) {
   return html`<p class="full">${who}${day(sale.date)} · <strong>${cash(sale.total)}</strong></p><ul class="full confirm-list">${bullets}</ul><p class="form-tip">${money} Os itens de estoque e prateleira serão devolvidos à origem; encomendas não movimentam estoque.</p><p class="full">Você poderá desfazer pela opção “Restaurar última venda excluída”.</p>`;
 }
 
-/** The delete confirmation of a sale. */
+/**
+ * The delete confirmation of a sale.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ */
 export function deleteSaleEditor(ctx, id) {
   const sale = ctx.state.sales.find((candidate) => candidate.id === id);
   if (!sale) throw new Error(SALE_NOT_FOUND);
@@ -171,19 +218,24 @@ export function deleteSaleEditor(ctx, id) {
  * Puts the sale's payment select in place of its method, focused and, where the web view can,
  * open; another row's select in place goes back to its method. The area's view remembers the
  * sale, so a redraw keeps the select where the user is.
+ * @param {ScreenContext} ctx
+ * @param {string} id
+ * @param {HTMLElement} button
  */
 function choosePayment(ctx, id, button) {
   const sale = ctx.state.sales.find((candidate) => candidate.id === id);
   if (!sale) throw new Error(SALE_NOT_FOUND);
-  const register = button.closest("tbody");
-  for (const open of register.querySelectorAll("select[data-sale-payment]")) {
+  const register = /** @type {HTMLElement} */ (button.closest("tbody"));
+  for (const open of /** @type {NodeListOf<HTMLSelectElement>} */ (
+    register.querySelectorAll("select[data-sale-payment]")
+  )) {
     const other = ctx.state.sales.find((candidate) => candidate.id === open.dataset.salePayment);
-    if (other) draw(open.parentElement, paymentChoice(ctx.rules, other));
+    if (other) draw(/** @type {HTMLElement} */ (open.parentElement), paymentChoice(ctx.rules, other));
   }
   ctx.setView({ choosingPayment: id });
-  const cell = button.parentElement;
+  const cell = /** @type {HTMLElement} */ (button.parentElement);
   draw(cell, paymentSelect(ctx.rules, sale));
-  const select = cell.firstElementChild;
+  const select = /** @type {HTMLSelectElement} */ (cell.firstElementChild);
   select.focus();
   try {
     select.showPicker?.();
@@ -193,9 +245,13 @@ function choosePayment(ctx, id, button) {
   }
 }
 
-/** A payment select changed: save the method, or put the select back and say why. */
+/**
+ * A payment select changed: save the method, or put the select back and say why.
+ * @param {ScreenContext} ctx
+ * @param {HTMLSelectElement} select
+ */
 function paymentChanged(ctx, select) {
-  const id = select.dataset.salePayment;
+  const id = /** @type {string} */ (select.dataset.salePayment);
   const stored = ctx.state.sales.find((sale) => sale.id === id)?.paymentMethod ?? "";
   try {
     // The select stays in place and focused, so the arrow keys can go on through the methods.
@@ -208,6 +264,7 @@ function paymentChanged(ctx, select) {
   }
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   sale: (ctx) => openSaleEditor(ctx),
   "edit-sale": (ctx, id) => openSaleEditor(ctx, id),

@@ -11,6 +11,15 @@ import { limitsPanel } from "./limits.js";
 import { archivePanel } from "./archive.js";
 import { accountantPanel } from "./accountant-settings.js";
 
+/** @typedef {import("../context.js").ScreenAction} ScreenAction */
+/** @typedef {import("../context.js").ScreenContext} ScreenContext */
+/** @typedef {import("../context.js").Rules} Rules */
+/** @typedef {import("../context.js").BusinessState} BusinessState */
+/**
+ * The editor's texts, as the form holds them.
+ * @typedef {{business: string, revenue: string, fees: string, goal: string, expenses: {name: string, value: string}[]}} SettingsInput
+ */
+
 // The refusals are the rule's; the names stay here for the screen's readers.
 export const EXPENSES_WITHOUT_REVENUE = messages.expensesWithoutRevenue;
 export const RATES_TOO_HIGH = messages.ratesTooHigh;
@@ -25,8 +34,12 @@ export const LABELS = Object.freeze({
   goal: "Meta de margem (%)",
 });
 
-/** The typed settings, each field checked in screen order; the first wrong field is named. */
+/**
+ * The typed settings, each field checked in screen order; the first wrong field is named.
+ * @param {SettingsInput} input
+ */
 export function checkedSettings(input) {
+  /** @param {keyof typeof LABELS} key */
   const quoted = (key) => `“${LABELS[key]}”`;
   const business = checkName(input.business, quoted("business"), { field: "business" });
   const revenue = checkAmount(input.revenue, quoted("revenue"), { field: "revenue" });
@@ -46,16 +59,28 @@ export function checkedSettings(input) {
  * texts: business, revenue, fees, goal, and expenses as [{name, value}] in their order on
  * screen. Logo and delivery fee keep their values. Given the settings the editor `opened` on,
  * only the fields that differ from them are handed to the rule.
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ * @param {SettingsInput} input
+ * @param {import("../../domain/types.js").Settings | null} [opened]
  */
 export function settingsState(rules, state, input, opened = null) {
   const typed = checkedSettings(input);
   return rules.saveSettings(state, opened ? changedFields(typed, opened) : typed);
 }
 
+/**
+ * @param {unknown} label
+ * @param {unknown} value
+ */
 function row(label, value) {
   return html`<div class="info-row"><span>${label}</span><strong>${value}</strong></div>`;
 }
 
+/**
+ * @param {Rules} rules
+ * @param {BusinessState} state
+ */
 function pricingPanel(rules, state) {
   const { fees, goal, revenue } = state.settings;
   const overhead = rules.overhead(state);
@@ -72,6 +97,7 @@ function pricingPanel(rules, state) {
   return html`<section class="panel"><div class="panel-head"><div><h2>Parâmetros de precificação</h2></div></div><div class="panel-body info-list">${rows}<p class="notice">${notice}</p></div></section>`;
 }
 
+/** @param {BusinessState} state */
 function expensesPanel(state) {
   const expenses = state.settings.expenses;
   const totalCentavos = expenses.reduce((sum, expense) => sum + Math.round(expense.value * 100), 0);
@@ -102,6 +128,7 @@ export function expenseRow(expense = null) {
   return html`<div class="expense-row"><label class="field"><span class="expense-label">Despesa</span><input type="text" name="expense-name" required maxlength="100" placeholder="Ex.: Aluguel" value="${nameValue}"></label><label class="field"><span class="expense-label">Valor mensal (R$)</span><input type="text" inputmode="decimal" autocomplete="off" name="expense-value" placeholder="0,00" value="${amountValue}"></label><button type="button" class="icon-button expense-remove" data-action="expense-remove" aria-label="Remover despesa" title="Remover despesa">${icon("close")}</button></div>`;
 }
 
+/** @param {ScreenContext} ctx */
 function settingsFields(ctx) {
   const settings = ctx.state.settings;
   const typed = 'inputmode="decimal" autocomplete="off"';
@@ -114,22 +141,30 @@ function settingsFields(ctx) {
   return html`${fields}<div class="form-section"><strong>Despesas mensais</strong><button type="button" class="text-button" id="expense-add" data-action="expense-add">Adicionar despesa</button></div><div id="expense-rows" class="expense-rows full">${settings.expenses.map((expense) => expenseRow(expense))}</div><p class="form-tip full">A margem é calculada sobre o preço de venda. A soma das taxas, despesas sobre faturamento e meta precisa ficar abaixo de 100%.</p>`;
 }
 
-/** Reads the editor's form into the input of `settingsState`. */
+/**
+ * Reads the editor's form into the input of `settingsState`.
+ * @param {HTMLFormElement} form
+ * @returns {SettingsInput}
+ */
 export function readSettingsForm(form) {
-  const value = (name) => form.elements.namedItem(name).value;
+  /** @param {string} name */
+  const value = (name) => /** @type {HTMLInputElement} */ (form.elements.namedItem(name)).value;
   return {
     business: value("business"),
     revenue: value("revenue"),
     fees: value("fees"),
     goal: value("goal"),
     expenses: [...form.querySelectorAll(".expense-row")].map((line) => ({
-      name: line.querySelector('[name="expense-name"]').value,
-      value: line.querySelector('[name="expense-value"]').value,
+      name: /** @type {HTMLInputElement} */ (line.querySelector('[name="expense-name"]')).value,
+      value: /** @type {HTMLInputElement} */ (line.querySelector('[name="expense-value"]')).value,
     })),
   };
 }
 
-/** Opens "Custos do negócio". */
+/**
+ * Opens "Custos do negócio".
+ * @param {ScreenContext} ctx
+ */
 export function settingsEditor(ctx) {
   const opened = ctx.state.settings;
   ctx.openEditor({
@@ -143,6 +178,7 @@ export function settingsEditor(ctx) {
   });
 }
 
+/** @type {Record<string, ScreenAction>} */
 export const actions = {
   "settings-edit": (ctx) => settingsEditor(ctx),
   "expense-add": (ctx) => {
