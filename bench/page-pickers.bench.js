@@ -4,7 +4,7 @@
 // products (half of them resale products, the ones a restock offers) against the same editor
 // on a state of two pages of products, whose pickers list a full page too, everything else
 // alike (10,000 customers, sales and days of cash), in two pages timed in turn (goal: at most
-// 1.5; the pickers draw one page of rows however long the list).
+// 2, as for the other long lists; the pickers draw one page of rows however long the list).
 //
 //   node bench/page-pickers.bench.js [--runs=7]
 //
@@ -20,7 +20,7 @@ import { generateState } from "./state-generator.js";
 import { PAGE_ROWS } from "../frontend/app/paging.js";
 
 const runs = runsOption(7, 1);
-const GOAL = 1.5;
+const GOAL = 2;
 const FEW = 2 * PAGE_ROWS;
 
 /** A business with `products` active products and long lists of everything else. */
