@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { useBrowser } from "./harness.js";
-import { installation, makeDirectProduct, makeState, toastText } from "../fixtures/screens-page.js";
+import { installation, makeDirectProduct, makeState, showAllPeriod, toastText } from "../fixtures/screens-page.js";
 import { rules } from "../unit/screens-fixtures.js";
 import { cash } from "../../frontend/app/builders.js";
 import { generateState } from "../../bench/state-generator.js";
@@ -217,5 +217,46 @@ test("ten thousand products in a restock picker: pages by keyboard, each row's o
   assert.equal(await toastText(page), "Reposição salva sem saída no caixa.");
   const stock = (await storedState(page)).products.find((product) => product.id === "product-9999").stock;
   assert.equal(stock, 62);
+  assert.deepEqual([errors, violations], [[], []]);
+});
+
+test("editing a sale among ten thousand products: a product of the sale unticked stays unticked through a search", async () => {
+  const state = rules.bookOrder(productsState(), {
+    items: [
+      { productId: "product-5000", quantity: 2, origin: "stock" },
+      { productId: "product-7000", quantity: 1, origin: "stock" },
+    ],
+    date: "2024-03-05",
+    total: 30,
+    paymentMethod: "",
+    delivery: false,
+    deliveryFee: 0,
+    customerName: "",
+  });
+  const sale = state.sales.at(-1);
+  const { page, errors, violations } = await openLarge(state, "sales");
+  await showAllPeriod(page);
+  await page.click(`[data-action="edit-sale"][data-id="${sale.id}"]`);
+  await page.waitForSelector("#sale-form");
+  // The sale's products come first, ticked.
+  assert.deepEqual(
+    await page.$$eval("#sale-product-list .sale-product-row strong", (all) =>
+      all.slice(0, 2).map((n) => n.textContent),
+    ),
+    ["Produto 5000", "Produto 7000"],
+  );
+  await page.uncheck('[aria-label="Selecionar Produto 5000"]');
+  await page.fill("#sale-search", "produto 9999");
+  await page.fill("#sale-search", "");
+  assert.equal(await page.isChecked('[aria-label="Selecionar Produto 5000"]'), false);
+  assert.equal(await page.isChecked('[aria-label="Selecionar Produto 7000"]'), true);
+  await page.click("#reset-sale-total");
+  await page.click("#sale-form button[type=submit]");
+  assert.equal(await toastText(page), "Venda atualizada.");
+  const edited = (await storedState(page)).sales.find((entry) => entry.id === sale.id);
+  assert.deepEqual(
+    edited.items.map(({ productId, quantity }) => ({ productId, quantity })),
+    [{ productId: "product-7000", quantity: 1 }],
+  );
   assert.deepEqual([errors, violations], [[], []]);
 });
