@@ -48,9 +48,10 @@ function measureInPage({ area, count }) {
     const stored = quintaraStorage.getItem(key);
     const state = JSON.parse(stored);
     const saveStart = performance.now();
-    quintaraStorage.setItem(key, JSON.stringify(state));
+    // Beside the record, as a write of the same size: the record's revision stays the page's.
+    quintaraStorage.setItem(`${key}:baseline`, JSON.stringify(state));
     const save = performance.now() - saveStart;
-    quintaraStorage.setItem(key, stored);
+    quintaraStorage.removeItem(`${key}:baseline`);
     layout();
     performance.clearMeasures("quintara-redraw");
     const wholeStart = performance.now();

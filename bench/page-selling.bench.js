@@ -158,9 +158,10 @@ function measureBooking({ count }) {
     const stored = quintaraStorage.getItem(key);
     const state = JSON.parse(stored);
     let start = performance.now();
-    quintaraStorage.setItem(key, JSON.stringify(state));
+    // Beside the record, as a write of the same size: the record's revision stays the page's.
+    quintaraStorage.setItem(`${key}:baseline`, JSON.stringify(state));
     const baseline = performance.now() - start;
-    quintaraStorage.setItem(key, stored);
+    quintaraStorage.removeItem(`${key}:baseline`);
 
     document.querySelector('#main .page-heading [data-action="sale"]').click();
     const manual = document.getElementById('sale-manual');
