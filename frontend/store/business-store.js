@@ -8,6 +8,7 @@ import { isBlankName, nameKey } from '../domain/names.js';
 import { planArchive } from '../domain/archive-plan.js';
 import { readArchive as readArchiveText } from '../domain/archive-view.js';
 import { validArchiveId } from '../domain/archive-manifest.js';
+import { stateText } from './state-text.js';
 import {
   BACKUP_KIND,
   INVALID_BACKUP,
@@ -277,7 +278,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   /** @param {BusinessState} state */
   function save(state) {
     sealState(state);
-    const text = JSON.stringify(state);
+    const text = stateText(state);
     // Another window of the application changed the record since this one read it (checked in
     // the same step as the write). The failure names its remedy, so the page can offer to load
     // the data again.
