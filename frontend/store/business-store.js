@@ -2,7 +2,7 @@
 // business plus a registry. The store knows nothing of the screen; it fails with
 // one sentence meant for the user.
 
-import { deepCopy, sealState, validateState } from '../domain/state.js';
+import { deepCopy, isSealed, sealState, validateState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName, nameKey } from '../domain/names.js';
 import { planArchive } from '../domain/archive-plan.js';
@@ -166,9 +166,12 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // over that.
   /** @type {Guard} */
   let currentGuard = { text: null };
-  // The current state is kept as the text it was stored as, when there is one, and as a
-  // copy only while it was never stored; a stored text parses to the same deep copy, and
-  // keeping it as text spares every save a second copy of the whole state.
+  // The current state is kept as it is once sealed: frozen, it can never differ from what was
+  // stored, and the texts a save keeps of its records (state-text.js) would be a second copy
+  // beside a held text. Before it is sealed it is kept as the text it was stored as, and as a
+  // copy only while it was never stored; a stored text parses to the same deep copy.
+  /** @type {BusinessState | null} */
+  let heldSealed = null;
   /** @type {string | null} */
   let heldText = null;
   /** @type {BusinessState | null} */
@@ -180,13 +183,15 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // Archive records of the current business read this session, by their id: a record is never
   // changed once written, so one reading serves until another business is opened or restored.
   const archiveReadings = new Map();
-  const holdsState = () => heldText !== null || heldCopy !== null;
+  const holdsState = () => heldSealed !== null || heldText !== null || heldCopy !== null;
 
   function currentState() {
+    if (heldSealed !== null) return deepCopy(heldSealed);
     return heldText !== null ? JSON.parse(heldText) : deepCopy(heldCopy);
   }
 
   function forget() {
+    heldSealed = null;
     heldText = null;
     heldCopy = null;
   }
@@ -196,8 +201,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    * @param {string | null} text
    */
   function hold(state, text) {
-    heldText = text;
-    heldCopy = text === null ? deepCopy(state) : null;
+    forget();
+    if (isSealed(state)) heldSealed = state;
+    else if (text !== null) heldText = text;
+    else heldCopy = deepCopy(state);
   }
 
   function registry() {
