@@ -18,25 +18,25 @@
 // Every measure alternates with its baseline, after a full collection, so both see the same load
 // of a shared machine; the medians of the CPU times are printed.
 
-import v8 from "node:v8";
-import vm from "node:vm";
+import v8 from 'node:v8';
+import vm from 'node:vm';
 
-import { maximalState, typicalState } from "./state-generator.js";
-import { median, runsOption } from "./lib/options.js";
-import { revisedMemoryStorage } from "./lib/page-storage.js";
-import { orderFor } from "./lib/archived-history.js";
-import { fixedClock } from "../frontend/domain/clock.js";
-import { saveBusiness, sealState, validateState } from "../frontend/domain/state.js";
-import { adjustInventory } from "../frontend/domain/inventory.js";
-import { bookOrder } from "../frontend/domain/sales.js";
-import { saveCash } from "../frontend/domain/cash.js";
-import { createBusinessStore } from "../frontend/store/business-store.js";
+import { maximalState, typicalState } from './state-generator.js';
+import { median, runsOption } from './lib/options.js';
+import { orderFor } from './lib/archived-history.js';
+import { revisedMemoryStorage } from './lib/page-storage.js';
+import { fixedClock } from '../frontend/domain/clock.js';
+import { saveBusiness, sealState, validateState } from '../frontend/domain/state.js';
+import { adjustInventory } from '../frontend/domain/inventory.js';
+import { bookOrder } from '../frontend/domain/sales.js';
+import { saveCash } from '../frontend/domain/cash.js';
+import { createBusinessStore } from '../frontend/store/business-store.js';
 
-v8.setFlagsFromString("--expose-gc");
-const collect = vm.runInNewContext("gc");
+v8.setFlagsFromString('--expose-gc');
+const collect = vm.runInNewContext('gc');
 const runs = runsOption(7, 3);
-const ROOT = "quintara-comercial-v1";
-const clock = fixedClock("2024-12-31");
+const ROOT = 'quintara-comercial-v1';
+const clock = fixedClock('2024-12-31');
 
 // The process's CPU time (user + system, so collector threads count too): on a shared, busy
 // machine far steadier than wall-clock time.
@@ -121,32 +121,30 @@ function line(label, value, base, goal) {
 
 const stepper = (state, round) => {
   const product = state.products.find((candidate) => candidate.archived !== true);
-  return adjustInventory(state, product.id, "shelf", round % 2 ? -1 : 1);
+  return adjustInventory(state, product.id, 'shelf', round % 2 ? -1 : 1);
 };
 const booking = (order) => (state) => bookOrder(state, order, clock);
 
 const typical = withRoom(typicalState(), 0);
-console.log(
-  `typical year: ${typical.sales.length} sales, ${(JSON.stringify(typical).length / 1e6).toFixed(1)} M characters; median of ${runs} runs`,
-);
+console.log(`typical year: ${typical.sales.length} sales, ${(JSON.stringify(typical).length / 1e6).toFixed(1)} M characters; median of ${runs} runs`);
 let figure = throughStore(typical, stepper);
-line("stock stepper click: rule + commit + save", figure.change, figure.floor, 1.3);
+line('stock stepper click: rule + commit + save', figure.change, figure.floor, 1.3);
 figure = throughStore(typical, booking(orderFor(typical)));
-line("booking a sale: rule + save", figure.change, figure.floor, 1.3);
+line('booking a sale: rule + save', figure.change, figure.floor, 1.3);
 
 const maximal = sealState(withRoom(maximalState(), 1_000));
 console.log(`maximal state with room: ${maximal.sales.length} sales; median of ${runs} runs`);
 figure = throughStore(maximal, booking(orderFor(maximal)));
-line("booking a sale: rule + save", figure.change, figure.floor, 1.3);
+line('booking a sale: rule + save', figure.change, figure.floor, 1.3);
 const order = orderFor(maximal);
 for (const [name, rule] of [
-  ["stock stepper click", stepper],
-  ["booking a sale", booking(order)],
-  ["renaming the business", (state, round) => saveBusiness(state, { business: `Negócio ${round}` })],
+  ['stock stepper click', stepper],
+  ['booking a sale', booking(order)],
+  ['renaming the business', (state, round) => saveBusiness(state, { business: `Negócio ${round}` })],
   [
-    "a cash entry changed",
+    'a cash entry changed',
     (state, round) =>
-      saveCash(state, { date: "2024-12-31", income: 10 + round, outflow: 0, note: "Troco" }, state.cash[0].id, clock),
+      saveCash(state, { date: '2024-12-31', income: 10 + round, outflow: 0, note: 'Troco' }, state.cash[0].id, clock),
   ],
 ]) {
   figure = ruleAlone(maximal, rule);
@@ -164,4 +162,4 @@ for (let round = 0; round < Math.max(1, Math.floor(runs / 2)); round += 1) {
   rows.floor.push(floor);
   rows.rule.push(spent);
 }
-line("100 sales in a row by the rule alone", median(rows.rule), median(rows.floor), 1);
+line('100 sales in a row by the rule alone', median(rows.rule), median(rows.floor), 1);
