@@ -21,7 +21,7 @@ import { chromium } from "playwright-core";
 import { chromiumArgs } from "../tests/browser/harness.js";
 import { startPageServer } from "../tools/page-server.js";
 import { median, runsOption } from "./lib/options.js";
-import { storageScript } from "./lib/page-storage.js";
+import { openSeededPage } from "./lib/page-open.js";
 import { generateState, maximalState, typicalState } from "./state-generator.js";
 import { PAGE_ROWS } from "../frontend/app/paging.js";
 import { cashReport } from "../frontend/domain/cash.js";
@@ -195,18 +195,7 @@ let failed = false;
 try {
   console.log(`first draw of each long list, page of ${PAGE_ROWS} rows; fastest of ${runs} runs`);
   for (const { name, state, lists } of states) {
-    const context = await browser.newContext({
-      viewport: { width: 1366, height: 900 },
-      locale: "pt-BR",
-      timezoneId: "America/Sao_Paulo",
-    });
-    await context.addInitScript({ content: storageScript(JSON.stringify(state)) });
-    const page = await context.newPage();
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(error));
-    page.setDefaultTimeout(600_000);
-    await page.goto(`${server.url}/index.html#sales`);
-    await page.waitForSelector("#main .page-heading");
+    const { context, page, errors } = await openSeededPage(browser, server, state);
     await page.selectOption("#period-mode", "all");
     await page.waitForSelector(".period-title:text('Todas as movimentações')");
     const results = await page.evaluate(measureLists, { count: runs, lists, pageRows: PAGE_ROWS });

@@ -15,7 +15,7 @@ import { chromium } from "playwright-core";
 import { chromiumArgs } from "../tests/browser/harness.js";
 import { startPageServer } from "../tools/page-server.js";
 import { median, runsOption } from "./lib/options.js";
-import { storageScript } from "./lib/page-storage.js";
+import { openSeededPage } from "./lib/page-open.js";
 import { generateState } from "./state-generator.js";
 import { PAGE_ROWS } from "../frontend/app/paging.js";
 
@@ -69,28 +69,12 @@ async function openOnce({ area, opener, rows }) {
 
 // ── In Node ─────────────────────────────────────────────────────────────────────────────
 
-async function openPage(browser, server, state) {
-  const context = await browser.newContext({
-    viewport: { width: 1366, height: 900 },
-    locale: "pt-BR",
-    timezoneId: "America/Sao_Paulo",
-  });
-  await context.addInitScript({ content: storageScript(JSON.stringify(state)) });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error));
-  page.setDefaultTimeout(600_000);
-  await page.goto(`${server.url}/index.html#sales`);
-  await page.waitForSelector("#main .page-heading");
-  return { context, page, errors };
-}
-
 const server = await startPageServer(process.env.QUINTARA_DOCUMENTS ? { root: process.env.QUINTARA_DOCUMENTS } : {});
 const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: [...chromiumArgs], headless: true });
 let failed = false;
 try {
-  const long = await openPage(browser, server, stateWith(10_000));
-  const short = await openPage(browser, server, stateWith(FEW));
+  const long = await openSeededPage(browser, server, stateWith(10_000));
+  const short = await openSeededPage(browser, server, stateWith(FEW));
   console.log(`opening an editor: 10,000 products against ${FEW}; fastest of ${runs} runs, each page in turn`);
   for (const editor of editors) {
     const times = { long: [], short: [] };
