@@ -40,6 +40,9 @@ const scriptOptions = {
   target: "es2022",
   charset: /** @type {const} */ ("utf8"),
   legalComments: /** @type {const} */ ("none"),
+  // The web view parses every byte of a script before it runs any of it, and the first draw
+  // waits on that: minified, the documents read at start-up cost about 8 ms less to parse.
+  minify: true,
   write: false,
   logLevel: /** @type {const} */ ("error"),
   // Paths (the metafile's, the comments in the output) from the repository, wherever the build

@@ -245,6 +245,19 @@ WebKitWebContext* make_context(Shell& shell, const WebViewFolder& folder) {
   return context;
 }
 
+// The page names the Windows families first. None of them exists here, and every family the
+// font system cannot find costs the engine a full fallback search, again for each face and size
+// a style asks for: measured at start-up, 40 ms before the first script and 110 ms before the
+// first paint. Those searches ended on the system's own families anyway, so naming them keeps
+// the look and skips the searches. A user sheet's important rule outranks the page's own.
+void add_platform_fonts(WebKitUserContentManager* manager) {
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+      ":root { --font: sans-serif !important; --mono: monospace !important; }",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(manager, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 WebKitUserContentManager* make_content_manager(Shell& shell) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   g_signal_connect(manager,
@@ -252,6 +265,7 @@ WebKitUserContentManager* make_content_manager(Shell& shell) {
                    G_CALLBACK(on_command), &shell);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kChannel,
                                                                          nullptr);
+  add_platform_fonts(manager);
   for (const auto& script : embedded::injected_scripts()) {
     const std::string source(script.source);
     WebKitUserScript* user_script =
