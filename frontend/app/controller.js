@@ -17,6 +17,7 @@ import { messageOf, remedyOf } from "./failure.js";
 import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
+import { afterFirstDraw } from "./after-first-draw.js";
 import { STORAGE_READ_ONLY, STORAGE_READ_ONLY_STATUS } from "../store/storage-failures.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
@@ -473,16 +474,16 @@ export function startPage({
   page = areaFor(window.location.hash).key;
   render();
   announceRestart();
-  // The state read from storage is sealed once it is drawn: from then on every rule shares
+  // The state read from storage is sealed once it is on screen: from then on every rule shares
   // what it does not change with it, and a rule that forgets to copy fails on the first commit.
   if (typeof businessStore.seal === "function") {
-    window.setTimeout(() => {
+    afterFirstDraw(window, () => {
       try {
         businessStore.seal(state);
       } catch {
         // A state the store accepted is valid; one that is not stays unsealed and is checked whole.
       }
-    }, 0);
+    });
   }
   return ctx;
 }

@@ -5,18 +5,14 @@
 // Usage: loadAfterFirstDraw(window, ["desktop-updater.js"]) appends each as a script, in order,
 // after the next frame is painted (or shortly after, where no frame comes: a hidden window).
 
-/** How long to wait for a frame before loading anyway. */
-const FRAME_WAIT_MS = 250;
+import { afterFirstDraw } from "./after-first-draw.js";
 
 /**
  * @param {Window} window
  * @param {readonly string[]} sources  script documents of the page's own origin
  */
 export function loadAfterFirstDraw(window, sources) {
-  let loaded = false;
-  const load = () => {
-    if (loaded) return;
-    loaded = true;
+  afterFirstDraw(window, () => {
     for (const source of sources) {
       const script = window.document.createElement("script");
       script.src = source;
@@ -24,7 +20,5 @@ export function loadAfterFirstDraw(window, sources) {
       script.async = false;
       window.document.body.append(script);
     }
-  };
-  window.requestAnimationFrame(() => window.setTimeout(load, 0));
-  window.setTimeout(load, FRAME_WAIT_MS);
+  });
 }

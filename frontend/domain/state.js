@@ -850,6 +850,24 @@ export function validateState(state) {
   return checkState(state, LIST_LIMIT);
 }
 
+// What the full check of a state just read from storage found valid, kept until that state is
+// sealed: the seal then freezes it and remembers the same records without checking them again.
+// Only for a state nobody else holds yet, which nothing can change between the two steps.
+/** @type {WeakMap<object, unknown[]>} */
+const checkedForSeal = new WeakMap();
+
+/**
+ * Validates a state just read, like validateState, and keeps the verdict for its seal.
+ * @param {unknown} state
+ * @returns {BusinessState}
+ */
+export function validateStoredState(state) {
+  if (sealed.has(/** @type {object} */ (state))) return /** @type {BusinessState} */ (state);
+  const { result, valid } = checkRecords(false, () => checkWhole(state, LIST_LIMIT));
+  checkedForSeal.set(result, valid);
+  return result;
+}
+
 /**
  * Validates the whole history of an archived business: its live state joined with the records
  * of its archive years. Every rule of a state holds but the bound on the length of each list,
@@ -983,6 +1001,14 @@ export function sealResult(next, previous) {
  */
 function sealChecked(state, base) {
   if (sealed.has(state)) return state;
+  const checked = checkedForSeal.get(state);
+  if (checked !== undefined && base === null) {
+    checkedForSeal.delete(state);
+    deepFreeze(state);
+    remember(checked);
+    sealed.add(state);
+    return state;
+  }
   return asOneOperation(() => {
     const { valid } = checkFrom(state, base);
     deepFreeze(state);

@@ -2,7 +2,7 @@
 // business plus a registry. The store knows nothing of the screen; it fails with
 // one sentence meant for the user.
 
-import { deepCopy, isSealed, sealState, validateState } from '../domain/state.js';
+import { deepCopy, isSealed, sealState, validateState, validateStoredState } from '../domain/state.js';
 import { systemClock } from '../domain/clock.js';
 import { isBlankName, nameKey } from '../domain/names.js';
 import { planArchive } from '../domain/archive-plan.js';
@@ -224,7 +224,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
       if (entry.id !== PRIMARY_ID) throw new Error(RECORD_MISSING);
       return { state: seed(), key: entry.key, id: entry.id, text, guard };
     }
-    return { state: validateState(JSON.parse(text)), key: entry.key, id: entry.id, text, guard };
+    return { state: validateStoredState(JSON.parse(text)), key: entry.key, id: entry.id, text, guard };
   }
 
   /** @param {RegistryEntry} entry */

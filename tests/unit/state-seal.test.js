@@ -4,7 +4,7 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { messages, saveBusiness, sealState, validateState } from '../../frontend/domain/state.js';
+import { messages, saveBusiness, sealState, validateState, validateStoredState } from '../../frontend/domain/state.js';
 import { makeShopState } from './domain-fixtures.js';
 import { makeStore, memoryStorage } from './store-fixtures.js';
 
@@ -38,6 +38,20 @@ test('a sealed state is frozen through and through and is not validated again, n
   store.load();
   store.save(state);
   assert.equal(reads.count, writing);
+});
+
+test('a state read from storage is checked once: its seal freezes it and keeps the first verdict', () => {
+  const { state, reads } = watchedState();
+  validateStoredState(state);
+  const checking = reads.count;
+  reads.count = 0;
+  sealState(state);
+  assert.ok(Object.isFrozen(state) && Object.isFrozen(state.sales[0].items[0]));
+  // Only the freeze walks the list, once; the checks read it many times.
+  assert.ok(reads.count < checking / 2, `${reads.count} reads against ${checking}`);
+  const next = saveBusiness(state, { business: 'Padaria' });
+  assert.equal(next.sales, state.sales);
+  assert.throws(() => validateStoredState({ ...state, cash: [null] }), { message: messages.data });
 });
 
 test('the result of an operation comes sealed', () => {
