@@ -9,7 +9,7 @@
 //   booking a sale from the editor's submit to the screen redrawn against JSON.stringify of the
 //     state and setItem of the text (goal: at most 2);
 //   closing the sale editor over the register's first page of rows, until the page is styled and
-//     laid out again: the whole document is styled anew when the modal dialog leaves (goal: at
+//     laid out again (a modal dialog would have the whole document styled anew as it leaves) (goal: at
 //     most 40 ms, printed in ms and as a ratio to the plain table of the register).
 //
 //   node bench/page-selling.bench.js [--runs=5]

@@ -1,4 +1,5 @@
-// The editor dialog: one modal dialog that every editor fills.
+// The editor dialog: one dialog that every editor fills, held above the page like a modal one
+// (a backdrop takes the clicks, the focus stays inside: held-focus.js).
 //
 // Usage, from an action handler:
 //   ctx.openEditor({
@@ -26,6 +27,7 @@ import { draw } from "./draw.js";
 import { messageOf, remedyOf } from "./failure.js";
 import { showRefusal } from "./field-refusal.js";
 import { html } from "./markup.js";
+import { holdFocus } from "./held-focus.js";
 
 export const DEFAULT_KICKER = "CADASTRO";
 const FIELDS = "input:not([type=hidden]):not(:disabled), select:not(:disabled), textarea:not(:disabled)";
@@ -80,6 +82,7 @@ export function createEditor(document) {
   const body = /** @type {HTMLElement} */ (document.getElementById("dialog-body"));
   const title = /** @type {HTMLElement} */ (document.getElementById("dialog-title"));
   const kicker = /** @type {HTMLElement} */ (document.getElementById("dialog-kicker"));
+  const backdrop = /** @type {HTMLElement} */ (document.getElementById("editor-backdrop"));
   /** @type {EditorSpec | null} */
   let current = null;
   /** @type {{element: Element | null, description: ReturnType<typeof describeControl>}} */
@@ -103,7 +106,10 @@ export function createEditor(document) {
     title.textContent = titleText;
     kicker.textContent = kickerText;
     draw(body, markup);
-    if (!dialog.open) dialog.showModal();
+    if (!dialog.open) {
+      backdrop.hidden = false;
+      dialog.show();
+    }
     // The dialog element is shared: each content starts at its top, not where the last one was left.
     dialog.scrollTop = 0;
     return dialog;
@@ -182,7 +188,9 @@ export function createEditor(document) {
 
   // Closing by any path (button, Cancelar, Escape, a successful submit) gives the focus back
   // to the opener, or to its twin drawn by the commit's redraw.
+  holdFocus(dialog, closeDialog);
   dialog.addEventListener("close", () => {
+    backdrop.hidden = true;
     current = null;
     const { element, description } = opener;
     opener = { element: null, description: null };

@@ -173,3 +173,38 @@ test("every dialog meets the contrast, label and landmark rules", async () => {
   assert.deepEqual(found, []);
   assert.deepEqual(errors, []);
 });
+
+// The editor is not modal to the engine (a modal dialog would style the whole page again when it
+// opens and closes), so it keeps the keyboard and the pointer itself.
+test("the open editor keeps the keyboard and the pointer as a modal dialog does", async () => {
+  const { page, errors } = await browser.openPage({ initScript: shellStandIn, storage: installation([business()]) });
+  await openArea(page, "products");
+  await page.locator('[data-action="product"]').first().click();
+  await page.waitForSelector("dialog[open]");
+  const inside = () => page.evaluate(() => document.getElementById("editor").contains(document.activeElement));
+  const controls = await page.evaluate(
+    () => document.querySelectorAll("#editor button, #editor input, #editor select, #editor textarea").length,
+  );
+  for (let i = 0; i < controls + 2; i += 1) {
+    await page.keyboard.press("Tab");
+    assert.ok(await inside(), `Tab ${i + 1} left the editor`);
+  }
+  for (let i = 0; i < 3; i += 1) {
+    await page.keyboard.press("Shift+Tab");
+    assert.ok(await inside(), `Shift+Tab ${i + 1} left the editor`);
+  }
+  // Focus sent to the page behind comes back; a click on it lands on the backdrop.
+  await page.evaluate(() => document.querySelector("#main [data-action]").focus());
+  assert.ok(await inside());
+  const hash = await page.evaluate(() => window.location.hash);
+  await page.mouse.click(8, 8);
+  assert.equal(await page.evaluate(() => window.location.hash), hash);
+  assert.equal(await page.locator("#editor").evaluate((dialog) => dialog.open), true);
+  // Escape closes it wherever the focus went, and the focus goes back to the opener.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => !document.querySelector("dialog[open]"));
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.action), "product");
+  assert.equal(await page.locator("#editor-backdrop").isHidden(), true);
+  assert.deepEqual(errors, []);
+});
