@@ -171,7 +171,8 @@ function measureBooking({ count }) {
     const before = JSON.parse(quintaraStorage.getItem(key)).sales.length;
     layout();
     start = performance.now();
-    document.getElementById('sale-form').requestSubmit();
+    // As the user books it: the click on "Registrar venda" (Enter in a field clicks it too).
+    document.querySelector('#sale-form [type=submit]').click();
     layout();
     const booking = performance.now() - start;
     if (JSON.parse(quintaraStorage.getItem(key)).sales.length !== before + 1) {

@@ -18,6 +18,7 @@ import { describeControl, findControl, focusControl } from "./focus.js";
 import { changeDate, changeMode, inPeriod, initialPeriod, periodHTML } from "./period.js";
 import { createToast } from "./toast.js";
 import { afterFirstDraw } from "./after-first-draw.js";
+import { submitAsEvent } from "./event-submit.js";
 import { STORAGE_READ_ONLY, STORAGE_READ_ONLY_STATUS } from "../store/storage-failures.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
@@ -346,6 +347,7 @@ export function startPage({
     const origin =
       event.target instanceof window.Element ? event.target : /** @type {Node | null} */ (event.target)?.parentElement;
     if (!origin) return;
+    if (submitAsEvent(event, origin)) return;
     // The area already shown keeps its fragment, so nothing is redrawn and the focus stays.
     if (origin.closest("a.nav-item[aria-current='page']")) {
       event.preventDefault();

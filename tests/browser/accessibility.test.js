@@ -203,8 +203,9 @@ test("the open editor keeps the keyboard and the pointer as a modal dialog does"
   // Escape closes it wherever the focus went, and the focus goes back to the opener.
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press("Escape");
-  await page.waitForFunction(() => !document.querySelector("dialog[open]"));
-  assert.equal(await page.evaluate(() => document.activeElement.dataset.action), "product");
+  // The focus goes back when the dialog's close event comes, a task after it closed.
+  await page.waitForFunction(() => document.activeElement.dataset.action === "product");
+  assert.equal(await page.locator("#editor").evaluate((dialog) => dialog.open), false);
   assert.equal(await page.locator("#editor-backdrop").isHidden(), true);
   assert.deepEqual(errors, []);
 });
