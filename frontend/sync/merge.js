@@ -1,0 +1,250 @@
+// Merging by replay: the union of this device's log and one another device sent, since the
+// later of their checkpoints, replayed in stamp order through the rules. Operations that cannot
+// join (a gap in a device's sequence, a removed device, a restore the other side has not seen,
+// a damaged operation) are refused and listed, and change nothing. A merge runs in slices
+// (prepareMerge, then replaySome on its replay, then finishMerge) or at once (mergeLogs).
+
+import { sealState } from "../domain/state.js";
+import { conflicts as listed } from "./conflicts.js";
+import { compareStamps, receive, tick } from "./hybrid-clock.js";
+import { acknowledgedCount, compareOperations, foldOperations, heldVector, isOperation } from "./operation-log.js";
+import { replaySome, startReplay } from "./replay.js";
+
+/** @typedef {import('../domain/types.js').BusinessState} BusinessState */
+/** @typedef {import('./operation-log.js').SyncLog} SyncLog */
+/** @typedef {import('./operation-log.js').Operation} Operation */
+/** @typedef {import('./operation-log.js').Vector} Vector */
+/** @typedef {import('./conflicts.js').Conflict} Conflict */
+/** @typedef {import('./replay.js').Replay} Replay */
+/** @typedef {{log: SyncLog, replay: Replay, refused: Conflict[], local: SyncLog}} Prepared */
+/** @typedef {{log: SyncLog, state: BusinessState, conflicts: Conflict[]}} Merged */
+
+/** @param {Vector} a @param {Vector} b whether `a` holds at least all `b` holds */
+const covers = (a, b) => Object.entries(b).every(([device, seq]) => (a[device] ?? 0) >= seq);
+
+/** @param {SyncLog['epoch']} a @param {SyncLog['epoch']} b */
+function compareEpochs(a, b) {
+  if (a.number !== b.number) return a.number - b.number;
+  if (a.stamp === null || b.stamp === null) return a.stamp === b.stamp ? 0 : a.stamp === null ? -1 : 1;
+  return compareStamps(a.stamp, b.stamp);
+}
+
+/** @param {Record<string, Vector>} a @param {Record<string, Vector>} b */
+function joinAcks(a, b) {
+  /** @type {Record<string, Vector>} */
+  const joined = { ...a };
+  for (const [device, vector] of Object.entries(b)) {
+    const mine = joined[device] ?? {};
+    /** @type {Vector} */
+    const max = { ...mine };
+    for (const [of, seq] of Object.entries(vector)) max[of] = Math.max(max[of] ?? 0, seq);
+    joined[device] = max;
+  }
+  return joined;
+}
+
+/** @param {Vector} a @param {Vector} b the removals both know, each at the earlier cut */
+function joinRemoved(a, b) {
+  /** @type {Vector} */
+  const joined = { ...a };
+  for (const [device, seq] of Object.entries(b)) joined[device] = Math.min(joined[device] ?? seq, seq);
+  return joined;
+}
+
+/**
+ * The incoming operations that may join the log, and the listing of those refused. An
+ * operation may join only after every earlier one of its device: the first that cannot join
+ * (damaged, from a removed device, after a gap) refuses the rest of that device's too.
+ * @param {readonly unknown[]} incoming
+ * @param {Vector} held what the log holds of each device
+ * @param {Map<string, Operation>} known the log's operations by id
+ * @param {Vector} removed
+ * @param {number} epoch
+ * @returns {{accepted: Operation[], refused: Conflict[]}}
+ */
+function admit(incoming, held, known, removed, epoch) {
+  /** @type {Operation[]} */
+  const accepted = [];
+  /** @type {Conflict[]} */
+  const refused = [];
+  const damaged = incoming.filter((op) => !isOperation(op));
+  if (damaged.length > 0) {
+    refused.push(
+      listed.malformed(
+        "Alterações recebidas chegaram danificadas e não foram aplicadas.",
+        damaged.map((op) => String(/** @type {any} */ (op)?.id ?? "")),
+      ),
+    );
+  }
+  const valid = /** @type {Operation[]} */ (incoming.filter(isOperation));
+  const old = valid.filter((op) => op.epoch !== epoch);
+  if (old.length > 0) refused.push(listed.oldEpoch(old.map((op) => op.id)));
+  /** @type {Map<string, Operation[]>} */
+  const byDevice = new Map();
+  for (const op of valid) if (op.epoch === epoch) byDevice.set(op.device, [...(byDevice.get(op.device) ?? []), op]);
+  for (const [device, ops] of [...byDevice].sort(([a], [b]) => (a < b ? -1 : 1))) {
+    ops.sort((a, b) => a.seq - b.seq);
+    let last = held[device] ?? 0;
+    let lastStamp = ops.find((op) => op.seq === last)?.stamp ?? known.get(`${epoch}.${device}.${last}`)?.stamp ?? null;
+    /** @type {Operation[]} */
+    const blocked = [];
+    let block = /** @type {'gap' | 'removed' | 'damaged' | null} */ (null);
+    for (const op of ops) {
+      const mine = known.get(op.id);
+      if (op.seq <= last) {
+        if (mine && JSON.stringify(mine) !== JSON.stringify(op)) {
+          refused.push(
+            listed.malformed("Uma alteração recebida difere da que este computador já tem e não foi aplicada.", [
+              op.id,
+            ]),
+          );
+        }
+        continue;
+      }
+      if (block === null && Object.hasOwn(removed, device) && op.seq > removed[device]) block = "removed";
+      if (block === null && op.seq !== last + 1) block = "gap";
+      if (block === null && lastStamp !== null && compareStamps(op.stamp, lastStamp) <= 0) block = "damaged";
+      if (block !== null) {
+        blocked.push(op);
+        continue;
+      }
+      accepted.push(op);
+      last = op.seq;
+      lastStamp = op.stamp;
+    }
+    const ids = blocked.map((op) => op.id);
+    if (block === "removed") refused.push(listed.removedDevice(ids));
+    else if (block === "gap") refused.push(listed.sequenceGap(ids));
+    else if (block === "damaged")
+      refused.push(listed.malformed("Alterações recebidas estão fora de ordem e não foram aplicadas.", ids));
+  }
+  return { accepted, refused };
+}
+
+/**
+ * The joined log (not yet replayed) and a replay of it from its checkpoint, not started.
+ * @param {SyncLog} local this device's log
+ * @param {SyncLog} remote the log another device sent
+ * @param {number} now wall time, milliseconds
+ * @returns {Prepared}
+ */
+export function prepareMerge(local, remote, now) {
+  /** @type {Conflict[]} */
+  const refused = [];
+  const epochOrder = compareEpochs(remote.epoch, local.epoch);
+  let base = local;
+  let incoming = /** @type {readonly unknown[]} */ (Array.isArray(remote.operations) ? remote.operations : []);
+  if (epochOrder > 0) {
+    // A restore on the other device: its checkpoint is where this device starts again; what this
+    // device did before it learnt of the restore is listed, never replayed over it.
+    if (local.operations.length > 0) refused.push(listed.oldEpoch(local.operations.map((op) => op.id)));
+    base = {
+      ...local,
+      epoch: remote.epoch,
+      checkpoint: remote.checkpoint,
+      operations: [],
+      acks: {},
+      removed: remote.removed,
+    };
+  } else if (
+    epochOrder === 0 &&
+    covers(remote.checkpoint.vector, local.checkpoint.vector) &&
+    !covers(local.checkpoint.vector, remote.checkpoint.vector)
+  ) {
+    // The other device folded further: its checkpoint is the later common point.
+    const vector = remote.checkpoint.vector;
+    base = {
+      ...local,
+      checkpoint: remote.checkpoint,
+      operations: local.operations.filter((op) => op.seq > (vector[op.device] ?? 0)),
+    };
+  }
+  const removed = joinRemoved(base.removed, epochOrder >= 0 ? remote.removed : {});
+  const cut = base.operations.filter((op) => Object.hasOwn(removed, op.device) && op.seq > removed[op.device]);
+  if (cut.length > 0) refused.push(listed.removedDevice(cut.map((op) => op.id)));
+  const kept = base.operations.filter((op) => !cut.includes(op));
+  const held = heldVector({ checkpoint: base.checkpoint, operations: kept });
+  const { accepted, refused: notAdmitted } = admit(
+    incoming,
+    held,
+    new Map(kept.map((op) => [op.id, op])),
+    removed,
+    base.epoch.number,
+  );
+  refused.push(...notAdmitted);
+
+  const operations = [...kept, ...accepted].sort(compareOperations);
+  const latest = accepted.reduce(
+    (stamp, op) => (compareStamps(op.stamp, stamp) > 0 ? op.stamp : stamp),
+    remote.clock ?? local.clock,
+  );
+  const devices = [...new Set([...base.devices, ...(epochOrder >= 0 ? remote.devices : [])])]
+    .filter((device) => !Object.hasOwn(removed, device))
+    .sort();
+  /** @type {SyncLog} */
+  let log = {
+    ...base,
+    clock: receive(local.clock, { ...latest, device: local.clock.device }, now),
+    devices,
+    removed,
+    operations,
+    acks: epochOrder >= 0 ? joinAcks(base.acks, remote.acks ?? {}) : base.acks,
+  };
+  log = { ...log, acks: joinAcks(log.acks, { [local.device]: heldVector(log) }) };
+  if (epochOrder === 0) log = { ...log, acks: joinAcks(log.acks, { [remote.device]: heldVector(remote) }) };
+  for (const device of Object.keys(log.acks)) if (Object.hasOwn(removed, device)) delete log.acks[device];
+  const checkpoint = sealState(log.checkpoint.state);
+  return { log, replay: startReplay(checkpoint, operations, acknowledgedCount(log)), refused, local };
+}
+
+/**
+ * The merge once its replay is done: the log with what every device acknowledged folded, the
+ * state, and everything listed for the user.
+ * @param {Prepared} prepared
+ * @returns {Merged}
+ */
+export function finishMerge({ log, replay, refused }) {
+  replaySome(replay);
+  let next = log;
+  let pending = replay.conflicts;
+  if (replay.kept && replay.keepAt > 0) {
+    next = foldOperations(log, replay.keepAt, replay.kept.state, replay.conflicts.slice(0, replay.kept.conflicts));
+    pending = replay.conflicts.slice(replay.kept.conflicts);
+  }
+  return { log: next, state: replay.state, conflicts: [...next.checkpoint.conflicts, ...pending, ...refused] };
+}
+
+/**
+ * Merges at once; a log that cannot be read at all leaves this device as it was, listed.
+ * @param {SyncLog} local @param {BusinessState} state the live state @param {SyncLog} remote @param {number} now
+ * @returns {Merged}
+ */
+export function mergeLogs(local, state, remote, now) {
+  try {
+    return finishMerge(prepareMerge(local, remote, now));
+  } catch {
+    return { log: local, state, conflicts: [listed.invalidMerge([])] };
+  }
+}
+
+/**
+ * The log after a backup was restored on this device: a new epoch starting from the restored
+ * state, which every device adopts when it next merges; nothing made before it is replayed.
+ * @param {SyncLog} log @param {BusinessState} state @param {number} now
+ * @returns {SyncLog}
+ */
+export function startEpoch(log, state, now) {
+  const stamp = tick(log.clock, now);
+  /** @type {Vector} */
+  const removed = {};
+  for (const device of Object.keys(log.removed)) removed[device] = 0;
+  return {
+    ...log,
+    clock: stamp,
+    epoch: { number: log.epoch.number + 1, stamp },
+    checkpoint: { state, vector: {}, conflicts: [] },
+    operations: [],
+    acks: {},
+    removed,
+  };
+}
