@@ -7,7 +7,14 @@
 import { sealState } from "../domain/state.js";
 import { conflicts as listed } from "./conflicts.js";
 import { compareStamps, receive, tick } from "./hybrid-clock.js";
-import { acknowledgedCount, compareOperations, foldOperations, heldVector, isOperation } from "./operation-log.js";
+import {
+  acknowledgedCount,
+  compareOperations,
+  foldOperations,
+  heldVector,
+  isOperation,
+  stampOf,
+} from "./operation-log.js";
 import { replaySome, startReplay } from "./replay.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
@@ -85,7 +92,8 @@ function admit(incoming, held, known, removed, epoch) {
   for (const [device, ops] of [...byDevice].sort(([a], [b]) => (a < b ? -1 : 1))) {
     ops.sort((a, b) => a.seq - b.seq);
     let last = held[device] ?? 0;
-    let lastStamp = ops.find((op) => op.seq === last)?.stamp ?? known.get(`${epoch}.${device}.${last}`)?.stamp ?? null;
+    const previous = known.get(`${epoch}.${device}.${last}`);
+    let lastStamp = previous ? stampOf(previous) : null;
     /** @type {Operation[]} */
     const blocked = [];
     let block = /** @type {'gap' | 'removed' | 'damaged' | null} */ (null);
@@ -103,14 +111,14 @@ function admit(incoming, held, known, removed, epoch) {
       }
       if (block === null && Object.hasOwn(removed, device) && op.seq > removed[device]) block = "removed";
       if (block === null && op.seq !== last + 1) block = "gap";
-      if (block === null && lastStamp !== null && compareStamps(op.stamp, lastStamp) <= 0) block = "damaged";
+      if (block === null && lastStamp !== null && compareStamps(stampOf(op), lastStamp) <= 0) block = "damaged";
       if (block !== null) {
         blocked.push(op);
         continue;
       }
       accepted.push(op);
       last = op.seq;
-      lastStamp = op.stamp;
+      lastStamp = stampOf(op);
     }
     const ids = blocked.map((op) => op.id);
     if (block === "removed") refused.push(listed.removedDevice(ids));
@@ -174,17 +182,16 @@ export function prepareMerge(local, remote, now) {
   refused.push(...notAdmitted);
 
   const operations = [...kept, ...accepted].sort(compareOperations);
-  const latest = accepted.reduce(
-    (stamp, op) => (compareStamps(op.stamp, stamp) > 0 ? op.stamp : stamp),
-    remote.clock ?? local.clock,
-  );
+  const latest = accepted
+    .map(stampOf)
+    .reduce((stamp, next) => (compareStamps(next, stamp) > 0 ? next : stamp), remote.clock ?? local.clock);
   const devices = [...new Set([...base.devices, ...(epochOrder >= 0 ? remote.devices : [])])]
     .filter((device) => !Object.hasOwn(removed, device))
     .sort();
   /** @type {SyncLog} */
   let log = {
     ...base,
-    clock: receive(local.clock, { ...latest, device: local.clock.device }, now),
+    clock: receive(local.clock, latest, now),
     devices,
     removed,
     operations,

@@ -4,7 +4,7 @@
 // Operations every paired device has acknowledged are folded into the checkpoint and dropped, so
 // the log holds only what some device may still be missing.
 
-import { compareStamps, isStamp, tick, zeroStamp } from "./hybrid-clock.js";
+import { isStamp, tick, zeroStamp } from "./hybrid-clock.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
 /** @typedef {import('./hybrid-clock.js').Stamp} Stamp */
@@ -18,7 +18,7 @@ import { compareStamps, isStamp, tick, zeroStamp } from "./hybrid-clock.js";
  * @property {number} epoch the restore it was made after (0: none)
  * @property {string} device
  * @property {number} seq this device's count of operations in this epoch, from 1 without gaps
- * @property {Stamp} stamp
+ * @property {{wall: number, count: number}} stamp its hybrid clock stamp, whose device is `device`
  * @property {Vector} vector what the device held of every other device when it made this
  * @property {string} day the day the rule saw
  * @property {string[]} ids the ids the clock gave while the rule ran, in order
@@ -57,8 +57,26 @@ export function newLog(device, state) {
   };
 }
 
-/** @param {Operation} a @param {Operation} b */
-export const compareOperations = (a, b) => compareStamps(a.stamp, b.stamp);
+/**
+ * The full stamp of an operation.
+ * @param {Operation} operation
+ * @returns {Stamp}
+ */
+export const stampOf = (operation) => ({
+  wall: operation.stamp.wall,
+  count: operation.stamp.count,
+  device: operation.device,
+});
+
+/**
+ * Replay order: by stamp, then by device.
+ * @param {Operation} a @param {Operation} b
+ */
+export function compareOperations(a, b) {
+  if (a.stamp.wall !== b.stamp.wall) return a.stamp.wall - b.stamp.wall;
+  if (a.stamp.count !== b.stamp.count) return a.stamp.count - b.stamp.count;
+  return a.device < b.device ? -1 : a.device > b.device ? 1 : 0;
+}
 
 /**
  * What the log holds of every device: the checkpoint's vector raised by the operations after it.
@@ -85,12 +103,13 @@ export function makeOperation(log, change, now) {
   const vector = { ...held };
   delete vector[log.device];
   const epoch = log.epoch.number;
+  const { wall, count } = tick(log.clock, now);
   return {
     id: `${epoch}.${log.device}.${seq}`,
     epoch,
     device: log.device,
     seq,
-    stamp: tick(log.clock, now),
+    stamp: { wall, count },
     vector,
     day: change.day,
     ids: change.ids,
@@ -106,7 +125,7 @@ export function makeOperation(log, change, now) {
  * @returns {SyncLog}
  */
 export function appendOperation(log, operation) {
-  const next = { ...log, clock: operation.stamp, operations: [...log.operations, operation] };
+  const next = { ...log, clock: stampOf(operation), operations: [...log.operations, operation] };
   return { ...next, acks: { ...log.acks, [log.device]: heldVector(next) } };
 }
 
@@ -188,8 +207,7 @@ export function isOperation(value) {
     Number.isSafeInteger(op.seq) &&
     op.seq > 0 &&
     op.id === `${op.epoch}.${op.device}.${op.seq}` &&
-    isStamp(op.stamp) &&
-    op.stamp.device === op.device &&
+    isStamp({ ...op.stamp, device: op.device }) &&
     isVector(op.vector) &&
     typeof op.day === "string" &&
     Array.isArray(op.ids) &&
