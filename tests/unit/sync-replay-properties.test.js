@@ -11,11 +11,12 @@ import fc from "fast-check";
 import { sealState, validateState } from "../../frontend/domain/state.js";
 import { toCentavos } from "../../frontend/domain/money-and-dates.js";
 import { replayAll } from "../../frontend/sync/replay.js";
-import { JOURNEY_STEPS, numbersArbitrary, richState } from "./journey-steps.js";
+import { JOURNEY_STEPS, nth, numbersArbitrary, richState } from "./journey-steps.js";
+import { customerBalance } from "../../frontend/domain/credit.js";
 import { act, devicesOf, merge } from "./sync-fixtures.js";
 
 const seed = Number(process.env.PROPERTY_SEED ?? Math.floor(Math.random() * 2 ** 31));
-const runs = Number(process.env.PROPERTY_RUNS ?? 40);
+const runs = Number(process.env.PROPERTY_RUNS ?? 200);
 
 /** @param {fc.IProperty<any>} property */
 function check(property, numRuns) {
@@ -26,11 +27,38 @@ function check(property, numRuns) {
   }
 }
 
-const stepArbitrary = fc.record({ rule: fc.nat(JOURNEY_STEPS.length - 1), n: numbersArbitrary });
+// Besides every rule, the steps that make devices collide: selling all a product has left, and
+// receiving all a customer owes. They are drawn more often than the others.
+const COLLIDING = [
+  {
+    name: "bookOrder",
+    args: (s, n) => {
+      const product = nth(
+        s.products.filter((p) => p.archived !== true && p.price > 0 && p.stock > 0),
+        n[0],
+      );
+      const items = product ? [{ productId: product.id, quantity: product.stock, origin: "stock" }] : [];
+      return [{ items, date: "2024-12-31", total: 10 }];
+    },
+  },
+  {
+    name: "receiveCredit",
+    args: (s, n) => {
+      const customer = nth(
+        (s.customers ?? []).filter((c) => customerBalance(s, c.id) > 0),
+        n[0],
+      );
+      const amount = customer ? customerBalance(s, customer.id) : 1;
+      return [{ customerId: customer?.id, date: "2024-12-31", amount, method: "pix" }];
+    },
+  },
+];
+
+const stepArbitrary = fc.record({ rule: fc.nat(JOURNEY_STEPS.length + 7), n: numbersArbitrary });
 
 /** The device after a random step; a step its rule refuses changes nothing. */
 function step(device, now, { rule, n }) {
-  const { name, args } = JOURNEY_STEPS[rule];
+  const { name, args } = rule < JOURNEY_STEPS.length ? JOURNEY_STEPS[rule] : COLLIDING[rule % 2];
   const done = act(device, now, name, ...args(device.state, n));
   return done.refused === undefined ? done : device;
 }
