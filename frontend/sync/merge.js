@@ -15,7 +15,7 @@ import {
   isOperation,
   stampOf,
 } from "./operation-log.js";
-import { replaySome, startReplay } from "./replay.js";
+import { replaySome, standing, startReplay } from "./replay.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
 /** @typedef {import('./operation-log.js').SyncLog} SyncLog */
@@ -212,11 +212,17 @@ export function prepareMerge(local, remote, now) {
  */
 export function finishMerge({ log, replay, refused }) {
   replaySome(replay);
-  let next = log;
-  let pending = replay.conflicts;
+  const current = standing(replay);
+  const unsettled = log.checkpoint.conflicts.filter(
+    (conflict) => !conflict.operations.some((id) => replay.settled.has(id)),
+  );
+  let next = { ...log, checkpoint: { ...log.checkpoint, conflicts: unsettled } };
+  let pending = current;
   if (replay.kept && replay.keepAt > 0) {
-    next = foldOperations(log, replay.keepAt, replay.kept.state, replay.conflicts.slice(0, replay.kept.conflicts));
-    pending = replay.conflicts.slice(replay.kept.conflicts);
+    const folded = new Set(replay.operations.slice(0, replay.keepAt).map((op) => op.id));
+    const isFolded = (/** @type {Conflict} */ conflict) => folded.has(replay.owners.get(conflict) ?? "");
+    next = foldOperations(next, replay.keepAt, replay.kept, current.filter(isFolded));
+    pending = current.filter((conflict) => !isFolded(conflict));
   }
   return { log: next, state: replay.state, conflicts: [...next.checkpoint.conflicts, ...pending, ...refused] };
 }

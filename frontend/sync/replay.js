@@ -8,7 +8,7 @@
 import { messages as creditMessages } from "../domain/credit.js";
 import { conflicts as listed, describeEdit } from "./conflicts.js";
 import { hadSeen } from "./operation-log.js";
-import { replayRule } from "./rule-registry.js";
+import { SETTLE, replayRule } from "./rule-registry.js";
 import { WHOLE, archivedBy, demandOf, editOf, isGone } from "./rule-effects.js";
 import { corrected, shortages } from "./stock-correction.js";
 
@@ -25,8 +25,10 @@ import { corrected, shortages } from "./stock-correction.js";
  * @property {Conflict[]} conflicts
  * @property {Map<string, Map<string, Operation>>} edits by record, by field: the last operation that replaced it
  * @property {Map<string, Operation>} archived by record: the operation that archived or deleted it
- * @property {number} keepAt the position whose state and conflicts are kept (for folding)
- * @property {{state: BusinessState, conflicts: number} | null} kept
+ * @property {number} keepAt the position whose state is kept (for folding)
+ * @property {BusinessState | null} kept
+ * @property {Map<Conflict, string>} owners the operation each listing was made at
+ * @property {Set<string>} settled the operations the user has settled: listed no more
  */
 
 const PENDING = new Set(/** @type {string[]} */ ([creditMessages.paymentAboveBalance, creditMessages.paymentTooEarly]));
@@ -47,7 +49,9 @@ export function startReplay(state, operations, keepAt = -1) {
     edits: new Map(),
     archived: new Map(),
     keepAt,
-    kept: keepAt === 0 ? { state, conflicts: 0 } : null,
+    kept: keepAt === 0 ? state : null,
+    owners: new Map(),
+    settled: new Set(),
   };
 }
 
@@ -65,7 +69,7 @@ export function replaySome(replay, count = Infinity) {
   while (replay.position < end) {
     replay.state = replayOne(replay, replay.operations[replay.position]);
     replay.position += 1;
-    if (replay.position === replay.keepAt) replay.kept = { state: replay.state, conflicts: replay.conflicts.length };
+    if (replay.position === replay.keepAt) replay.kept = replay.state;
   }
   return replay;
 }
@@ -76,6 +80,23 @@ export function replaySome(replay, count = Infinity) {
  */
 export function replayAll(state, operations, keepAt = -1) {
   return replaySome(startReplay(state, operations, keepAt));
+}
+
+/**
+ * Lists a conflict found at the operation's replay.
+ * @param {Replay} replay @param {Operation} operation @param {Conflict} conflict
+ */
+function list(replay, operation, conflict) {
+  replay.conflicts.push(conflict);
+  replay.owners.set(conflict, operation.id);
+}
+
+/**
+ * The replay's listings less those of the operations the user settled.
+ * @param {Replay} replay
+ */
+export function standing(replay) {
+  return replay.conflicts.filter((conflict) => !conflict.operations.some((id) => replay.settled.has(id)));
 }
 
 /**
@@ -93,7 +114,7 @@ function replayOne(replay, operation) {
     !hadSeen(operation, archiver) &&
     isGone(state, edit.record)
   ) {
-    replay.conflicts.push(listed.archivedChanged([operation.id, archiver.id]));
+    list(replay, operation, listed.archivedChanged([operation.id, archiver.id]));
     return state;
   }
   let applied = replayRule(operation, state);
@@ -103,13 +124,14 @@ function replayOne(replay, operation) {
     if (retried.state) {
       applied = retried;
       for (const { name, added, origin } of missing)
-        replay.conflicts.push(listed.stockCorrection(name, added, origin, [operation.id]));
+        list(replay, operation, listed.stockCorrection(name, added, origin, [operation.id]));
     }
   }
   if (applied.refused !== undefined) {
-    replay.conflicts.push(refusal(state, operation, applied.refused, applied.why));
+    list(replay, operation, refusal(state, operation, applied.refused, applied.why));
     return state;
   }
+  if (operation.rule === SETTLE) replay.settled.add(String(operation.input[0]));
   if (edit) noteEdit(replay, operation, edit.record, edit.fields, applied.state);
   const archives = archivedBy(operation.rule, operation.input);
   if (archives) replay.archived.set(archives, operation);
@@ -153,7 +175,9 @@ function noteEdit(replay, operation, record, fields, state) {
   }
   for (const [earlier, lost] of replaced) {
     const shown = lost.includes(WHOLE) ? (fields.includes(WHOLE) ? [WHOLE] : fields) : lost;
-    replay.conflicts.push(
+    list(
+      replay,
+      operation,
       listed.replaced(describeEdit(record, shown, nameOf(state, record)), [earlier.id, operation.id]),
     );
   }

@@ -45,6 +45,17 @@ export const messages = Object.freeze({
   ids: "Esta alteração não pôde ser repetida como foi feita no outro computador.",
 });
 
+// The user has dealt with what a merge listed for an operation (a pending payment voided or
+// refunded, a stock correction reviewed): its listing goes. The state is not changed; this rule
+// exists only to carry that decision to every device.
+export const SETTLE = "settleConflict";
+
+/** @param {BusinessState} state @param {unknown} operationId */
+function settleConflict(state, operationId) {
+  if (typeof operationId !== "string" || operationId === "") throw new ValidationError(messages.shape);
+  return state;
+}
+
 /** @type {(rule: (...args: any[]) => BusinessState, arity: number, clocked?: boolean) => Entry} */
 const entry = (rule, arity, clocked = false) => Object.freeze({ rule, arity, clocked });
 
@@ -77,6 +88,7 @@ const RULES = Object.freeze({
   restoreCustomer: entry(restoreCustomer, 1),
   receiveCredit: entry(receiveCredit, 1, true),
   voidCreditPayment: entry(voidCreditPayment, 2),
+  [SETTLE]: entry(settleConflict, 1),
 });
 
 /** The names an operation may carry. */

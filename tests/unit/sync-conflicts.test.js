@@ -248,3 +248,31 @@ for (const { name, spoil, kind, sentence, remove, applied = 0 } of BAD_INPUT) {
     else assert.equal(merged.state.sales.length, 3);
   });
 }
+
+test("a listing stays until the user settles it on either device; then neither lists it", () => {
+  let [a, b] = devicesOf(["A", "B"], SHOP);
+  a = act(a, 1000, "receiveCredit", pay(80));
+  b = act(b, 2000, "receiveCredit", pay(80));
+  a = merge(a, b, 3000);
+  b = merge(b, a, 3001);
+  assert.deepEqual(
+    b.conflicts.map((c) => [c.kind, c.operations]),
+    [["payment-pending", ["0.B.1"]]],
+  );
+  b = act(b, 4000, "saveCash", {
+    date: "2024-12-31",
+    income: 0,
+    outflow: 80,
+    note: "Devolução a Ana",
+    paymentMethod: "pix",
+  });
+  b = act(b, 4001, "settleConflict", "0.B.1");
+  a = merge(a, b, 5000);
+  b = merge(b, a, 5001);
+  a = merge(a, b, 5002);
+  assert.deepEqual(a.conflicts, []);
+  assert.deepEqual(b.conflicts, []);
+  assert.equal(JSON.stringify(a.state), JSON.stringify(b.state));
+  assert.equal(a.log.operations.length, 0, "everything both acknowledged is folded");
+  assert.equal(a.state.creditPayments.length, 1);
+});
