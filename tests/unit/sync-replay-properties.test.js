@@ -8,12 +8,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import fc from "fast-check";
-import { sealState, validateState } from "../../frontend/domain/state.js";
+import { ValidationError, sealState, validateState } from "../../frontend/domain/state.js";
+import { replayingClock } from "../../frontend/sync/operation-clock.js";
 import { toCentavos } from "../../frontend/domain/money-and-dates.js";
 import { replayAll } from "../../frontend/sync/replay.js";
 import { JOURNEY_STEPS, nth, numbersArbitrary, richState } from "./journey-steps.js";
 import { customerBalance } from "../../frontend/domain/credit.js";
-import { act, devicesOf, merge } from "./sync-fixtures.js";
+import { act, deviceClock, devicesOf, merge } from "./sync-fixtures.js";
 
 const seed = Number(process.env.PROPERTY_SEED ?? Math.floor(Math.random() * 2 ** 31));
 const runs = Number(process.env.PROPERTY_RUNS ?? 200);
@@ -63,6 +64,25 @@ function step(device, now, { rule, n }) {
   return done.refused === undefined ? done : device;
 }
 
+/**
+ * A recorded change gives what the rule gives when sync is off, called as the page calls it
+ * (its arguments as they were, not as the operation keeps them), with the same day and ids.
+ */
+function sameAsWithoutSync(before, after, { rule, args }, n) {
+  const operation = after.log.operations.at(-1);
+  const recorded = after !== before;
+  const clock = recorded ? replayingClock(operation.day, operation.ids) : deviceClock("X");
+  let direct;
+  try {
+    direct = JSON.stringify(rule(before.state, ...args(before.state, n), clock));
+  } catch (error) {
+    if (!(error instanceof ValidationError)) throw error;
+    direct = error.message;
+  }
+  if (recorded) assert.equal(JSON.stringify(after.state), direct, operation.rule);
+  else assert.equal(typeof direct === "string" && !direct.startsWith("{"), true, "refused either way");
+}
+
 test("replaying a device log from its starting point gives its live state byte for byte", () => {
   check(
     fc.property(
@@ -72,7 +92,9 @@ test("replaying a device log from its starting point gives its live state byte f
         let [device] = devicesOf(["A"], richState(variant));
         const start = device.log.checkpoint.state;
         steps.forEach((drawn, at) => {
+          const before = device;
           device = step(device, 1000 + at, drawn);
+          if (drawn.rule < JOURNEY_STEPS.length) sameAsWithoutSync(before, device, JOURNEY_STEPS[drawn.rule], drawn.n);
         });
         const replay = replayAll(start, device.log.operations);
         assert.deepEqual(replay.conflicts, []);
