@@ -10,21 +10,47 @@ import { canonicalInput, runRule } from "./rule-registry.js";
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
 /** @typedef {import('./operation-log.js').SyncLog} SyncLog */
 /** @typedef {import('./operation-log.js').Operation} Operation */
+/** @typedef {import('../domain/clock.js').Clock} Clock */
+/**
+ * @typedef {{state: BusinessState, log: SyncLog, operations: Operation[], refused?: undefined}
+ *   | {refused: string, state?: undefined}} Recorded
+ */
 
 /**
+ * Several rule calls that make one change (a customer added while booking the order that names
+ * them): each becomes an operation, in order, or none does when one is refused.
  * @param {SyncLog} log
  * @param {BusinessState} state the live state, the log's checkpoint with its operations replayed
- * @param {string} rule a name of the rule registry
- * @param {readonly unknown[]} args the rule's arguments after the state
+ * @param {readonly [string, ...unknown[]][]} calls each a rule's name, then its arguments after the state
  * @param {number} now the wall time, milliseconds
- * @param {import('../domain/clock.js').Clock} [clock] gives the day and new ids
- * @returns {{state: BusinessState, log: SyncLog, operation: Operation, refused?: undefined} | {refused: string, state?: undefined}}
+ * @param {Clock} [clock] gives the day and new ids
+ * @returns {Recorded}
+ */
+export function recordChanges(log, state, calls, now, clock = systemClock) {
+  let next = { state, log };
+  /** @type {Operation[]} */
+  const operations = [];
+  for (const [rule, ...args] of calls) {
+    const input = canonicalInput(args);
+    const recording = recordingClock(clock);
+    const applied = runRule(rule, next.state, input, recording.clock);
+    // A name the registry does not hold, or arguments past the rule's, is the page's mistake.
+    if (applied.refused !== undefined && applied.why !== "rule") throw new Error(`${rule}: ${applied.refused}`);
+    if (applied.refused !== undefined) return { refused: applied.refused };
+    const operation = makeOperation(next.log, { rule, input, day: recording.day(), ids: recording.ids() }, now);
+    operations.push(operation);
+    next = { state: applied.state, log: appendOperation(next.log, operation) };
+  }
+  return { ...next, operations };
+}
+
+/**
+ * One rule call as an operation (see recordChanges).
+ * @param {SyncLog} log @param {BusinessState} state @param {string} rule
+ * @param {readonly unknown[]} args the rule's arguments after the state
+ * @param {number} now @param {Clock} [clock]
+ * @returns {Recorded}
  */
 export function recordChange(log, state, rule, args, now, clock = systemClock) {
-  const input = canonicalInput(args);
-  const recording = recordingClock(clock);
-  const applied = runRule(rule, state, input, recording.clock);
-  if (applied.refused !== undefined) return { refused: applied.refused };
-  const operation = makeOperation(log, { rule, input, day: recording.day(), ids: recording.ids() }, now);
-  return { state: applied.state, log: appendOperation(log, operation), operation };
+  return recordChanges(log, state, [[rule, ...args]], now, clock);
 }
