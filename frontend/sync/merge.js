@@ -139,13 +139,15 @@ function admit(incoming, held, known, removed, epoch) {
 export function prepareMerge(local, remote, now) {
   /** @type {Conflict[]} */
   const refused = [];
+  /** @type {Conflict[]} what this device drops of its own log: kept listed in it, not shown once */
+  const dropped = [];
   const epochOrder = compareEpochs(remote.epoch, local.epoch);
   let base = local;
   let incoming = /** @type {readonly unknown[]} */ (Array.isArray(remote.operations) ? remote.operations : []);
   if (epochOrder > 0) {
     // A restore on the other device: its checkpoint is where this device starts again; what this
     // device did before it learnt of the restore is listed, never replayed over it.
-    if (local.operations.length > 0) refused.push(listed.oldEpoch(local.operations.map((op) => op.id)));
+    if (local.operations.length > 0) dropped.push(listed.oldEpoch(local.operations.map((op) => op.id)));
     base = {
       ...local,
       epoch: remote.epoch,
@@ -169,7 +171,7 @@ export function prepareMerge(local, remote, now) {
   }
   const removed = joinRemoved(base.removed, epochOrder >= 0 ? remote.removed : {});
   const cut = base.operations.filter((op) => Object.hasOwn(removed, op.device) && op.seq > removed[op.device]);
-  if (cut.length > 0) refused.push(listed.removedDevice(cut.map((op) => op.id)));
+  if (cut.length > 0) dropped.push(listed.removedDevice(cut.map((op) => op.id)));
   const kept = base.operations.filter((op) => !cut.includes(op));
   const held = heldVector({ checkpoint: base.checkpoint, operations: kept });
   const { accepted, refused: notAdmitted } = admit(
@@ -195,6 +197,7 @@ export function prepareMerge(local, remote, now) {
     devices,
     removed,
     operations,
+    listed: [...(local.listed ?? []), ...dropped],
     acks: epochOrder >= 0 ? joinAcks(base.acks, remote.acks ?? {}) : base.acks,
   };
   log = { ...log, acks: joinAcks(log.acks, { [local.device]: heldVector(log) }) };
@@ -213,10 +216,13 @@ export function prepareMerge(local, remote, now) {
 export function finishMerge({ log, replay, refused }) {
   replaySome(replay);
   const current = standing(replay);
-  const unsettled = log.checkpoint.conflicts.filter(
-    (conflict) => !conflict.operations.some((id) => replay.settled.has(id)),
-  );
-  let next = { ...log, checkpoint: { ...log.checkpoint, conflicts: unsettled } };
+  const unsettled = (/** @type {Conflict[]} */ conflicts) =>
+    conflicts.filter((conflict) => !conflict.operations.some((id) => replay.settled.has(id)));
+  let next = {
+    ...log,
+    checkpoint: { ...log.checkpoint, conflicts: unsettled(log.checkpoint.conflicts) },
+    listed: unsettled(log.listed),
+  };
   let pending = current;
   if (replay.kept && replay.keepAt > 0) {
     const folded = new Set(replay.operations.slice(0, replay.keepAt).map((op) => op.id));
@@ -224,7 +230,8 @@ export function finishMerge({ log, replay, refused }) {
     next = foldOperations(next, replay.keepAt, replay.kept, current.filter(isFolded));
     pending = current.filter((conflict) => !isFolded(conflict));
   }
-  return { log: next, state: replay.state, conflicts: [...next.checkpoint.conflicts, ...pending, ...refused] };
+  const conflicts = [...next.listed, ...next.checkpoint.conflicts, ...pending, ...refused];
+  return { log: next, state: replay.state, conflicts };
 }
 
 /**

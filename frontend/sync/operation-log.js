@@ -36,6 +36,8 @@ import { isStamp, tick, zeroStamp } from "./hybrid-clock.js";
  * @property {string[]} devices the paired devices, this one included
  * @property {Vector} removed devices taken out: the last sequence accepted from each
  * @property {Record<string, Vector>} acks what each device last said it held
+ * @property {Conflict[]} listed what this device alone dropped from its log (its changes made
+ *   before a restore it learnt of, a removed device's it held), listed until the user settles it
  */
 
 /**
@@ -54,6 +56,7 @@ export function newLog(device, state) {
     devices: [device],
     removed: {},
     acks: {},
+    listed: [],
   };
 }
 

@@ -174,6 +174,11 @@ test("a backup restored on one device starts an epoch the other follows, and the
     ["old-epoch"],
   );
   assert.deepEqual(followed.conflicts[0].operations, ["0.B.1", "0.B.2"]);
+  assert.deepEqual(
+    merge(followed, a, 3050).conflicts.map((c) => c.kind),
+    ["old-epoch"],
+    "what B dropped stays listed on B until settled",
+  );
 
   const resent = merge(a, oldB, 3100);
   assert.equal(JSON.stringify(resent.state), JSON.stringify(restored));
