@@ -96,6 +96,13 @@ export const conflicts = Object.freeze({
     ),
   /** @param {string} reason @param {string[]} ids */
   malformed: (reason, ids) => conflict("malformed", reason, "Sincronize de novo com o outro computador.", ids),
+  thisDeviceRemoved: () =>
+    conflict(
+      "removed-device",
+      "Este computador foi removido da sincronização deste negócio no outro computador, e nada foi juntado.",
+      "Para voltar a sincronizar, pareie este computador de novo no outro.",
+      [],
+    ),
   /** @param {string[]} ids */
   invalidMerge: (ids) =>
     conflict(

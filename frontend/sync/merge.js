@@ -141,9 +141,14 @@ export function prepareMerge(local, remote, now) {
   const refused = [];
   /** @type {Conflict[]} what this device drops of its own log: kept listed in it, not shown once */
   const dropped = [];
-  const epochOrder = compareEpochs(remote.epoch, local.epoch);
+  // A device taken out by the other one joins nothing of it: nothing it sends would be accepted.
+  const outOfSync = Object.hasOwn(remote.removed ?? {}, local.device);
+  if (outOfSync) refused.push(listed.thisDeviceRemoved());
+  const epochOrder = outOfSync ? -1 : compareEpochs(remote.epoch, local.epoch);
   let base = local;
-  let incoming = /** @type {readonly unknown[]} */ (Array.isArray(remote.operations) ? remote.operations : []);
+  const incoming = /** @type {readonly unknown[]} */ (
+    !outOfSync && Array.isArray(remote.operations) ? remote.operations : []
+  );
   if (epochOrder > 0) {
     // A restore on the other device: its checkpoint is where this device starts again; what this
     // device did before it learnt of the restore is listed, never replayed over it.

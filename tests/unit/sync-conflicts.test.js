@@ -281,3 +281,16 @@ test("a listing stays until the user settles it on either device; then neither l
   assert.equal(a.log.operations.length, 0, "everything both acknowledged is folded");
   assert.equal(a.state.creditPayments.length, 1);
 });
+
+test("a device the other took out joins nothing of it and says so", () => {
+  let [a, b] = devicesOf(["A", "B"], SHOP);
+  a = act(a, 1000, "saveCustomer", { phone: "6666" }, "customer-1");
+  b = act(b, 1100, "saveCustomer", { note: "Nota" }, "customer-2");
+  b = { ...b, log: removeDevice(b.log, "A") };
+  const merged = merge(a, b, 2000);
+  assert.equal(JSON.stringify(merged.state), JSON.stringify(a.state));
+  assert.deepEqual(
+    merged.conflicts.map((c) => c.sentence),
+    ["Este computador foi removido da sincronização deste negócio no outro computador, e nada foi juntado."],
+  );
+});
