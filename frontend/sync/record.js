@@ -6,6 +6,7 @@ import { systemClock } from "../domain/clock.js";
 import { appendOperation, makeOperation } from "./operation-log.js";
 import { recordingClock } from "./operation-clock.js";
 import { canonicalInput, runRule } from "./rule-registry.js";
+import { RESTORE_TRASHED, isLastRestore, restoreTarget } from "./trash-restore.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
 /** @typedef {import('./operation-log.js').SyncLog} SyncLog */
@@ -30,7 +31,8 @@ export function recordChanges(log, state, calls, now, clock = systemClock) {
   let next = { state, log };
   /** @type {Operation[]} */
   const operations = [];
-  for (const [rule, ...args] of calls) {
+  for (const call of calls) {
+    const [rule, ...args] = kept(call, next.state);
     const input = canonicalInput(args);
     const recording = recordingClock(clock);
     const applied = runRule(rule, next.state, input, recording.clock);
@@ -42,6 +44,18 @@ export function recordChanges(log, state, calls, now, clock = systemClock) {
     next = { state: applied.state, log: appendOperation(next.log, operation) };
   }
   return { ...next, operations };
+}
+
+/**
+ * The call as an operation keeps it: a restore of the last deleted record as the restore of the
+ * record it brings back (see trash-restore.js).
+ * @param {readonly [string, ...unknown[]]} call @param {BusinessState} state
+ * @returns {readonly [string, ...unknown[]]}
+ */
+function kept(call, state) {
+  const [rule] = call;
+  const target = isLastRestore(rule) ? restoreTarget(rule, state) : undefined;
+  return target === undefined ? call : [RESTORE_TRASHED, rule, target];
 }
 
 /**

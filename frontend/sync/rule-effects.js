@@ -142,7 +142,10 @@ export function demandOf(rule, input, state) {
   let returned = [];
   if (rule === "bookOrder") taken = demandOfItems(record(input[0]).items);
   else if (rule === "bookSale") taken = demandOfItems([input[0]]);
-  else if (rule === "restoreLastSale") {
+  else if (rule === "restoreTrashed" && input[0] === "restoreLastSale") {
+    const sale = (state.saleTrash ?? []).find((candidate) => candidate.id === input[1]);
+    if (sale) taken = demandOfItems(saleItems(sale));
+  } else if (rule === "restoreLastSale") {
     const trash = state.saleTrash ?? [];
     if (trash.length > 0) taken = demandOfItems(saleItems(trash[trash.length - 1]));
   } else if (rule === "editSale") {

@@ -29,6 +29,7 @@ import {
 import { deleteCash, restoreLastCash, saveCash } from "../domain/cash.js";
 import { deleteCustomer, receiveCredit, restoreCustomer, saveCustomer, voidCreditPayment } from "../domain/credit.js";
 import { ReplayMismatch, replayingClock } from "./operation-clock.js";
+import { RESTORE_TRASHED, restoreTrashed } from "./trash-restore.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
 /** @typedef {import('../domain/clock.js').Clock} Clock */
@@ -89,6 +90,7 @@ const RULES = Object.freeze({
   receiveCredit: entry(receiveCredit, 1, true),
   voidCreditPayment: entry(voidCreditPayment, 2),
   [SETTLE]: entry(settleConflict, 1),
+  [RESTORE_TRASHED]: entry(restoreTrashed, 2),
 });
 
 /** The names an operation may carry. */

@@ -294,3 +294,17 @@ test("a device the other took out joins nothing of it and says so", () => {
     ["Este computador foi removido da sincronização deste negócio no outro computador, e nada foi juntado."],
   );
 });
+
+test("restoring the last deleted record brings back what the user saw last, whatever the other device deleted", () => {
+  let [a, b] = devicesOf(["A", "B"], SHOP);
+  a = act(a, 1000, "deleteSale", "order-1");
+  b = act(b, 2000, "deleteSale", "order-2");
+  a = act(a, 3000, "restoreLastSale");
+  const merged = merge(a, b, 4000);
+  assert.deepEqual(merged.conflicts, []);
+  assert.deepEqual(
+    [merged.state.sales.map((s) => s.id), merged.state.saleTrash.map((s) => s.id)],
+    [["order-1"], ["order-2"]],
+  );
+  assert.equal(JSON.stringify(merge(b, a, 4000).state), JSON.stringify(merged.state));
+});

@@ -24,7 +24,8 @@ function check(property, numRuns) {
   try {
     fc.assert(property, { seed, numRuns });
   } catch (error) {
-    throw new Error(`PROPERTY_SEED=${seed}: ${error.message}`, { cause: error });
+    const reason = error.cause instanceof Error ? `\n${error.cause.message}` : "";
+    throw new Error(`PROPERTY_SEED=${seed}: ${error.message}${reason}`, { cause: error });
   }
 }
 
@@ -178,7 +179,7 @@ for (const count of [2, 3]) {
           for (const device of devices) {
             for (const listed of device.conflicts) {
               if (listed.kind === "stock-correction")
-                assert.ok(/^(bookOrder|bookSale|editSale|restoreLastSale)$/.test(made.get(listed.operations[0])?.rule));
+                assert.ok(/^(bookOrder|bookSale|editSale|restoreTrashed)$/.test(made.get(listed.operations[0])?.rule));
             }
           }
           // Replayed from its checkpoint, a device's log gives its state too.
