@@ -182,6 +182,8 @@ for (const count of [2, 3]) {
                 assert.ok(/^(bookOrder|bookSale|editSale|restoreTrashed)$/.test(made.get(listed.operations[0])?.rule));
             }
           }
+          // Every device acknowledged everything: the logs keep no operation, only the checkpoint.
+          for (const device of devices) assert.deepEqual(device.log.operations, [], `${device.name} folded its log`);
           // Replayed from its checkpoint, a device's log gives its state too.
           const { log } = devices[0];
           assert.equal(JSON.stringify(replayAll(sealState(log.checkpoint.state), log.operations).state), text);
