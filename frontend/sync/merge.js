@@ -64,7 +64,7 @@ function joinRemoved(a, b) {
  * (damaged, from a removed device, after a gap) refuses the rest of that device's too.
  * @param {readonly unknown[]} incoming
  * @param {Vector} held what the log holds of each device
- * @param {Map<string, Operation>} known the log's operations by id
+ * @param {Map<string, Operation>} known the log's operations by id; those accepted join it
  * @param {Vector} removed
  * @param {number} epoch
  * @returns {{accepted: Operation[], refused: Conflict[]}}
@@ -88,7 +88,12 @@ function admit(incoming, held, known, removed, epoch) {
   if (old.length > 0) refused.push(listed.oldEpoch(old.map((op) => op.id)));
   /** @type {Map<string, Operation[]>} */
   const byDevice = new Map();
-  for (const op of valid) if (op.epoch === epoch) byDevice.set(op.device, [...(byDevice.get(op.device) ?? []), op]);
+  for (const op of valid) {
+    if (op.epoch !== epoch) continue;
+    const ops = byDevice.get(op.device);
+    if (ops) ops.push(op);
+    else byDevice.set(op.device, [op]);
+  }
   for (const [device, ops] of [...byDevice].sort(([a], [b]) => (a < b ? -1 : 1))) {
     ops.sort((a, b) => a.seq - b.seq);
     let last = held[device] ?? 0;
@@ -117,6 +122,7 @@ function admit(incoming, held, known, removed, epoch) {
         continue;
       }
       accepted.push(op);
+      known.set(op.id, op);
       last = op.seq;
       lastStamp = stampOf(op);
     }

@@ -308,3 +308,16 @@ test("restoring the last deleted record brings back what the user saw last, what
   );
   assert.equal(JSON.stringify(merge(b, a, 4000).state), JSON.stringify(merged.state));
 });
+
+test("an operation received twice with different content is refused and listed", () => {
+  let [a, b] = devicesOf(["A", "B"], SHOP);
+  b = act(b, 1000, "saveCustomer", { phone: "7777" }, "customer-1");
+  const [op] = b.log.operations;
+  const forged = { ...op, input: [{ phone: "0000" }, "customer-1"] };
+  const merged = merge(a, { ...b, log: { ...b.log, operations: [op, forged] } }, 2000);
+  assert.equal(merged.state.customers[0].phone, "7777");
+  assert.deepEqual(
+    merged.conflicts.map((c) => [c.kind, c.operations]),
+    [["malformed", ["0.B.1"]]],
+  );
+});
