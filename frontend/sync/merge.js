@@ -13,6 +13,7 @@ import {
   foldOperations,
   heldVector,
   isOperation,
+  isSyncLog,
   stampOf,
 } from "./operation-log.js";
 import { replaySome, standing, startReplay } from "./replay.js";
@@ -25,6 +26,8 @@ import { replaySome, standing, startReplay } from "./replay.js";
 /** @typedef {import('./replay.js').Replay} Replay */
 /** @typedef {{log: SyncLog, replay: Replay, refused: Conflict[], local: SyncLog}} Prepared */
 /** @typedef {{log: SyncLog, state: BusinessState, conflicts: Conflict[]}} Merged */
+
+const DAMAGED_LOG = "As alterações recebidas do outro computador chegaram danificadas, e nada foi juntado.";
 
 /** @param {Vector} a @param {Vector} b whether `a` holds at least all `b` holds */
 const covers = (a, b) => Object.entries(b).every(([device, seq]) => (a[device] ?? 0) >= seq);
@@ -251,6 +254,7 @@ export function finishMerge({ log, replay, refused }) {
  * @returns {Merged}
  */
 export function mergeLogs(local, state, remote, now) {
+  if (!isSyncLog(remote)) return { log: local, state, conflicts: [listed.malformed(DAMAGED_LOG, [])] };
   try {
     return finishMerge(prepareMerge(local, remote, now));
   } catch {

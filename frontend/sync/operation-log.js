@@ -247,3 +247,35 @@ export function removeDevice(log, device) {
     acks,
   };
 }
+
+/**
+ * Whether a value received as another device's log has a log's shape (its operations and its
+ * checkpoint's state are checked as they join).
+ * @param {unknown} value
+ * @returns {value is SyncLog}
+ */
+export function isSyncLog(value) {
+  if (typeof value !== "object" || value === null) return false;
+  const log = /** @type {Record<string, any>} */ (value);
+  const isVectors = (/** @type {unknown} */ acks) =>
+    typeof acks === "object" && acks !== null && Object.values(acks).every(isVector);
+  return (
+    typeof log.device === "string" &&
+    isStamp(log.clock) &&
+    typeof log.epoch === "object" &&
+    log.epoch !== null &&
+    Number.isSafeInteger(log.epoch.number) &&
+    (log.epoch.stamp === null || isStamp(log.epoch.stamp)) &&
+    typeof log.checkpoint === "object" &&
+    log.checkpoint !== null &&
+    isVector(log.checkpoint.vector) &&
+    Array.isArray(log.checkpoint.conflicts) &&
+    Array.isArray(log.operations) &&
+    Array.isArray(log.devices) &&
+    log.devices.every((/** @type {unknown} */ device) => typeof device === "string") &&
+    typeof log.removed === "object" &&
+    log.removed !== null &&
+    Object.values(log.removed).every((seq) => Number.isSafeInteger(seq) && seq >= 0) &&
+    isVectors(log.acks)
+  );
+}

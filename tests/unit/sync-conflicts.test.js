@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { makeCustomer, makeItem, makeOrder, makeProduct, makeState } from "./domain-fixtures.js";
 import { act, devicesOf, merge } from "./sync-fixtures.js";
 import { removeDevice } from "../../frontend/sync/operation-log.js";
-import { startEpoch } from "../../frontend/sync/merge.js";
+import { mergeLogs, startEpoch } from "../../frontend/sync/merge.js";
 import { creditPaid } from "../../frontend/domain/credit.js";
 
 const credit = (fields) =>
@@ -320,4 +320,19 @@ test("an operation received twice with different content is refused and listed",
     merged.conflicts.map((c) => [c.kind, c.operations]),
     [["malformed", ["0.B.1"]]],
   );
+});
+
+test("a log that is not a log changes nothing and is listed", () => {
+  const [a, b] = devicesOf(["A", "B"], SHOP);
+  for (const damaged of [null, { ...b.log, checkpoint: undefined }, { ...b.log, acks: { B: { A: -1 } } }]) {
+    const merged = mergeLogs(a.log, a.state, damaged, 2000);
+    assert.equal(merged.state, a.state);
+    assert.equal(merged.log, a.log);
+    assert.deepEqual(
+      merged.conflicts.map((c) => c.sentence),
+      ["As alterações recebidas do outro computador chegaram danificadas, e nada foi juntado."],
+    );
+  }
+  const good = act(b, 1000, "saveCustomer", { phone: "8888" }, "customer-1");
+  assert.equal(mergeLogs(a.log, a.state, good.log, 2000).state.customers[0].phone, "8888");
 });
