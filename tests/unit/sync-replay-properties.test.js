@@ -1,7 +1,8 @@
 // Merging by replay over random journeys of the real rules. One device: replaying its log from
 // the starting point gives its live state, byte for byte. Two and three devices changing the
-// business apart and merging in random order: once all have merged, every device holds the
-// same state, the full validation accepts it, and nothing was lost or counted twice.
+// business apart, now and then restoring a backup, and merging in random order: once all have
+// merged, every device holds the same state, the full validation accepts it, and nothing made
+// since the last restore was lost or counted twice.
 //
 // Seeded: PROPERTY_SEED=<n> repeats a run; the seed of each run is printed on failure.
 
@@ -12,6 +13,7 @@ import { ValidationError, sealState, validateState } from "../../frontend/domain
 import { replayingClock } from "../../frontend/sync/operation-clock.js";
 import { toCentavos } from "../../frontend/domain/money-and-dates.js";
 import { replayAll } from "../../frontend/sync/replay.js";
+import { startEpoch } from "../../frontend/sync/merge.js";
 import { JOURNEY_STEPS, nth, numbersArbitrary, richState } from "./journey-steps.js";
 import { customerBalance } from "../../frontend/domain/credit.js";
 import { act, deviceClock, devicesOf, merge } from "./sync-fixtures.js";
@@ -109,6 +111,7 @@ test("replaying a device log from its starting point gives its live state byte f
 // An event: a device makes a step, or merges the log of another; its clock may run behind.
 const eventArbitrary = fc.record({
   merge: fc.nat(3).map((k) => k === 0),
+  restore: fc.nat(24).map((k) => k === 0),
   device: fc.nat(2),
   other: fc.nat(2),
   skew: fc.integer({ min: -5000, max: 5000 }),
@@ -157,11 +160,14 @@ for (const count of [2, 3]) {
           let devices = devicesOf(names, richState(variant));
           /** @type {Map<string, any>} every operation any device made */
           const made = new Map();
-          events.forEach(({ merge: merging, device, other, skew, slice, drawn }, at) => {
+          const backup = devices[0].state;
+          events.forEach(({ merge: merging, restore, device, other, skew, slice, drawn }, at) => {
             const d = device % count;
             const o = other % count;
             const now = 100_000 + at * 1000 + skew;
-            if (merging && d !== o) devices[d] = merge(devices[d], devices[o], now, slice);
+            // A backup restored: the business as it started.
+            if (restore) devices[d] = { ...devices[d], state: backup, log: startEpoch(devices[d].log, backup, now) };
+            else if (merging && d !== o) devices[d] = merge(devices[d], devices[o], now, slice);
             else devices[d] = step(devices[d], now, drawn);
             for (const operation of devices[d].log.operations) made.set(operation.id, operation);
           });
@@ -175,7 +181,10 @@ for (const count of [2, 3]) {
           const text = JSON.stringify(devices[0].state);
           for (const device of devices)
             assert.equal(JSON.stringify(device.state), text, `${device.name} holds the same state`);
-          assertSound(devices[0].state, [...made.values()], listedIds(devices));
+          // What a restore replaced is gone by design; since the last one nothing may be lost.
+          const epoch = devices[0].log.epoch.number;
+          const since = [...made.values()].filter((operation) => operation.epoch === epoch);
+          assertSound(devices[0].state, since, listedIds(devices));
           for (const device of devices) {
             for (const listed of device.conflicts) {
               if (listed.kind === "stock-correction")
