@@ -6,16 +6,11 @@
 
 import { sealState } from "../domain/state.js";
 import { conflicts as listed } from "./conflicts.js";
-import { compareStamps, receive, tick } from "./hybrid-clock.js";
-import {
-  acknowledgedCount,
-  compareOperations,
-  foldOperations,
-  heldVector,
-  isOperation,
-  isSyncLog,
-  stampOf,
-} from "./operation-log.js";
+import { compareStamps, receive } from "./hybrid-clock.js";
+import { acknowledgedCount, compareOperations, foldOperations, heldVector, stampOf } from "./operation-log.js";
+import { isSyncLog } from "./log-shape.js";
+import { admit } from "./admission.js";
+import { compareEpochs } from "./epochs.js";
 import { replaySome, standing, startReplay } from "./replay.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
@@ -31,13 +26,6 @@ const DAMAGED_LOG = "As alterações recebidas do outro computador chegaram dani
 
 /** @param {Vector} a @param {Vector} b whether `a` holds at least all `b` holds */
 const covers = (a, b) => Object.entries(b).every(([device, seq]) => (a[device] ?? 0) >= seq);
-
-/** @param {SyncLog['epoch']} a @param {SyncLog['epoch']} b */
-function compareEpochs(a, b) {
-  if (a.number !== b.number) return a.number - b.number;
-  if (a.stamp === null || b.stamp === null) return a.stamp === b.stamp ? 0 : a.stamp === null ? -1 : 1;
-  return compareStamps(a.stamp, b.stamp);
-}
 
 /** @param {Record<string, Vector>} a @param {Record<string, Vector>} b */
 function joinAcks(a, b) {
@@ -59,83 +47,6 @@ function joinRemoved(a, b) {
   const joined = { ...a };
   for (const [device, seq] of Object.entries(b)) joined[device] = Math.min(joined[device] ?? seq, seq);
   return joined;
-}
-
-/**
- * The incoming operations that may join the log, and the listing of those refused. An
- * operation may join only after every earlier one of its device: the first that cannot join
- * (damaged, from a removed device, after a gap) refuses the rest of that device's too.
- * @param {readonly unknown[]} incoming
- * @param {Vector} held what the log holds of each device
- * @param {Map<string, Operation>} known the log's operations by id; those accepted join it
- * @param {Vector} removed
- * @param {number} epoch
- * @returns {{accepted: Operation[], refused: Conflict[]}}
- */
-function admit(incoming, held, known, removed, epoch) {
-  /** @type {Operation[]} */
-  const accepted = [];
-  /** @type {Conflict[]} */
-  const refused = [];
-  const damaged = incoming.filter((op) => !isOperation(op));
-  if (damaged.length > 0) {
-    refused.push(
-      listed.malformed(
-        "Alterações recebidas chegaram danificadas e não foram aplicadas.",
-        damaged.map((op) => String(/** @type {any} */ (op)?.id ?? "")),
-      ),
-    );
-  }
-  const valid = /** @type {Operation[]} */ (incoming.filter(isOperation));
-  const old = valid.filter((op) => op.epoch !== epoch);
-  if (old.length > 0) refused.push(listed.oldEpoch(old.map((op) => op.id)));
-  /** @type {Map<string, Operation[]>} */
-  const byDevice = new Map();
-  for (const op of valid) {
-    if (op.epoch !== epoch) continue;
-    const ops = byDevice.get(op.device);
-    if (ops) ops.push(op);
-    else byDevice.set(op.device, [op]);
-  }
-  for (const [device, ops] of [...byDevice].sort(([a], [b]) => (a < b ? -1 : 1))) {
-    ops.sort((a, b) => a.seq - b.seq);
-    let last = held[device] ?? 0;
-    const previous = known.get(`${epoch}.${device}.${last}`);
-    let lastStamp = previous ? stampOf(previous) : null;
-    /** @type {Operation[]} */
-    const blocked = [];
-    let block = /** @type {'gap' | 'removed' | 'damaged' | null} */ (null);
-    for (const op of ops) {
-      const mine = known.get(op.id);
-      if (op.seq <= last) {
-        if (mine && JSON.stringify(mine) !== JSON.stringify(op)) {
-          refused.push(
-            listed.malformed("Uma alteração recebida difere da que este computador já tem e não foi aplicada.", [
-              op.id,
-            ]),
-          );
-        }
-        continue;
-      }
-      if (block === null && Object.hasOwn(removed, device) && op.seq > removed[device]) block = "removed";
-      if (block === null && op.seq !== last + 1) block = "gap";
-      if (block === null && lastStamp !== null && compareStamps(stampOf(op), lastStamp) <= 0) block = "damaged";
-      if (block !== null) {
-        blocked.push(op);
-        continue;
-      }
-      accepted.push(op);
-      known.set(op.id, op);
-      last = op.seq;
-      lastStamp = stampOf(op);
-    }
-    const ids = blocked.map((op) => op.id);
-    if (block === "removed") refused.push(listed.removedDevice(ids));
-    else if (block === "gap") refused.push(listed.sequenceGap(ids));
-    else if (block === "damaged")
-      refused.push(listed.malformed("Alterações recebidas estão fora de ordem e não foram aplicadas.", ids));
-  }
-  return { accepted, refused };
 }
 
 /**
@@ -260,26 +171,4 @@ export function mergeLogs(local, state, remote, now) {
   } catch {
     return { log: local, state, conflicts: [listed.invalidMerge([])] };
   }
-}
-
-/**
- * The log after a backup was restored on this device: a new epoch starting from the restored
- * state, which every device adopts when it next merges; nothing made before it is replayed.
- * @param {SyncLog} log @param {BusinessState} state @param {number} now
- * @returns {SyncLog}
- */
-export function startEpoch(log, state, now) {
-  const stamp = tick(log.clock, now);
-  /** @type {Vector} */
-  const removed = {};
-  for (const device of Object.keys(log.removed)) removed[device] = 0;
-  return {
-    ...log,
-    clock: stamp,
-    epoch: { number: log.epoch.number + 1, stamp },
-    checkpoint: { state, vector: {}, conflicts: [] },
-    operations: [],
-    acks: {},
-    removed,
-  };
 }

@@ -8,7 +8,8 @@ import assert from "node:assert/strict";
 import { makeCustomer, makeItem, makeOrder, makeProduct, makeState } from "./domain-fixtures.js";
 import { act, devicesOf, merge } from "./sync-fixtures.js";
 import { removeDevice } from "../../frontend/sync/operation-log.js";
-import { mergeLogs, startEpoch } from "../../frontend/sync/merge.js";
+import { mergeLogs } from "../../frontend/sync/merge.js";
+import { startEpoch } from "../../frontend/sync/epochs.js";
 import { creditPaid } from "../../frontend/domain/credit.js";
 
 const credit = (fields) =>

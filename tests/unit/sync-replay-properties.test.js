@@ -13,7 +13,7 @@ import { ValidationError, sealState, validateState } from "../../frontend/domain
 import { replayingClock } from "../../frontend/sync/operation-clock.js";
 import { toCentavos } from "../../frontend/domain/money-and-dates.js";
 import { replayAll } from "../../frontend/sync/replay.js";
-import { startEpoch } from "../../frontend/sync/merge.js";
+import { startEpoch } from "../../frontend/sync/epochs.js";
 import { JOURNEY_STEPS, nth, numbersArbitrary, richState } from "./journey-steps.js";
 import { customerBalance } from "../../frontend/domain/credit.js";
 import { act, deviceClock, devicesOf, merge } from "./sync-fixtures.js";
