@@ -337,3 +337,14 @@ test("a log that is not a log changes nothing and is listed", () => {
   const good = act(b, 1000, "saveCustomer", { phone: "8888" }, "customer-1");
   assert.equal(mergeLogs(a.log, a.state, good.log, 2000).state.customers[0].phone, "8888");
 });
+
+test("merging a log with itself lists again what stands and changes nothing", () => {
+  let [a, b] = devicesOf(["A", "B"], SHOP);
+  a = act(a, 1000, "bookOrder", sellLast);
+  b = act(b, 2000, "bookOrder", sellLast);
+  a = merge(a, b, 3000);
+  const again = merge(a, a, 3100);
+  assert.equal(JSON.stringify(again.state), JSON.stringify(a.state));
+  assert.deepEqual(again.conflicts, a.conflicts);
+  assert.deepEqual(again.log.operations, a.log.operations);
+});
