@@ -8,7 +8,7 @@ import { day, reais } from "../domain/receipts.js";
 /**
  * @typedef {'stock-correction' | 'payment-pending' | 'replaced' | 'archived-changed' | 'voided-and-paid'
  *   | 'refused' | 'old-epoch' | 'unknown-rule' | 'sequence-gap' | 'removed-device' | 'malformed'
- *   | 'invalid-merge'} ConflictKind
+ *   | 'invalid-merge' | 'other-version'} ConflictKind
  * @typedef {{kind: ConflictKind, sentence: string, action: string, operations: string[]}} Conflict
  */
 
@@ -96,6 +96,13 @@ export const conflicts = Object.freeze({
     ),
   /** @param {string} reason @param {string[]} ids */
   malformed: (reason, ids) => conflict("malformed", reason, "Sincronize de novo com o outro computador.", ids),
+  otherVersion: () =>
+    conflict(
+      "other-version",
+      "O outro computador usa outra versão do Quintara, e nada foi juntado: as mesmas alterações dariam resultados diferentes.",
+      "Atualize o Quintara nos dois computadores e sincronize de novo.",
+      [],
+    ),
   thisDeviceRemoved: () =>
     conflict(
       "removed-device",

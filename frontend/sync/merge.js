@@ -61,9 +61,12 @@ export function prepareMerge(local, remote, now) {
   const refused = [];
   /** @type {Conflict[]} what this device drops of its own log: kept listed in it, not shown once */
   const dropped = [];
-  // A device taken out by the other one joins nothing of it: nothing it sends would be accepted.
-  const outOfSync = Object.hasOwn(remote.removed ?? {}, local.device);
-  if (outOfSync) refused.push(listed.thisDeviceRemoved());
+  // A device taken out by the other one joins nothing of it: nothing it sends would be accepted;
+  // nor does a device whose rules differ, which would replay the same operations to another state.
+  const otherRules = remote.rules !== local.rules;
+  const outOfSync = otherRules || Object.hasOwn(remote.removed ?? {}, local.device);
+  if (otherRules) refused.push(listed.otherVersion());
+  else if (outOfSync) refused.push(listed.thisDeviceRemoved());
   const epochOrder = outOfSync ? -1 : compareEpochs(remote.epoch, local.epoch);
   let base = local;
   const incoming = /** @type {readonly unknown[]} */ (

@@ -5,6 +5,7 @@
 // the log holds only what some device may still be missing.
 
 import { tick, zeroStamp } from "./hybrid-clock.js";
+import { RULES_VERSION } from "./rule-registry.js";
 
 /** @typedef {import('../domain/types.js').BusinessState} BusinessState */
 /** @typedef {import('./hybrid-clock.js').Stamp} Stamp */
@@ -28,6 +29,7 @@ import { tick, zeroStamp } from "./hybrid-clock.js";
 
 /**
  * @typedef {object} SyncLog
+ * @property {number} rules the version of the rules its operations are replayed with
  * @property {string} device this device
  * @property {Stamp} clock the last stamp this device made or saw
  * @property {{number: number, stamp: Stamp | null}} epoch the last restore of a backup (0: none)
@@ -48,6 +50,7 @@ import { tick, zeroStamp } from "./hybrid-clock.js";
  */
 export function newLog(device, state) {
   return {
+    rules: RULES_VERSION,
     device,
     clock: zeroStamp(device),
     epoch: { number: 0, stamp: null },

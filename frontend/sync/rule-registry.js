@@ -93,6 +93,10 @@ const RULES = Object.freeze({
   [RESTORE_TRASHED]: entry(restoreTrashed, 2),
 });
 
+// Raised whenever a rule here (or anything it calls) would give another result for the same
+// state and input: devices whose rules differ would replay the same operations apart.
+export const RULES_VERSION = 1;
+
 /** The names an operation may carry. */
 export const RULE_NAMES = Object.freeze(Object.keys(RULES));
 

@@ -348,3 +348,14 @@ test("merging a log with itself lists again what stands and changes nothing", ()
   assert.deepEqual(again.conflicts, a.conflicts);
   assert.deepEqual(again.log.operations, a.log.operations);
 });
+
+test("a device whose rules are of another version joins nothing of it and says so", () => {
+  let [a, b] = devicesOf(["A", "B"], SHOP);
+  b = act(b, 1000, "saveCustomer", { phone: "9999" }, "customer-1");
+  const merged = merge(a, { ...b, log: { ...b.log, rules: b.log.rules + 1 } }, 2000);
+  assert.equal(JSON.stringify(merged.state), JSON.stringify(a.state));
+  assert.deepEqual(
+    merged.conflicts.map((c) => c.kind),
+    ["other-version"],
+  );
+});
