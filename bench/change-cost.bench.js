@@ -18,11 +18,9 @@
 // Every measure alternates with its baseline, after a full collection, so both see the same load
 // of a shared machine; the medians of the CPU times are printed.
 
-import v8 from 'node:v8';
-import vm from 'node:vm';
-
 import { maximalState, typicalState } from './state-generator.js';
 import { median, runsOption } from './lib/options.js';
+import { timed } from './lib/cpu-time.js';
 import { orderFor } from './lib/archived-history.js';
 import { revisedMemoryStorage } from './lib/page-storage.js';
 import { fixedClock } from '../frontend/domain/clock.js';
@@ -32,25 +30,9 @@ import { bookOrder } from '../frontend/domain/sales.js';
 import { saveCash } from '../frontend/domain/cash.js';
 import { createBusinessStore } from '../frontend/store/business-store.js';
 
-v8.setFlagsFromString('--expose-gc');
-const collect = vm.runInNewContext('gc');
 const runs = runsOption(7, 3);
 const ROOT = 'quintara-comercial-v1';
 const clock = fixedClock('2024-12-31');
-
-// The process's CPU time (user + system, so collector threads count too): on a shared, busy
-// machine far steadier than wall-clock time.
-function cpuMilliseconds() {
-  const { user, system } = process.cpuUsage();
-  return (user + system) / 1000;
-}
-
-function timed(run) {
-  collect();
-  const start = cpuMilliseconds();
-  const value = run();
-  return [cpuMilliseconds() - start, value];
-}
 
 /** The state with room for `count` more sales: that many sales paid at once taken out. */
 function withRoom(state, count) {

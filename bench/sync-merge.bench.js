@@ -12,33 +12,17 @@
 //
 // CPU times of the process after a full collection; the medians are printed.
 
-import v8 from "node:v8";
-import vm from "node:vm";
-
 import { typicalState } from "./state-generator.js";
 import { median, runsOption } from "./lib/options.js";
+import { timed } from "./lib/cpu-time.js";
 import { sealState } from "../frontend/domain/state.js";
 import { compareOperations, newLog, pairDevice } from "../frontend/sync/operation-log.js";
 import { replayRule } from "../frontend/sync/rule-registry.js";
 import { recordChange } from "../frontend/sync/record.js";
 import { finishMerge, prepareMerge } from "../frontend/sync/merge.js";
 
-v8.setFlagsFromString("--expose-gc");
-const collect = vm.runInNewContext("gc");
 const runs = runsOption(5, 3);
 const OPERATIONS = 100;
-
-function cpuMilliseconds() {
-  const { user, system } = process.cpuUsage();
-  return (user + system) / 1000;
-}
-
-function timed(run) {
-  collect();
-  const start = cpuMilliseconds();
-  const value = run();
-  return [cpuMilliseconds() - start, value];
-}
 
 /** Device ids and record ids as long as the UUIDs the real ones are. */
 const uuid = (device, count) => `${device.slice(0, 8)}-0000-4000-8000-${String(count).padStart(12, "0")}`;
