@@ -7,6 +7,7 @@
 import { PAID_METHOD_SET } from './limits.js';
 import { MAX, validDate, validNumber, toCentavos } from './money-and-dates.js';
 import { isVisibleName } from './names.js';
+import { listVerdict, tupleOf } from './record-checks.js';
 
 const LIST_LIMIT = 10000;
 const PAYMENT_METHODS = PAID_METHOD_SET;
@@ -293,37 +294,72 @@ function validAllocations(state, customersById, activeSales, trashedIds, allocat
 export function receivablesValid(state, limit = LIST_LIMIT) {
   if (!isRecord(state) || !Array.isArray(state.sales)) return false;
   if (state.saleTrash !== undefined && !Array.isArray(state.saleTrash)) return false;
-
-  /** @type {Map<string, any>} */
-  const customersById = new Map();
-  if (!validCustomers(state, customersById, limit)) return false;
-  if (!validCustomerTrash(state, customersById, limit)) return false;
-
-  /** @type {Map<string, any>} */
-  const activeSales = new Map();
-  for (const sale of state.sales) {
-    if (!validSaleCredit(sale, customersById)) return false;
-    if (!activeSales.has(sale.id)) activeSales.set(sale.id, sale);
-  }
-  const trashedIds = new Set();
-  for (const sale of state.saleTrash ?? []) {
-    if (!validSaleCredit(sale, customersById)) return false;
-    trashedIds.add(sale.id);
-  }
+  const token = tupleOf([state.customers, state.customerTrash, state.sales, state.saleTrash]);
+  const side =
+    token === undefined ? salesSide(state, limit) : listVerdict(salesSides, token, limit, () => salesSide(state, limit));
+  if (side === null) return false;
 
   /** @type {Map<string, number>} */
   const allocated = new Map();
-  if (!validAllocations(state, customersById, activeSales, trashedIds, allocated, limit)) return false;
+  if (!validAllocations(state, side.customersById, side.activeSales, side.trashedIds, allocated, limit)) return false;
   for (const [saleId, centavos] of allocated) {
-    const total = activeSales.get(saleId).total;
+    const total = side.activeSales.get(saleId).total;
     if (typeof total !== 'number' || centavos > toCentavos(total)) return false;
   }
-
-  const balances = balanceCentavosByCustomer(state, allocated);
-  for (const customer of customersById.values()) {
-    if (customer.archived === true && (balances.get(customer.id) ?? 0) > 0) return false;
+  // An archived customer owes nothing: what its credit sales still owe, as the balances sum it.
+  for (const sales of side.archivedSales.values()) {
+    let balance = 0;
+    for (const sale of sales) balance += dueCentavos(sale, allocated);
+    if (balance > 0) return false;
   }
   return true;
+}
+
+/**
+ * What the credit rules read of the customers and the sales, kept per combination of those
+ * lists: a payment received or voided changes none of them, and is checked without walking the
+ * year's sales again.
+ * @typedef {object} SalesSide
+ * @property {Map<string, any>} customersById
+ * @property {Map<string, any>} activeSales the first sale of each id in `sales`
+ * @property {Set<unknown>} trashedIds
+ * @property {Map<string, any[]>} archivedSales the credit sales of each archived customer, in order
+ */
+
+/** @type {WeakMap<object, {depends: unknown, value: SalesSide | null}>} */
+const salesSides = new WeakMap();
+
+/**
+ * The checks of the customers, the customer trash and the credit fields of every sale; null
+ * when one fails.
+ * @param {any} state
+ * @param {number} limit
+ * @returns {SalesSide | null}
+ */
+function salesSide(state, limit) {
+  /** @type {Map<string, any>} */
+  const customersById = new Map();
+  if (!validCustomers(state, customersById, limit)) return null;
+  if (!validCustomerTrash(state, customersById, limit)) return null;
+
+  /** @type {Map<string, any>} */
+  const activeSales = new Map();
+  /** @type {Map<string, any[]>} */
+  const archivedSales = new Map();
+  for (const customer of customersById.values()) {
+    if (customer.archived === true) archivedSales.set(customer.id, []);
+  }
+  for (const sale of state.sales) {
+    if (!validSaleCredit(sale, customersById)) return null;
+    if (!activeSales.has(sale.id)) activeSales.set(sale.id, sale);
+    if (isCreditSaleOf(sale)) archivedSales.get(sale.customerId)?.push(sale);
+  }
+  const trashedIds = new Set();
+  for (const sale of state.saleTrash ?? []) {
+    if (!validSaleCredit(sale, customersById)) return null;
+    trashedIds.add(sale.id);
+  }
+  return { customersById, activeSales, trashedIds, archivedSales };
 }
 
 /**

@@ -118,3 +118,29 @@ export function remember(valid) {
     else store.set(/** @type {object} */ (valid[i + 1]), valid[i + 2]);
   }
 }
+
+const ABSENT = Object.freeze({});
+/** @type {WeakMap<object, any>} */
+const tuples = new WeakMap();
+
+/**
+ * One object per combination of lists (by identity), to key a verdict that reads them all;
+ * undefined when one of them is not a list (an absent one counts as a list of its own).
+ * @param {unknown[]} lists
+ * @returns {object | undefined}
+ */
+export function tupleOf(lists) {
+  let level = tuples;
+  let token;
+  for (const list of lists) {
+    const key = list === undefined ? ABSENT : list;
+    if (!Array.isArray(key) && key !== ABSENT) return undefined;
+    token = level.get(key);
+    if (token === undefined) {
+      token = { next: new WeakMap() };
+      level.set(key, token);
+    }
+    level = token.next;
+  }
+  return token;
+}

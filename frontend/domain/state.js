@@ -20,7 +20,7 @@ import { isVisibleName, isBlankName } from './names.js';
 import { receivablesValid, reopenDebtors } from './receivables.js';
 import { overfullList } from './list-limits.js';
 import { ARCHIVED_VERSION, NEWER_VERSION, validManifest } from './archive-manifest.js';
-import { checkRecords, keepOnSeal, knownVerdict, listVerdict, ownFieldsValid, remember } from './record-checks.js';
+import { checkRecords, keepOnSeal, knownVerdict, listVerdict, ownFieldsValid, remember, tupleOf } from './record-checks.js';
 
 /** @typedef {import('./types.js').BusinessState} BusinessState */
 /** @typedef {import('./types.js').Extras} Extras */
@@ -902,32 +902,7 @@ function checkWhole(state, limit) {
   return /** @type {BusinessState} */ (state);
 }
 
-const ABSENT = Object.freeze({});
-/** @type {WeakMap<object, any>} */
-const tuples = new WeakMap();
 const receivablesVerdicts = new WeakMap();
-
-/**
- * One object per combination of lists (by identity), to key a verdict that reads them all;
- * undefined when one of them is not a list.
- * @param {unknown[]} lists
- * @returns {object | undefined}
- */
-function tupleOf(lists) {
-  let level = tuples;
-  let token;
-  for (const list of lists) {
-    const key = list === undefined ? ABSENT : list;
-    if (!Array.isArray(key) && key !== ABSENT) return undefined;
-    token = level.get(key);
-    if (token === undefined) {
-      token = { next: new WeakMap() };
-      level.set(key, token);
-    }
-    level = token.next;
-  }
-  return token;
-}
 
 /**
  * The customers-and-credit rules, kept per combination of the lists they read.

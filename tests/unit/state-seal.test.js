@@ -4,7 +4,18 @@
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { messages, saveBusiness, sealState, validateState, validateStoredState } from '../../frontend/domain/state.js';
+import {
+  messages,
+  saveBusiness,
+  sealState,
+  validateResult,
+  validateState,
+  validateStoredState,
+} from '../../frontend/domain/state.js';
+import { deleteCustomer, receiveCredit } from '../../frontend/domain/credit.js';
+import { balanceCentavos } from '../../frontend/domain/receivables.js';
+import { fixedClock } from '../../frontend/domain/clock.js';
+import { generateState } from '../../bench/state-generator.js';
 import { makeShopState } from './domain-fixtures.js';
 import { makeStore, memoryStorage } from './store-fixtures.js';
 
@@ -90,4 +101,24 @@ test('the save of a state it has not seen validates it, and a later changed copy
   changed.products[0].stock = -5;
   assert.throws(() => store.save(changed), { message: messages.data });
   assert.deepEqual(JSON.parse(storage.getItem('quintara-comercial-v1')), first);
+});
+
+test('a payment changed after its state was sealed is checked against the balances it moves', () => {
+  // An archived customer who paid everything: the checks of its sales are kept from the seal,
+  // and a payment of it voided by hand must still be refused, since it reopens a debt.
+  const clock = fixedClock('2024-12-31');
+  let state = sealState(generateState({ products: 4, sales: 40, customers: 3, creditShare: 0.8, days: 30 }, 3));
+  const debtor = state.customers.find((customer) => balanceCentavos(state, customer.id) > 0);
+  const owed = balanceCentavos(state, debtor.id) / 100;
+  state = receiveCredit(state, { customerId: debtor.id, date: '2024-12-31', amount: owed, method: 'pix' }, clock);
+  state = deleteCustomer(state, debtor.id);
+  const index = state.creditPayments.findIndex((payment) => payment.customerId === debtor.id);
+  const payments = state.creditPayments.slice();
+  payments[index] = { ...payments[index], voided: true };
+  const voided = { ...state, creditPayments: payments };
+  assert.throws(() => validateResult(voided, state), { message: messages.receivables });
+  assert.throws(() => validateState(structuredClone(voided)), { message: messages.receivables });
+  // The same payment kept as it was passes both ways.
+  const kept = { ...state, creditPayments: state.creditPayments.slice() };
+  assert.equal(validateResult(kept, state), kept);
 });
