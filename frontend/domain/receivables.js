@@ -294,54 +294,88 @@ function validAllocations(state, customersById, activeSales, trashedIds, allocat
 export function receivablesValid(state, limit = LIST_LIMIT) {
   if (!isRecord(state) || !Array.isArray(state.sales)) return false;
   if (state.saleTrash !== undefined && !Array.isArray(state.saleTrash)) return false;
-  const token = tupleOf([state.customers, state.customerTrash, state.sales, state.saleTrash]);
-  const side =
-    token === undefined ? salesSide(state, limit) : listVerdict(salesSides, token, limit, () => salesSide(state, limit));
-  if (side === null) return false;
+  const customers = kept(customerSides, [state.customers, state.customerTrash], limit, () => customerSide(state, limit));
+  if (customers === null) return false;
+  const sales = kept(saleSides, [state.sales, state.saleTrash], `${limit}\n${customers.ids}`, () =>
+    saleSide(state, customers.byId),
+  );
+  if (sales === null) return false;
 
   /** @type {Map<string, number>} */
   const allocated = new Map();
-  if (!validAllocations(state, side.customersById, side.activeSales, side.trashedIds, allocated, limit)) return false;
+  if (!validAllocations(state, customers.byId, sales.activeSales, sales.trashedIds, allocated, limit)) return false;
   for (const [saleId, centavos] of allocated) {
-    const total = side.activeSales.get(saleId).total;
+    const total = sales.activeSales.get(saleId).total;
     if (typeof total !== 'number' || centavos > toCentavos(total)) return false;
   }
   // An archived customer owes nothing: what its credit sales still owe, as the balances sum it.
-  for (const sales of side.archivedSales.values()) {
+  for (const archived of sales.archivedSales.values()) {
     let balance = 0;
-    for (const sale of sales) balance += dueCentavos(sale, allocated);
+    for (const sale of archived) balance += dueCentavos(sale, allocated);
     if (balance > 0) return false;
   }
   return true;
 }
 
+// What the credit rules read of the customers and of the sales, kept like the other list
+// verdicts once a state is sealed: a payment received or voided changes neither, and a customer
+// renamed changes no sale's check, so neither walks the year's sales again.
+
 /**
- * What the credit rules read of the customers and the sales, kept per combination of those
- * lists: a payment received or voided changes none of them, and is checked without walking the
- * year's sales again.
- * @typedef {object} SalesSide
- * @property {Map<string, any>} customersById
+ * @typedef {object} CustomerSide
+ * @property {Map<string, any>} byId
+ * @property {string} ids every id, with whether it is archived: what the sales' checks read
+ */
+
+/**
+ * @typedef {object} SaleSide
  * @property {Map<string, any>} activeSales the first sale of each id in `sales`
  * @property {Set<unknown>} trashedIds
  * @property {Map<string, any[]>} archivedSales the credit sales of each archived customer, in order
  */
 
-/** @type {WeakMap<object, {depends: unknown, value: SalesSide | null}>} */
-const salesSides = new WeakMap();
+/** @type {WeakMap<object, {depends: unknown, value: CustomerSide | null}>} */
+const customerSides = new WeakMap();
+/** @type {WeakMap<object, {depends: unknown, value: SaleSide | null}>} */
+const saleSides = new WeakMap();
 
 /**
- * The checks of the customers, the customer trash and the credit fields of every sale; null
- * when one fails.
+ * The verdict of `check` kept per combination of `lists` and `depends` (see listVerdict).
+ * @template T
+ * @param {WeakMap<object, {depends: unknown, value: T}>} store
+ * @param {unknown[]} lists
+ * @param {unknown} depends
+ * @param {() => T} check
+ * @returns {T}
+ */
+function kept(store, lists, depends, check) {
+  const token = tupleOf(lists);
+  return token === undefined ? check() : listVerdict(store, token, depends, check);
+}
+
+/**
+ * The checks of the customers and the customer trash; null when one fails.
  * @param {any} state
  * @param {number} limit
- * @returns {SalesSide | null}
+ * @returns {CustomerSide | null}
  */
-function salesSide(state, limit) {
+function customerSide(state, limit) {
   /** @type {Map<string, any>} */
-  const customersById = new Map();
-  if (!validCustomers(state, customersById, limit)) return null;
-  if (!validCustomerTrash(state, customersById, limit)) return null;
+  const byId = new Map();
+  if (!validCustomers(state, byId, limit)) return null;
+  if (!validCustomerTrash(state, byId, limit)) return null;
+  let ids = '';
+  for (const customer of byId.values()) ids += `${customer.archived === true ? '+' : '-'}${customer.id}\n`;
+  return { byId, ids };
+}
 
+/**
+ * The credit fields of every sale, in `sales` and in `saleTrash`; null when one fails.
+ * @param {any} state
+ * @param {Map<string, any>} customersById
+ * @returns {SaleSide | null}
+ */
+function saleSide(state, customersById) {
   /** @type {Map<string, any>} */
   const activeSales = new Map();
   /** @type {Map<string, any[]>} */
@@ -359,7 +393,7 @@ function salesSide(state, limit) {
     if (!validSaleCredit(sale, customersById)) return null;
     trashedIds.add(sale.id);
   }
-  return { customersById, activeSales, trashedIds, archivedSales };
+  return { activeSales, trashedIds, archivedSales };
 }
 
 /**

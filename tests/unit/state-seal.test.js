@@ -122,3 +122,26 @@ test('a payment changed after its state was sealed is checked against the balanc
   const kept = { ...state, creditPayments: state.creditPayments.slice() };
   assert.equal(validateResult(kept, state), kept);
 });
+
+test('a customer changed after its state was sealed is checked against the sales that name it', () => {
+  const state = sealState(generateState({ products: 4, sales: 40, customers: 3, creditShare: 0.8, days: 30 }, 5));
+  const debtor = state.customers.findIndex((customer) => balanceCentavos(state, customer.id) > 0);
+  const changed = (fields) => {
+    const customers = state.customers.slice();
+    customers[debtor] = { ...customers[debtor], ...fields };
+    return { ...state, customers };
+  };
+  const cases = [
+    ['renamed', changed({ name: 'Outro nome' }), null],
+    ['its id changed under its credit sales', changed({ id: 'customer-outro' }), messages.receivables],
+    ['archived while it owes', changed({ archived: true }), messages.receivables],
+  ];
+  for (const [name, next, refusal] of cases) {
+    if (refusal === null) {
+      assert.equal(validateResult(next, state), next, name);
+    } else {
+      assert.throws(() => validateResult(next, state), { message: refusal }, name);
+      assert.throws(() => validateState(structuredClone(next)), { message: refusal }, name);
+    }
+  }
+});
