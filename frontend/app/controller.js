@@ -89,8 +89,8 @@ export function startPage({
   const navigation = /** @type {HTMLElement} */ (document.getElementById("navigation"));
   const status = /** @type {HTMLElement} */ (document.getElementById("storage-status"));
   const importFile = /** @type {HTMLInputElement} */ (document.getElementById("import-file"));
-  const editor = createEditor(document);
   const toast = createToast(/** @type {HTMLElement} */ (document.getElementById("toast")), window);
+  const editor = createEditor(document, { opening: () => toast.dismiss() });
 
   let defaultBusinessLogo = "";
   const skeletonLogo = document.querySelector("img.commerce-logo");

@@ -76,8 +76,11 @@ export function editorMarkup(spec) {
   return html`<form id="${id}" class="${spec.formClass ?? "form-grid"}" data-editor-form novalidate>${spec.body}${formFoot(spec.submitLabel)}</form>`;
 }
 
-/** @param {Document} document */
-export function createEditor(document) {
+/**
+ * @param {Document} document
+ * @param {{opening?: () => void}} [hooks] opening: runs as the dialog opens over the page
+ */
+export function createEditor(document, hooks = {}) {
   const dialog = /** @type {HTMLDialogElement} */ (document.getElementById("editor"));
   const body = /** @type {HTMLElement} */ (document.getElementById("dialog-body"));
   const title = /** @type {HTMLElement} */ (document.getElementById("dialog-title"));
@@ -107,6 +110,7 @@ export function createEditor(document) {
     kicker.textContent = kickerText;
     draw(body, markup);
     if (!dialog.open) {
+      hooks.opening?.();
       backdrop.hidden = false;
       dialog.show();
     }

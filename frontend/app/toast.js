@@ -1,9 +1,10 @@
 // The one toast of the page: a polite status that hides itself five seconds after it was
 // last set, so a new message replaces the shown one and restarts the count.
 //
-// The toast is a manual popover so that it shows in the top layer, above an open modal editor:
-// an action started inside a dialog (opening a business from the list, say) reports its failure
-// there. Raising it again on every message keeps it above a dialog opened meanwhile.
+// The toast is a manual popover so that it shows in the top layer, above the open editor and
+// any modal dialog: an action started inside a dialog (opening a business from the list, say)
+// reports its failure there. Raising it again on every message keeps it above a dialog opened
+// meanwhile. A message shown before the editor opens is taken down as it opens (see dismiss).
 //
 // A message with a remedy (a button the user can act on) stays until the next message: five
 // seconds is too short to read a sentence and decide.
@@ -25,14 +26,31 @@ function lower(element) {
 }
 
 /**
+ * @typedef {((message: unknown, isError?: boolean, remedy?: string) => void) & {dismiss: () => void}} Toast
+ *   dismiss: takes down a message shown without a remedy, before its time (a dialog opening
+ *   over the page would otherwise have it cover the dialog's buttons); one with a remedy stays.
+ */
+
+/**
  * @param {HTMLElement} element
  * @param {Pick<Window, "setTimeout" | "clearTimeout">} timers
- * @returns {(message: unknown, isError?: boolean, remedy?: string) => void}
+ * @returns {Toast}
  */
 export function createToast(element, timers) {
   /** @type {number | null} */
   let pending = null;
-  return function toast(message, isError = false, remedy = "") {
+  const takeDown = () => {
+    pending = null;
+    lower(element);
+    element.hidden = true;
+  };
+  const dismiss = () => {
+    if (pending === null) return;
+    timers.clearTimeout(pending);
+    takeDown();
+  };
+  /** @param {unknown} message @param {boolean} [isError] @param {string} [remedy] */
+  function toast(message, isError = false, remedy = "") {
     draw(element, messageMarkup(String(message ?? ""), remedy));
     element.className = isError ? "error" : "";
     element.hidden = false;
@@ -40,10 +58,7 @@ export function createToast(element, timers) {
     if (pending !== null) timers.clearTimeout(pending);
     pending = null;
     if (remedy) return;
-    pending = timers.setTimeout(() => {
-      pending = null;
-      lower(element);
-      element.hidden = true;
-    }, TOAST_MS);
-  };
+    pending = timers.setTimeout(takeDown, TOAST_MS);
+  }
+  return Object.assign(toast, { dismiss });
 }

@@ -335,13 +335,22 @@ describe("editor dialog, action table and toast", () => {
     const { page } = await openProbe();
     await page.getByRole("button", { name: "Editar" }).click();
     await page.getByRole("button", { name: "Falhar aqui" }).click();
-    // The page behind a modal dialog is inert and skipped by hit tests, so look at the pixels:
+    // The backdrop takes the hit tests of the page behind the dialog, so look at the pixels:
     // the toast's own ground shows in its padding, not the dialog's dimmed backdrop.
     const box = await page.locator("#toast").boundingBox();
     const spot = { x: Math.round(box.x + 12), y: Math.round(box.y + 4) };
     const png = await page.screenshot({ clip: { ...spot, width: 1, height: 1 } });
     assert.deepEqual(pixelOf(png), [0x8d, 0x46, 0x39], "the error toast's ground");
     assert.equal(await page.locator("#editor").evaluate((d) => d.open), true);
+  });
+
+  test("a toast shown before the editor opens is taken down as it opens, not left over its buttons", async () => {
+    const { page } = await openProbe();
+    await page.getByRole("button", { name: "Falhar" }).click();
+    assert.equal((await toast(page)).hidden, false);
+    await page.getByRole("button", { name: "Editar" }).click();
+    assert.equal((await toast(page)).hidden, true);
+    assert.equal(await page.locator("#toast").evaluate((el) => el.matches(":popover-open")), false);
   });
 
   test("a second toast within five seconds replaces the first and stays five full seconds", async () => {
