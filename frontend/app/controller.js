@@ -20,6 +20,7 @@ import { createToast } from "./toast.js";
 import { afterFirstDraw } from "./after-first-draw.js";
 import { submitAsEvent } from "./event-submit.js";
 import { STORAGE_READ_ONLY, STORAGE_READ_ONLY_STATUS } from "../store/storage-failures.js";
+import { applyCalls, recordCalls } from "./change.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
 export const BLOCKED_SAVE =
@@ -195,11 +196,40 @@ export function startPage({
    *        focus and scroll (a stepper); otherwise the area's view state starts afresh.
    */
   function commit(next, message, options = {}) {
+    store(next, undefined, message, options);
+  }
+
+  /**
+   * Makes the change the calls name (see change.js) and commits it as `commit` does. While the
+   * business syncs, the calls are recorded in its log as operations and the log is saved with
+   * the state; otherwise they are the rules run in turn, and nothing else differs.
+   * @param {readonly import("./change.js").Step[]} calls
+   * @param {string} [message]
+   * @param {{keepView?: boolean}} [options]
+   */
+  function change(calls, message, options = {}) {
+    const log = typeof businessStore.syncLog === "function" ? businessStore.syncLog() : null;
+    if (log === null) {
+      store(applyCalls(rules, state, calls), undefined, message, options);
+      return;
+    }
+    const recorded = recordCalls(log, state, calls, now().getTime());
+    store(recorded.state, recorded.log, message, options);
+  }
+
+  /**
+   * @param {BusinessState} next
+   * @param {import("../sync/operation-log.js").SyncLog | undefined} log the log with the operations that made it
+   * @param {string} [message]
+   * @param {{keepView?: boolean}} [options]
+   */
+  function store(next, log, message, options = {}) {
     rules.validateState(next);
     if (storageProblem) throw new Error(BLOCKED_SAVE);
     if (readOnly) throw new Error(STORAGE_READ_ONLY);
     try {
-      businessStore.save(next);
+      if (log === undefined) businessStore.save(next);
+      else businessStore.save(next, log);
     } catch (failure) {
       throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED, { cause: failure }), {
         remedy: remedyOf(failure),
@@ -395,7 +425,7 @@ export function startPage({
     const form = event.target;
     if (!(form instanceof window.HTMLFormElement) || !form.hasAttribute("data-editor-form")) return;
     event.preventDefault();
-    editor.submit(form, commit);
+    editor.submit(form, commit, change);
   }
 
   /** @type {ScreenContext} */
@@ -430,6 +460,7 @@ export function startPage({
     document,
     window,
     commit,
+    change,
     show: editor.show,
     openEditor: editor.open,
     closeDialog: editor.closeDialog,

@@ -352,9 +352,8 @@ export function restockEditor(ctx) {
       const items = restockItems(readRows(form));
       const payment = readPayment(form, ctx.rules.today());
       paid = payment !== null;
-      const next = ctx.rules.restockProducts(ctx.state, items, payment);
+      commitAndReview(ctx, [["restockProducts", items, payment]], paid ? SAVED_PAID : SAVED_UNPAID);
       saved = true;
-      commitAndReview(ctx, next, paid ? SAVED_PAID : SAVED_UNPAID);
       return undefined;
     },
   });
