@@ -63,15 +63,31 @@ export function applyCalls(rules, state, calls) {
  * @param {BusinessState} state
  * @param {readonly Step[]} calls
  * @param {number} now the wall time, milliseconds
+ * @param {import("../domain/clock.js").Clock} [clock] gives the day and new ids (the real one)
  * @returns {{state: BusinessState, log: SyncLog}}
  */
-export function recordCalls(log, state, calls, now) {
+export function recordCalls(log, state, calls, now, clock = undefined) {
   let next = { state, log };
   for (const step of calls) {
     const [name, ...args] = callOf(step, next.state);
-    const recorded = recordChanges(next.log, next.state, [[name, ...args]], now);
+    const recorded = recordChanges(next.log, next.state, [[name, ...args]], now, clock);
     if (recorded.refused !== undefined) throw new Error(recorded.refused);
     next = { state: recorded.state, log: recorded.log };
   }
   return next;
+}
+
+/**
+ * What a change makes of the current business: the state after the calls and, while the
+ * business syncs (a log is given), the log that records them; no log otherwise.
+ * @param {Record<string, any>} rules the rules object
+ * @param {SyncLog | null} log the business's log, null while it does not sync
+ * @param {BusinessState} state
+ * @param {readonly Step[]} calls
+ * @param {number} now the wall time, milliseconds
+ * @returns {{state: BusinessState, log?: SyncLog}}
+ */
+export function changed(rules, log, state, calls, now) {
+  if (log === null) return { state: applyCalls(rules, state, calls) };
+  return recordCalls(log, state, calls, now);
 }

@@ -20,7 +20,7 @@ import { createToast } from "./toast.js";
 import { afterFirstDraw } from "./after-first-draw.js";
 import { submitAsEvent } from "./event-submit.js";
 import { STORAGE_READ_ONLY, STORAGE_READ_ONLY_STATUS } from "../store/storage-failures.js";
-import { applyCalls, recordCalls } from "./change.js";
+import { changed } from "./change.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
 export const BLOCKED_SAVE =
@@ -209,12 +209,8 @@ export function startPage({
    */
   function change(calls, message, options = {}) {
     const log = typeof businessStore.syncLog === "function" ? businessStore.syncLog() : null;
-    if (log === null) {
-      store(applyCalls(rules, state, calls), undefined, message, options);
-      return;
-    }
-    const recorded = recordCalls(log, state, calls, now().getTime());
-    store(recorded.state, recorded.log, message, options);
+    const made = changed(rules, log, state, calls, now().getTime());
+    store(made.state, made.log, message, options);
   }
 
   /**
