@@ -9,7 +9,7 @@ import { planArchive } from '../domain/archive-plan.js';
 import { readArchive as readArchiveText } from '../domain/archive-view.js';
 import { validArchiveId } from '../domain/archive-manifest.js';
 import { stateText } from './state-text.js';
-import { markOf, parseSyncRecord, standingOf, syncRecordText } from './sync-record.js';
+import { frozen, markOf, parseSyncRecord, standingOf, syncRecordText } from './sync-record.js';
 import { newLog } from '../sync/operation-log.js';
 import { startEpoch } from '../sync/epochs.js';
 import { replayAll } from '../sync/replay.js';
@@ -278,6 +278,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     syncGuard = guardOf(reading);
     if (reading.text === null) return state;
     const record = parseSyncRecord(reading.text);
+    frozen(record.log.checkpoint.state);
     storedMark = markOf(text ?? stateText(state));
     const standing = standingOf(record, storedMark);
     currentLog = record.log;
@@ -426,7 +427,7 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     // A first business still in its seed state exists only in memory; store it first.
     if (holdsNothing(currentGuard)) save(currentState());
     const mark = markOf(heldSealed !== null ? stateText(heldSealed) : /** @type {string} */ (heldText));
-    const log = newLog(device, currentState());
+    const log = newLog(device, frozen(currentState()));
     const text = syncRecordText({ before: null, after: mark, log });
     const written = writeGuarded(storage, syncKeyOf(root, currentId), syncGuard, text);
     if (written === null) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });

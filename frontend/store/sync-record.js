@@ -11,6 +11,7 @@
 //                                           it rather than replaying older changes over it.
 
 import { isSyncLog } from '../sync/log-shape.js';
+import { stateText } from './state-text.js';
 
 /** @typedef {import('../sync/operation-log.js').SyncLog} SyncLog */
 /** @typedef {{before: string | null, after: string, log: SyncLog}} SyncRecord */
@@ -32,9 +33,40 @@ export function markOf(text) {
   return `${text.length}:${(hash >>> 0).toString(16)}`;
 }
 
-/** @param {SyncRecord} record */
-export function syncRecordText(record) {
-  return JSON.stringify(record);
+/**
+ * The text of a sync record, as JSON.stringify writes it but for the order of the log's members
+ * (its checkpoint first). The checkpoint's state is written by stateText, which keeps the text
+ * of each frozen record: a change's save writes the unchanged checkpoint from what it kept.
+ * @param {SyncRecord} record
+ */
+export function syncRecordText({ before, after, log }) {
+  const { checkpoint, ...rest } = log;
+  const { state, ...marks } = checkpoint;
+  const checkpointText = leading('state', stateText(state), JSON.stringify(marks));
+  const logText = leading('checkpoint', checkpointText, JSON.stringify(rest));
+  return `{"before":${JSON.stringify(before)},"after":${JSON.stringify(after)},"log":${logText}}`;
+}
+
+/**
+ * The text of an object whose first member is `name` with the text `value`, then the members of
+ * the object written as `others`.
+ * @param {string} name @param {string} value @param {string} others
+ */
+function leading(name, value, others) {
+  return `{${JSON.stringify(name)}:${value}${others === '{}' ? '}' : `,${others.slice(1)}`}`;
+}
+
+/**
+ * The state frozen with all it holds, as a log's checkpoint is kept (nothing changes it), so
+ * that stateText keeps its records' texts.
+ * @template T
+ * @param {T} value
+ * @returns {T}
+ */
+export function frozen(value) {
+  if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return value;
+  for (const member of Object.values(value)) frozen(member);
+  return Object.freeze(value);
 }
 
 /**
