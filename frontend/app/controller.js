@@ -1,7 +1,8 @@
 // The page controller: owns the current business's state, the area shown and the period, and
 // draws the whole area again from the state whenever something changes, updating in the
-// document only what differs. Screens never change data
-// themselves; they hand a new state to `commit`.
+// document only what differs. Screens never change data themselves: they name the rule calls
+// that make a change and hand them to `change` (which, while the business syncs, records them
+// in its log), or hand a state no rule call makes (a restored backup) to `commit`.
 //
 // Everything it touches comes in through `startPage`'s arguments, so a test can run it against
 // any document, storage, rules object and set of screens.
