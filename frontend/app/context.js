@@ -111,6 +111,13 @@
  *           updates the area in place (elements that did not change stay, with their focus and
  *           scroll) and starts the area's view state afresh, unless `keepView`: then the view
  *           state stays too, and a focused control that was disabled or left hands on the focus.
+ * @property {(calls: readonly import("./change.js").Step[], message?: string, options?: {keepView?: boolean}) => void} change
+ *           The change the calls name, each `[ruleName, ...argumentsAfterTheState]` (or a function
+ *           of the state the calls before it left, answering one), committed as `commit` does:
+ *           the published rules run in turn, or, while the business syncs, the calls recorded in
+ *           its log as operations saved with it. Every change a rule can make goes through here;
+ *           `commit` stays for states no rule call makes (a restored backup), which start a new
+ *           epoch while the business syncs. A refusal throws its sentence, recording nothing.
  * @property {Record<string, any>} view   the current area's view state (a copy): what the screen
  *           stored with setView, e.g. { search, filter }; empty after navigation or a commit
  * @property {(patch: Record<string, any>) => void} setView   merges into the area's view state
@@ -179,6 +186,7 @@ export const contextMembers = Object.freeze([
   "document",
   "window",
   "commit",
+  "change",
   "show",
   "openEditor",
   "closeDialog",

@@ -1,7 +1,8 @@
 // The page controller: owns the current business's state, the area shown and the period, and
 // draws the whole area again from the state whenever something changes, updating in the
-// document only what differs. Screens never change data
-// themselves; they hand a new state to `commit`.
+// document only what differs. Screens never change data themselves: they name the rule calls
+// that make a change and hand them to `change` (which, while the business syncs, records them
+// in its log), or hand a state no rule call makes (a restored backup) to `commit`.
 //
 // Everything it touches comes in through `startPage`'s arguments, so a test can run it against
 // any document, storage, rules object and set of screens.
@@ -20,6 +21,7 @@ import { createToast } from "./toast.js";
 import { afterFirstDraw } from "./after-first-draw.js";
 import { submitAsEvent } from "./event-submit.js";
 import { STORAGE_READ_ONLY, STORAGE_READ_ONLY_STATUS } from "../store/storage-failures.js";
+import { changed } from "./change.js";
 
 export const ROOT_KEY = "quintara-comercial-v1";
 export const BLOCKED_SAVE =
@@ -195,11 +197,36 @@ export function startPage({
    *        focus and scroll (a stepper); otherwise the area's view state starts afresh.
    */
   function commit(next, message, options = {}) {
+    store(next, undefined, message, options);
+  }
+
+  /**
+   * Makes the change the calls name (see change.js) and commits it as `commit` does. While the
+   * business syncs, the calls are recorded in its log as operations and the log is saved with
+   * the state; otherwise they are the rules run in turn, and nothing else differs.
+   * @param {readonly import("./change.js").Step[]} calls
+   * @param {string} [message]
+   * @param {{keepView?: boolean}} [options]
+   */
+  function change(calls, message, options = {}) {
+    const log = typeof businessStore.syncLog === "function" ? businessStore.syncLog() : null;
+    const made = changed(rules, log, state, calls, now().getTime());
+    store(made.state, made.log, message, options);
+  }
+
+  /**
+   * @param {BusinessState} next
+   * @param {import("../sync/operation-log.js").SyncLog | undefined} log the log with the operations that made it
+   * @param {string} [message]
+   * @param {{keepView?: boolean}} [options]
+   */
+  function store(next, log, message, options = {}) {
     rules.validateState(next);
     if (storageProblem) throw new Error(BLOCKED_SAVE);
     if (readOnly) throw new Error(STORAGE_READ_ONLY);
     try {
-      businessStore.save(next);
+      if (log === undefined) businessStore.save(next);
+      else businessStore.save(next, log);
     } catch (failure) {
       throw Object.assign(new Error(messageOf(failure) || SAVE_FAILED, { cause: failure }), {
         remedy: remedyOf(failure),
@@ -395,7 +422,7 @@ export function startPage({
     const form = event.target;
     if (!(form instanceof window.HTMLFormElement) || !form.hasAttribute("data-editor-form")) return;
     event.preventDefault();
-    editor.submit(form, commit);
+    editor.submit(form, commit, change);
   }
 
   /** @type {ScreenContext} */
@@ -430,6 +457,7 @@ export function startPage({
     document,
     window,
     commit,
+    change,
     show: editor.show,
     openEditor: editor.open,
     closeDialog: editor.closeDialog,

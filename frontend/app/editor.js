@@ -8,8 +8,11 @@
 //     submitLabel: "Salvar material",     // adds the error line and Cancelar/submit; omit it for a
 //                                         // dialog with no form (a list with its own "Fechar")
 //     read: (form) => readForm(form),     // the form → the input of `submit` (default: readForm)
-//     submit: (input) => nextState,       // a state: committed with `message`, then the dialog closes;
-//                                         // undefined: the handler committed or closed by itself
+//     submit: (input) => changeOf(["saveCustomer", input]),
+//                                         // a change (change.js): made with `message` through
+//                                         // ctx.change, then the dialog closes; a state: committed
+//                                         // the same way; undefined: the handler committed or
+//                                         // closed by itself
 //     message: "Material salvo.",         // text, or (input) => text
 //     focus: "#f-quantity",               // default: the form's first enabled field, or
 //                                         // "Cancelar" in a form with none (a confirmation)
@@ -28,6 +31,7 @@ import { messageOf, remedyOf } from "./failure.js";
 import { showRefusal } from "./field-refusal.js";
 import { html } from "./markup.js";
 import { holdFocus } from "./held-focus.js";
+import { Change } from "./change.js";
 
 export const DEFAULT_KICKER = "CADASTRO";
 const FIELDS = "input:not([type=hidden]):not(:disabled), select:not(:disabled), textarea:not(:disabled)";
@@ -144,11 +148,12 @@ export function createEditor(document, hooks = {}) {
   }
 
   /**
-   * Runs the open editor's submission. `commit` is the controller's.
+   * Runs the open editor's submission. `commit` and `change` are the controller's.
    * @param {HTMLFormElement} form
    * @param {(next: any, message?: string) => void} commit
+   * @param {(calls: Change["calls"], message?: string) => void} [change]
    */
-  async function submit(form, commit) {
+  async function submit(form, commit, change) {
     const spec = current;
     if (!spec || !form.hasAttribute("data-editor-form") || !body.contains(form)) return;
     // A second Enter or click before the first submission settles (the dialog closes a moment
@@ -161,7 +166,10 @@ export function createEditor(document, hooks = {}) {
       const next = await spec.submit?.(input, form);
       if (next === undefined || next === null) return;
       const message = typeof spec.message === "function" ? spec.message(input) : spec.message;
-      commit(next, message);
+      if (next instanceof Change) {
+        if (!change) throw new TypeError("An editor's change needs the controller's change.");
+        change(next.calls, message);
+      } else commit(next, message);
       committed = true;
       if (current === spec) closeDialog();
     } catch (failure) {

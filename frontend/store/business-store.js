@@ -9,6 +9,10 @@ import { planArchive } from '../domain/archive-plan.js';
 import { readArchive as readArchiveText } from '../domain/archive-view.js';
 import { validArchiveId } from '../domain/archive-manifest.js';
 import { stateText } from './state-text.js';
+import { frozen, markOf, parseSyncRecord, standingOf, syncRecordText } from './sync-record.js';
+import { newLog } from '../sync/operation-log.js';
+import { startEpoch } from '../sync/epochs.js';
+import { replayAll } from '../sync/replay.js';
 import {
   BACKUP_KIND,
   INVALID_BACKUP,
@@ -33,6 +37,7 @@ import {
   readRevised,
   readText,
   registryKeyOf,
+  syncKeyOf,
   validBusinessName,
 } from './registry.js';
 
@@ -41,6 +46,7 @@ import {
 /** @typedef {import('../domain/archive-manifest.js').ArchiveEntry} ArchiveEntry */
 /** @typedef {import('./registry.js').KeyValueStorage} KeyValueStorage */
 /** @typedef {import('./registry.js').RegistryEntry} RegistryEntry */
+/** @typedef {import('../sync/operation-log.js').SyncLog} SyncLog */
 /**
  * A business record as read or about to be written: its state, where it is stored, and the text
  * and guard a save must find there (see guardOf).
@@ -62,6 +68,9 @@ export const exportArchiveUnreadable = (year) =>
   `Os registros arquivados de ${year} de um dos negócios não puderam ser lidos, e o backup completo precisa deles. ` +
   'Restaure um backup completo que os contenha.';
 export const ARCHIVE_KEY_IN_USE = 'Não foi possível arquivar os períodos. Tente novamente.';
+export const ARCHIVE_WHILE_SYNCING =
+  'Não é possível arquivar períodos enquanto este negócio sincroniza com outro computador. Desligue a sincronização para arquivar.';
+export const BAD_DEVICE = 'Não foi possível identificar este computador para sincronizar.';
 export const EXPORT_RECORD_MISSING =
   'Os dados de um dos negócios não foram encontrados. Recupere esse cadastro antes de exportar o backup completo.';
 
@@ -183,6 +192,17 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
   // Archive records of the current business read this session, by their id: a record is never
   // changed once written, so one reading serves until another business is opened or restored.
   const archiveReadings = new Map();
+  // While the current business syncs: its log, the text of its sync record as last read or
+  // written (sync-record.js) and that record's guard, and the mark of the state text stored
+  // under currentKey. A business that does not sync has no log and no record.
+  /** @type {SyncLog | null} */
+  let currentLog = null;
+  /** @type {string | null} */
+  let syncText = null;
+  /** @type {Guard} */
+  let syncGuard = { text: null };
+  /** @type {string | null} */
+  let storedMark = null;
   const holdsState = () => heldSealed !== null || heldText !== null || heldCopy !== null;
 
   function currentState() {
@@ -241,7 +261,56 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     currentKey = key;
     currentGuard = guard;
     hold(state, text);
-    return { state, key, id };
+    return { state: openSync(state, text), key, id };
+  }
+
+  /**
+   * Reads the sync record of the business just opened and brings the state and the log
+   * together (see sync-record.js): answers the state to show.
+   * @param {BusinessState} state
+   * @param {string | null} text the stored text of the state (null: never stored)
+   */
+  function openSync(state, text) {
+    currentLog = null;
+    storedMark = null;
+    const reading = readRevised(storage, syncKeyOf(root, currentId));
+    syncText = reading.text;
+    syncGuard = guardOf(reading);
+    if (reading.text === null) return state;
+    const record = parseSyncRecord(reading.text);
+    frozen(record.log.checkpoint.state);
+    storedMark = markOf(text ?? stateText(state));
+    const standing = standingOf(record, storedMark);
+    currentLog = record.log;
+    if (standing === 'current') return state;
+    if (standing === 'foreign') {
+      currentLog = startEpoch(record.log, state, clock.now());
+      writeSyncQuietly({ before: null, after: storedMark, log: currentLog });
+      return state;
+    }
+    // The last change reached the log and not the state: the log replayed is that state.
+    const replayed = validateState(replayAll(record.log.checkpoint.state, record.log.operations).state);
+    try {
+      return save(replayed, record.log);
+    } catch {
+      // Not written now (a folder that cannot be written): held, and written by the next save.
+      hold(replayed, null);
+      return replayed;
+    }
+  }
+
+  /** @param {import('./sync-record.js').SyncRecord} record */
+  function writeSyncQuietly(record) {
+    const text = syncRecordText(record);
+    try {
+      const written = writeGuarded(storage, syncKeyOf(root, currentId), syncGuard, text);
+      if (written !== null) {
+        syncGuard = written;
+        syncText = text;
+      }
+    } catch {
+      // The record stays as it was; the next start finds the same and decides the same again.
+    }
   }
 
   function load() {
@@ -282,10 +351,17 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     }
   }
 
-  /** @param {BusinessState} state */
-  function save(state) {
+  /**
+   * Writes the state of the current business. While it syncs, `log` is its log with the
+   * operations that made this state; a state written without one (a restored backup) starts a
+   * new epoch from it, so no device replays older changes over it.
+   * @param {BusinessState} state
+   * @param {SyncLog} [log]
+   */
+  function save(state, log) {
     sealState(state);
     const text = stateText(state);
+    if (currentLog !== null) return saveSyncing(state, text, log ?? startEpoch(currentLog, state, clock.now()));
     // Another window of the application changed the record since this one read it (checked in
     // the same step as the write). The failure names its remedy, so the page can offer to load
     // the data again.
@@ -295,6 +371,80 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     hold(state, text);
     refreshName(state.settings.business);
     return state;
+  }
+
+  /**
+   * The sync record first, then the state (see sync-record.js). A state write that fails puts
+   * the record back; if that fails too, the record is one change ahead and the next start
+   * replays it.
+   * @param {BusinessState} state @param {string} text @param {SyncLog} log
+   */
+  function saveSyncing(state, text, log) {
+    const mark = markOf(text);
+    const key = syncKeyOf(root, currentId);
+    const recordText = syncRecordText({ before: storedMark, after: mark, log });
+    const logWritten = writeGuarded(storage, key, syncGuard, recordText);
+    if (logWritten === null) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    syncGuard = logWritten;
+    let written = null;
+    try {
+      written = writeGuarded(storage, currentKey, currentGuard, text);
+    } finally {
+      if (written === null) putBack(key, logWritten);
+    }
+    if (written === null) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    currentGuard = written;
+    currentLog = log;
+    syncText = recordText;
+    storedMark = mark;
+    hold(state, text);
+    refreshName(state.settings.business);
+    return state;
+  }
+
+  /**
+   * Puts back the sync record a failed save wrote over.
+   * @param {string} key @param {Guard} guard the guard of what the failed save wrote
+   */
+  function putBack(key, guard) {
+    try {
+      const restored = writeGuarded(storage, key, guard, /** @type {string} */ (syncText));
+      if (restored !== null) syncGuard = restored;
+    } catch {
+      // See saveSyncing: the next start replays the record.
+    }
+  }
+
+  /**
+   * Turns sync on for the current business on this device: its log starts from the state now
+   * stored. Answers the log (the one it has, when it already syncs).
+   * @param {string} device this device's id
+   */
+  function startSync(device) {
+    if (!holdsState()) throw new Error(NOTHING_OPENED);
+    if (typeof device !== 'string' || device === '') throw new Error(BAD_DEVICE);
+    if (currentLog !== null) return currentLog;
+    // A first business still in its seed state exists only in memory; store it first.
+    if (holdsNothing(currentGuard)) save(currentState());
+    const mark = markOf(heldSealed !== null ? stateText(heldSealed) : /** @type {string} */ (heldText));
+    const log = newLog(device, frozen(currentState()));
+    const text = syncRecordText({ before: null, after: mark, log });
+    const written = writeGuarded(storage, syncKeyOf(root, currentId), syncGuard, text);
+    if (written === null) throw Object.assign(new Error(SAVE_CONFLICT), { remedy: 'reload' });
+    syncGuard = written;
+    syncText = text;
+    storedMark = mark;
+    currentLog = log;
+    return log;
+  }
+
+  /** Turns sync off for the current business: its log is dropped. */
+  function stopSync() {
+    storage.removeItem(syncKeyOf(root, currentId));
+    currentLog = null;
+    syncText = null;
+    syncGuard = { text: null };
+    storedMark = null;
   }
 
   // The record is already written and is what counts; a registry that cannot be
@@ -326,6 +476,8 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
    */
   function archive(cutoff) {
     if (!holdsState()) throw new Error(NOTHING_OPENED);
+    // Archiving rewrites the live state whole, outside the rules other devices replay.
+    if (currentLog !== null) throw new Error(ARCHIVE_WHILE_SYNCING);
     /** @param {ArchiveEntry} entry */
     const archiveKey = (entry) => archiveKeyOf(root, currentId, entry.id);
     const plan = planArchive(currentState(), cutoff, (entry) => readText(storage, archiveKey(entry)), clock);
@@ -727,6 +879,10 @@ export function createBusinessStore(storage, root, seed, clock = storeClock) {
     seal,
     readAccounting,
     saveAccounting,
+    startSync,
+    stopSync,
+    /** The current business's log while it syncs, else null. */
+    syncLog: () => currentLog,
     get currentId() {
       return currentId;
     },

@@ -54,6 +54,16 @@ export function accountingKeyOf(root, id) {
 }
 
 /**
+ * The key of the record kept beside a business while sync is on (sync-record.js): absent for a
+ * business that does not sync.
+ * @param {string} root
+ * @param {string} id
+ */
+export function syncKeyOf(root, id) {
+  return root + ':sync:' + id;
+}
+
+/**
  * The key of one archive record of a business: written once, never changed, and named only by
  * that business's manifest, so it sits under the business's own id.
  * @param {string} root

@@ -6,6 +6,7 @@ import { receivableRules } from "../../frontend/domain/receivable-rules.js";
 import { storeMembers } from "../../frontend/store/index.js";
 import { archiveRules } from "../../frontend/domain/archive-rules.js";
 import { html, kpi } from "../../frontend/app/builders.js";
+import { applyCalls } from "../../frontend/app/change.js";
 
 export const rules = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...archiveRules });
 
@@ -94,6 +95,10 @@ export function makeContext(state, overrides = {}) {
       if (ctx.storageProblem) throw new Error("bloqueado");
       calls.commits.push({ next, message });
       ctx.state = next;
+    },
+    // The controller's change while the business does not sync: the rules run in turn, committed.
+    change(steps, message, options) {
+      ctx.commit(applyCalls(rules, ctx.state, steps), message, options);
     },
     toast(message, error = false) {
       calls.toasts.push({ message, error });

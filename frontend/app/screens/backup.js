@@ -470,7 +470,9 @@ async function restorePlanned(ctx, plan, bridge, progress) {
     return;
   }
   // The single restore is the way out of a damaged current record, so the blocked-save flag
-  // is lifted for this commit and put back only if the commit fails.
+  // is lifted for this commit and put back only if the commit fails. No rule makes this state:
+  // while the business syncs, the store starts a new epoch from it, which every device adopts.
+  // A full restore does the same for each business that syncs, when the business is next opened.
   const hadProblem = ctx.storageProblem;
   ctx.storageProblem = false;
   try {

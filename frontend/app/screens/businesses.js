@@ -4,6 +4,7 @@
 import { button, html, name as nameMarkup } from "../builders.js";
 import { drawChanged } from "../draw.js";
 import { createLogoEditor } from "./logo.js";
+import { changeOf } from "../change.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenContext} ScreenContext */
@@ -131,7 +132,7 @@ export function businessEditor(ctx) {
       /** @type {{business: string, businessLogo?: string}} */
       const next = { business: input.business };
       if (logo?.chosen !== undefined) next.businessLogo = logo.chosen;
-      return ctx.rules.saveBusiness(ctx.state, next);
+      return changeOf(["saveBusiness", next]);
     },
     message: CUSTOMISED,
   });

@@ -11,6 +11,7 @@ import { openDialog } from "./selling-dialog.js";
 import { paymentOptions } from "./sales-presentations.js";
 import { counted, plural } from "../../domain/counts.js";
 import { keptFigures } from "../kept-figures.js";
+import { changeOf } from "../change.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenContext} ScreenContext */
@@ -216,7 +217,7 @@ export function cashEditor(ctx, id) {
       // A second press on the far date just asked about is the confirmation.
       try {
         const typed = checkedEntry(input, ctx.rules.today(), asked, submitLabel);
-        return ctx.rules.saveCash(ctx.state, entry ? changedFields(typed, entry) : typed, entry?.id);
+        return changeOf(["saveCash", entry ? changedFields(typed, entry) : typed, entry?.id]);
       } catch (failure) {
         asked = /** @type {any} */ (failure).confirm ?? asked;
         throw failure;
@@ -316,7 +317,7 @@ export function deleteCashEditor(ctx, id) {
     id: "delete-cash-form",
     body,
     submitLabel: "Excluir lançamento",
-    submit: () => ctx.rules.deleteCash(ctx.state, id),
+    submit: () => changeOf(["deleteCash", id]),
     message: "Lançamento excluído. Totais recalculados.",
   });
 }
@@ -328,6 +329,5 @@ export const actions = {
   "edit-cash": (ctx, id) => cashEditor(ctx, id),
   "delete-cash": (ctx, id) => deleteCashEditor(ctx, id),
   "cash-days-more": (ctx) => showMoreDays(ctx),
-  "restore-cash": (ctx) =>
-    ctx.commit(ctx.rules.restoreLastCash(ctx.state), "Lançamento restaurado. Totais recalculados."),
+  "restore-cash": (ctx) => ctx.change([["restoreLastCash"]], "Lançamento restaurado. Totais recalculados."),
 };

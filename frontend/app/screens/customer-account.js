@@ -242,7 +242,7 @@ export function creditPaymentEditor(ctx, id) {
         method: input.method,
         note: input.note,
       };
-      ctx.commit(rules.receiveCredit(ctx.state, payment), "Pagamento registrado e saldo atualizado.");
+      ctx.change([["receiveCredit", payment]], "Pagamento registrado e saldo atualizado.");
       customerLedger(ctx, id);
     },
   });
@@ -276,8 +276,8 @@ export function creditPaymentCorrection(ctx, id, restore) {
     body,
     submitLabel: restore ? "Restaurar pagamento" : "Estornar registro",
     submit() {
-      ctx.commit(
-        ctx.rules.voidCreditPayment(ctx.state, id, restore),
+      ctx.change(
+        [["voidCreditPayment", id, restore]],
         restore ? "Pagamento restaurado." : "Registro estornado. Caixa e saldo recalculados.",
       );
       customerLedger(ctx, payment.customerId);

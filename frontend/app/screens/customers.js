@@ -8,6 +8,7 @@ import { moreHTML, showMore, shownCount } from "../paging.js";
 import { changedFields } from "../changed-fields.js";
 import { problemsLine } from "./archive.js";
 import { keptFigures } from "../kept-figures.js";
+import { changeOf } from "../change.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenContext} ScreenContext */
@@ -215,8 +216,7 @@ export function customerEditor(ctx, id) {
     id: "customer-form",
     body,
     submitLabel: "Salvar cliente",
-    submit: (input) =>
-      ctx.rules.saveCustomer(ctx.state, customer ? changedFields(input, customer) : input, customer?.id),
+    submit: (input) => changeOf(["saveCustomer", customer ? changedFields(input, customer) : input, customer?.id]),
     message: "Cliente salvo.",
   });
 }
@@ -236,7 +236,7 @@ export function customerDeleteEditor(ctx, id) {
     id: "customer-delete-form",
     body,
     submitLabel: "Excluir cliente",
-    submit: () => ctx.rules.deleteCustomer(ctx.state, id),
+    submit: () => changeOf(["deleteCustomer", id]),
     message: "Cliente excluído. O histórico foi preservado e o cadastro pode ser restaurado.",
   });
 }
@@ -246,7 +246,7 @@ export const actions = {
   "customer-new": (ctx) => customerEditor(ctx),
   "customer-edit": (ctx, id) => customerEditor(ctx, id),
   "customer-delete": (ctx, id) => customerDeleteEditor(ctx, id),
-  "customer-restore": (ctx, id) => ctx.commit(ctx.rules.restoreCustomer(ctx.state, id), "Cliente restaurado."),
-  "customer-restore-last": (ctx) => ctx.commit(ctx.rules.restoreCustomer(ctx.state), "Cliente restaurado."),
+  "customer-restore": (ctx, id) => ctx.change([["restoreCustomer", id]], "Cliente restaurado."),
+  "customer-restore-last": (ctx) => ctx.change([["restoreCustomer"]], "Cliente restaurado."),
   "customer-more": (ctx) => showMoreCustomers(ctx),
 };

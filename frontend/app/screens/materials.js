@@ -13,6 +13,7 @@ import { nameKey } from "../../domain/names.js";
 import { counted } from "../../domain/counts.js";
 import { changedFields } from "../changed-fields.js";
 import { keptFigures } from "../kept-figures.js";
+import { changeOf } from "../change.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenInput} ScreenInput */
@@ -270,7 +271,7 @@ export function materialEditor(ctx, id = "") {
       record = materialRecord(ctx.rules, ctx.state, previous, input);
       commitAndReview(
         ctx,
-        ctx.rules.changeMaterial(ctx.state, materialChanges(record, previous)),
+        [["changeMaterial", materialChanges(record, previous)]],
         savedMessage(ctx.rules, previous, record),
       );
       return undefined;
@@ -305,7 +306,7 @@ export function deleteMaterialEditor(ctx, id) {
     body: html`<p class="full">Deseja remover <strong>${material.name}</strong> da lista de materiais?</p><p class="form-tip full">Você pode desfazer pela opção “Restaurar último material excluído”.</p>`,
     submitLabel: "Excluir material",
     focus: "button[type='submit']",
-    submit: () => ctx.rules.deleteMaterial(ctx.state, id),
+    submit: () => changeOf(["deleteMaterial", id]),
     message: DELETED,
   });
 }
@@ -315,7 +316,7 @@ export const actions = {
   material: (ctx) => materialEditor(ctx),
   "edit-material": (ctx, id) => materialEditor(ctx, id),
   "delete-material": (ctx, id) => deleteMaterialEditor(ctx, id),
-  "restore-material": (ctx) => ctx.commit(ctx.rules.restoreLastMaterial(ctx.state), RESTORED),
+  "restore-material": (ctx) => ctx.change([["restoreLastMaterial"]], RESTORED),
   "material-more": (ctx) => showMoreMaterials(ctx),
 };
 

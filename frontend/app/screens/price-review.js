@@ -10,15 +10,15 @@ import { openDialog } from "./selling-dialog.js";
 export const TITLE = "Produtos abaixo da meta com o novo custo";
 
 /**
- * Commits `next` with `message`, then shows the products it left below the goal, if any;
- * otherwise closes the dialog as a plain save would.
+ * Makes the change the calls name (ctx.change) with `message`, then shows the products it left
+ * below the goal, if any; otherwise closes the dialog as a plain save would.
  * @param {ScreenContext} ctx
- * @param {BusinessState} next
+ * @param {readonly import("../change.js").Step[]} calls
  * @param {string} message
  */
-export function commitAndReview(ctx, next, message) {
+export function commitAndReview(ctx, calls, message) {
   const before = ctx.state;
-  ctx.commit(next, message);
+  ctx.change(calls, message);
   const fallen = ctx.rules.newlyBelowGoal(before, ctx.state);
   if (fallen.length === 0) {
     ctx.closeDialog();

@@ -6,6 +6,7 @@ import { cash, field, html, icon, percent } from "../builders.js";
 import { draw, drawAfter } from "../draw.js";
 import { foldName, quantity, readNumber } from "../formats.js";
 import { changedFields } from "../changed-fields.js";
+import { changeOf } from "../change.js";
 import { FieldError, checkAmount, checkCount, readField } from "../field-checks.js";
 import { decimalFormat } from "../../domain/decimal-format.js";
 import { NAME_LIMIT } from "../../domain/limits.js";
@@ -278,15 +279,15 @@ function wholeCount(text, field) {
 }
 
 /**
- * The state with the product the form describes, or the editor's refusal. The form's values
- * are read and checked here; the rule `saveProduct` gets, for a stored product, only the fields
- * that differ from the product the editor opened on.
+ * The call of the rule `saveProduct` that saves the product the form describes, or the editor's
+ * refusal. The form's values are read and checked here; the rule gets, for a stored product,
+ * only the fields that differ from the product the editor opened on.
  * @param {Rules} rules
  * @param {BusinessState} state
  * @param {Product | null | undefined} previous the stored product, or null
  * @param {HTMLFormElement} form
  */
-export function productState(rules, state, previous, form) {
+export function productCall(rules, state, previous, form) {
   const name = value(form, "name").trim();
   if (name === "") throw new FieldError(NAME_EMPTY, "name");
   const key = nameKey(name);
@@ -335,8 +336,9 @@ export function productState(rules, state, previous, form) {
   record.shelf = wholeCount(value(form, "shelf"), "shelf");
   record.recipe = components;
   if (type === "direct") record.additionalCosts = extras;
-  if (!previous) return rules.saveProduct(state, null, record);
-  return rules.saveProduct(state, previous.id, changedFields(record, previous));
+  /** @type {import("../change.js").Call} */
+  const call = previous ? ["saveProduct", previous.id, changedFields(record, previous)] : ["saveProduct", null, record];
+  return call;
 }
 
 /**
@@ -365,7 +367,7 @@ export function productEditor(ctx, id = "", recipe = false) {
     body: productFields(ctx, product),
     submitLabel: previous ? "Salvar alterações" : "Salvar produto",
     read: (form) => form,
-    submit: (form) => productState(ctx.rules, ctx.state, previous, form),
+    submit: (form) => changeOf(productCall(ctx.rules, ctx.state, previous, form)),
     message: previous ? SAVED : CREATED,
   });
   const form = /** @type {HTMLFormElement} */ (ctx.document.getElementById("product-form"));

@@ -9,6 +9,7 @@ import { count, foldName, lowerName, quantity } from "../formats.js";
 import { MAX } from "../../domain/limits.js";
 import { counted } from "../../domain/counts.js";
 import { keptFigures } from "../kept-figures.js";
+import { changeOf } from "../change.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenInput} ScreenInput */
@@ -250,7 +251,7 @@ function showMoreProducts(ctx) {
 export function adjustInventory(ctx, id, element) {
   const location = element.dataset.location;
   const delta = Number(element.dataset.delta);
-  ctx.commit(ctx.rules.adjustInventory(ctx.state, id, location, delta), STEPPED, { keepView: true });
+  ctx.change([["adjustInventory", id, location, delta]], STEPPED, { keepView: true });
 }
 
 /**
@@ -269,7 +270,7 @@ export function deleteProductEditor(ctx, id) {
     body: html`<p class="full">Deseja excluir <strong>${product.name}</strong>?</p><p class="full">Ele sairá da lista de Produtos e das novas vendas.${recipeNote} Ele deixará de compor os totais de estoque e prateleira. Os dados ficam arquivados para restauração; as vendas anteriores e o caixa serão preservados.</p><p class="form-tip full">Você pode desfazer pela opção “Restaurar último produto excluído”.</p>`,
     submitLabel: "Excluir produto",
     focus: "button[type='submit']",
-    submit: () => ctx.rules.deleteProduct(ctx.state, id),
+    submit: () => changeOf(["deleteProduct", id]),
     message: PRODUCT_DELETED,
   });
 }
@@ -291,7 +292,7 @@ export function deleteRecipeEditor(ctx, id) {
     body: html`<p class="full">Deseja excluir a ficha de <strong>${product.name}</strong>?</p><p class="full">O produto sairá da lista de Produtos e das novas vendas. Ele deixará de compor os totais de estoque e prateleira. A ficha e os saldos ficam arquivados para restauração; as vendas anteriores e o caixa serão preservados.</p><p class="form-tip full">Você pode desfazer pela opção “Restaurar última ficha excluída”.</p>`,
     submitLabel: "Excluir ficha",
     focus: "button[type='submit']",
-    submit: () => ctx.rules.deleteRecipe(ctx.state, id),
+    submit: () => changeOf(["deleteRecipe", id]),
     message: RECIPE_DELETED,
   });
 }
@@ -433,8 +434,8 @@ export const recipes = { render: renderRecipes };
 export const actions = {
   "delete-product": (ctx, id) => deleteProductEditor(ctx, id),
   "delete-recipe": (ctx, id) => deleteRecipeEditor(ctx, id),
-  "restore-product": (ctx) => ctx.commit(ctx.rules.restoreLastProduct(ctx.state), PRODUCT_RESTORED),
-  "restore-recipe": (ctx) => ctx.commit(ctx.rules.restoreLastRecipe(ctx.state), RECIPE_RESTORED),
+  "restore-product": (ctx) => ctx.change([["restoreLastProduct"]], PRODUCT_RESTORED),
+  "restore-recipe": (ctx) => ctx.change([["restoreLastRecipe"]], RECIPE_RESTORED),
   "inventory-adjust": (ctx, id, element) => adjustInventory(ctx, id, element),
   "product-more": (ctx) => showMoreProducts(ctx),
   "recipe-more": (ctx) => showMoreRecipes(ctx),

@@ -352,9 +352,13 @@ export function restockEditor(ctx) {
       const items = restockItems(readRows(form));
       const payment = readPayment(form, ctx.rules.today());
       paid = payment !== null;
-      const next = ctx.rules.restockProducts(ctx.state, items, payment);
-      saved = true;
-      commitAndReview(ctx, next, paid ? SAVED_PAID : SAVED_UNPAID);
+      const before = ctx.state;
+      try {
+        commitAndReview(ctx, [["restockProducts", items, payment]], paid ? SAVED_PAID : SAVED_UNPAID);
+      } finally {
+        // Once stored, the restock is never booked again by a second press, whatever follows.
+        saved = ctx.state !== before;
+      }
       return undefined;
     },
   });

@@ -172,6 +172,15 @@ function extraRowHTML(n, line = { description: "", amount: 0 }) {
 // ---------------------------------------------------------------- credit
 
 /**
+ * The id of the customer added last: a new customer joins the end of the register.
+ * @param {BusinessState} state
+ */
+function newestCustomer(state) {
+  const customers = state.customers ?? [];
+  return customers[customers.length - 1].id;
+}
+
+/**
  * @param {BusinessState} state
  * @param {string} chosenId
  */
@@ -506,13 +515,9 @@ function wireEditor(ctx, sale, rows, book) {
 
   function addCustomer() {
     try {
-      const next = rules.saveCustomer(ctx.state, {
-        name: $("f-creditNewName").value,
-        phone: $("f-creditNewPhone").value,
-      });
-      const added = next.customers[next.customers.length - 1];
-      ctx.commit(next, "Cliente cadastrado. Os itens do pedido foram mantidos.");
-      draw($("sale-customer-id"), customerOptions(ctx.state, added.id));
+      const typed = { name: $("f-creditNewName").value, phone: $("f-creditNewPhone").value };
+      ctx.change([["saveCustomer", typed]], "Cliente cadastrado. Os itens do pedido foram mantidos.");
+      draw($("sale-customer-id"), customerOptions(ctx.state, newestCustomer(ctx.state)));
       creditSync();
       $("sale-new-customer").open = false;
       $("f-creditNewName").value = "";
@@ -524,19 +529,23 @@ function wireEditor(ctx, sale, rows, book) {
   }
 
   /**
-   * The state and customer a credit sale books against: the customer chosen, or the one whose
-   * name was typed under "Cadastrar novo cliente", added to the register with the sale itself.
-   * null after saying beside the field what is missing; a sale not on credit needs no one.
+   * The customer a credit sale books against: the customer chosen, or the one whose name was
+   * typed under "Cadastrar novo cliente", added to the register with the sale itself (the call
+   * that adds them comes first in the change; the sale names the id it gave). null after saying
+   * beside the field what is missing; a sale not on credit needs no one.
+   * @returns {{calls: import("../change.js").Call[], customerId: (state: BusinessState) => string, added: boolean} | null}
    */
   function creditCustomer() {
     for (const id of ["sale-customer-error", "sale-new-customer-error"]) $(id).textContent = "";
     const chosen = $("sale-customer-id").value;
-    if (!$("sale-credit").checked || chosen) return { state: ctx.state, customerId: chosen, added: false };
+    if (!$("sale-credit").checked || chosen) return { calls: [], customerId: () => chosen, added: false };
     const typed = $("f-creditNewName").value;
     if (typed.trim() === "") return refusedBeside("sale-customer-error", NO_CREDIT_CUSTOMER, $("sale-customer-id"));
+    const customer = { name: typed, phone: $("f-creditNewPhone").value };
     try {
-      const next = rules.saveCustomer(ctx.state, { name: typed, phone: $("f-creditNewPhone").value });
-      return { state: next, customerId: next.customers[next.customers.length - 1].id, added: true };
+      // Tried first, so a refusal is said beside the name rather than at the foot of the order.
+      rules.saveCustomer(ctx.state, customer);
+      return { calls: [["saveCustomer", customer]], customerId: newestCustomer, added: true };
     } catch (failure) {
       $("sale-new-customer").open = true;
       return refusedBeside("sale-new-customer-error", messageOf(failure), $("f-creditNewName"));
@@ -670,7 +679,7 @@ function wireEditor(ctx, sale, rows, book) {
     }
     const credit = creditCustomer();
     if (!credit) return;
-    const input = orderInput({
+    const order = {
       manual: isManual(),
       description: $("sale-description").value,
       rows: checked.rows,
@@ -679,14 +688,17 @@ function wireEditor(ctx, sale, rows, book) {
       customerName: $("f-customerName").value,
       paymentMethod: $("f-paymentMethod").value,
       isCredit: $("sale-credit").checked,
-      customerId: credit.customerId,
       delivery: $("sale-delivery").checked,
       deliveryFee: checked.fee,
       extras: checked.extras,
-    });
-    const next = sale ? rules.editSale(credit.state, sale.id, input) : rules.bookOrder(credit.state, input);
+    };
+    /** @type {import("../change.js").Step} */
+    const booking = (state) => {
+      const input = orderInput({ ...order, customerId: credit.customerId(state) });
+      return sale ? ["editSale", sale.id, input] : ["bookOrder", input];
+    };
     const booked = sale ? "Venda atualizada." : "Venda registrada.";
-    ctx.commit(next, credit.added ? `${booked} Cliente cadastrado.` : booked);
+    ctx.change([...credit.calls, booking], credit.added ? `${booked} Cliente cadastrado.` : booked);
     confirmed = true;
     ctx.closeDialog();
   });

@@ -8,6 +8,7 @@ import { moreHTML, showMore, shownCount } from "../paging.js";
 import { openSaleEditor } from "./sale-editor.js";
 import { archivedMark, problemsLine } from "./archive.js";
 import { originLabel, paymentOptions, periodReading, recentSales, saleRows } from "./sales-presentations.js";
+import { changeOf } from "../change.js";
 
 /** @typedef {import("../context.js").ScreenAction} ScreenAction */
 /** @typedef {import("../context.js").ScreenContext} ScreenContext */
@@ -209,7 +210,7 @@ export function deleteSaleEditor(ctx, id) {
     id: "delete-sale-form",
     body: deleteBody(ctx.rules, sale),
     submitLabel: "Excluir venda",
-    submit: () => ctx.rules.deleteSale(ctx.state, id),
+    submit: () => changeOf(["deleteSale", id]),
     message: "Venda excluída. Caixa e quantidades atualizados.",
   });
 }
@@ -255,7 +256,7 @@ function paymentChanged(ctx, select) {
   const stored = ctx.state.sales.find((sale) => sale.id === id)?.paymentMethod ?? "";
   try {
     // The select stays in place and focused, so the arrow keys can go on through the methods.
-    ctx.commit(ctx.rules.setPaymentMethod(ctx.state, id, select.value), "Forma de pagamento atualizada.", {
+    ctx.change([["setPaymentMethod", id, select.value]], "Forma de pagamento atualizada.", {
       keepView: true,
     });
   } catch (failure) {
@@ -271,8 +272,7 @@ export const actions = {
   "delete-sale": (ctx, id) => deleteSaleEditor(ctx, id),
   "sales-more": (ctx) => showMoreSales(ctx),
   "choose-payment": (ctx, id, element) => choosePayment(ctx, id, element),
-  "restore-sale": (ctx) =>
-    ctx.commit(ctx.rules.restoreLastSale(ctx.state), "Venda restaurada. Caixa e quantidades atualizados."),
+  "restore-sale": (ctx) => ctx.change([["restoreLastSale"]], "Venda restaurada. Caixa e quantidades atualizados."),
 };
 
 export const changes = { "data-sale-payment": paymentChanged };

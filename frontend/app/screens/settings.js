@@ -6,6 +6,7 @@ import { drawAfter } from "../draw.js";
 import { checkAmount, checkName, checkPercent, FieldError } from "../field-checks.js";
 import { typedAmount, typedNumber } from "../formats.js";
 import { changedFields } from "../changed-fields.js";
+import { changeOf } from "../change.js";
 import { messages } from "../../domain/settings.js";
 import { limitsPanel } from "./limits.js";
 import { archivePanel } from "./archive.js";
@@ -65,8 +66,17 @@ export function checkedSettings(input) {
  * @param {import("../../domain/types.js").Settings | null} [opened]
  */
 export function settingsState(rules, state, input, opened = null) {
+  return rules.saveSettings(state, settingsInput(input, opened));
+}
+
+/**
+ * What the editor hands to the rule `saveSettings` (see settingsState).
+ * @param {SettingsInput} input
+ * @param {import("../../domain/types.js").Settings | null} [opened]
+ */
+export function settingsInput(input, opened = null) {
   const typed = checkedSettings(input);
-  return rules.saveSettings(state, opened ? changedFields(typed, opened) : typed);
+  return opened ? changedFields(typed, opened) : typed;
 }
 
 /**
@@ -173,7 +183,7 @@ export function settingsEditor(ctx) {
     body: settingsFields(ctx),
     submitLabel: "Salvar custos",
     read: readSettingsForm,
-    submit: (input) => settingsState(ctx.rules, ctx.state, input, opened),
+    submit: (input) => changeOf(["saveSettings", settingsInput(input, opened)]),
     message: SAVED,
   });
 }
