@@ -39,7 +39,19 @@ SyncService::SyncService(SyncParts parts)
     : parts_(std::move(parts)), folders_(parts_.folder / "folders") {}
 
 SyncService::~SyncService() {
+  if (resuming_.joinable()) resuming_.join();
   if (parts_.engine) parts_.engine->apply(std::nullopt);
+}
+
+void SyncService::resume() {
+  if (resuming_.joinable()) return;
+  resuming_ = std::thread([this] {
+    // A computer that never turned sync on keeps nothing of it, not even its keys.
+    std::error_code error;
+    if (!fs::exists(parts_.folder / "settings.json", error)) return;
+    std::lock_guard lock(mutex_);
+    if (load().ok()) apply_engine();
+  });
 }
 
 Status SyncService::load() {
@@ -235,7 +247,9 @@ std::shared_ptr<SyncService> make_sync_service(const fs::path& data_folder) {
   parts.folder = folder;
   parts.identity = [executable, home = base.home] { return prepare_engine_home(executable, home); };
   parts.engine = supervised_engine(std::move(base));
-  return std::make_shared<SyncService>(std::move(parts));
+  auto service = std::make_shared<SyncService>(std::move(parts));
+  service->resume();
+  return service;
 }
 
 }  // namespace quintara::sync

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "../result.h"
 #include "device_keys.h"
@@ -69,6 +70,9 @@ class SyncService {
   explicit SyncService(SyncParts parts);
   ~SyncService();  // stops the engine
 
+  // At the application's start, off its thread: the engine runs again if sync was on.
+  void resume();
+
   Result<std::string> this_code();
   Status turn_on(std::string_view business);
   Status turn_off(std::string_view business);
@@ -97,6 +101,7 @@ class SyncService {
   std::optional<SyncSettings> settings_;
   std::optional<DeviceKeys> keys_;
   std::optional<EngineIdentity> identity_;
+  std::thread resuming_;
 };
 
 // The engine as a supervised child process of this application.

@@ -192,6 +192,22 @@ TEST_F(SyncCommandsTest, TheEngineRunsOnlyOnceABusinessSyncsAndADeviceIsPaired) 
   EXPECT_EQ(ana_.call_json("sync_status", "")["devices"], json::array());
 }
 
+TEST_F(SyncCommandsTest, TheEngineRunsAgainAtTheNextStartWhenSyncWasOn) {
+  ASSERT_EQ(ana_.call("sync_turn_on", "business-1").value, "true");
+  ASSERT_EQ(ana_.call("sync_pair", bia_.code()).value, "true");
+
+  Computer restarted(root_ / "ana", kAnaEngine);
+  restarted.env.sync->resume();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!restarted.engine->last() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto running = restarted.engine->last();
+  ASSERT_TRUE(running);
+  EXPECT_EQ(running->peers.at(0).engine_id, kBiaEngine);
+  EXPECT_EQ(running->folders.at(0).business_id, "business-1");
+}
+
 TEST_F(SyncCommandsTest, PairingRefusesCodesThatAreNotWholeWithItsSentence) {
   const std::string code = bia_.code();
   std::string mistyped = code;
