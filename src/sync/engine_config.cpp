@@ -56,11 +56,12 @@ class Writer {
   std::string out_;
 };
 
-void write_device(Writer& w, const std::string& engine_id, const std::string& name) {
+void write_device(Writer& w, const std::string& engine_id, const std::string& name,
+                  const std::vector<std::string>& addresses) {
   w.line(1, "<device id=\"" + escaped(engine_id) + "\" name=\"" + escaped(name) +
                 "\" compression=\"metadata\" introducer=\"false\" "
                 "skipIntroductionRemovals=\"false\" introducedBy=\"\">");
-  w.element(2, "address", "dynamic");
+  for (const auto& address : addresses) w.element(2, "address", address);
   w.flag(2, "paused", false);
   w.flag(2, "autoAcceptFolders", false);
   w.line(1, "</device>");
@@ -78,7 +79,7 @@ void write_folder(Writer& w, const EngineSettings& s, const SharedFolder& folder
     if (!valid_engine_id(peer.engine_id)) continue;
     w.line(2, "<device id=\"" + escaped(peer.engine_id) + "\" introducedBy=\"\"></device>");
   }
-  w.element(2, "markerName", ".stfolder");
+  w.element(2, "markerName", kFolderMarker);
   w.flag(2, "paused", false);
   w.line(1, "</folder>");
 }
@@ -105,6 +106,8 @@ void write_options(Writer& w, const EngineSettings& s) {
   // Port mapping on the router and STUN only serve connections from outside the LAN.
   w.flag(2, "natEnabled", s.global_discovery || s.relays);
   if (!s.global_discovery && !s.relays) w.element(2, "stunKeepaliveStartS", "0");
+  // Two computers of a shop find each other again within seconds of either one starting.
+  w.element(2, "reconnectionIntervalS", "5");
   w.flag(2, "startBrowser", false);
   // -1: usage reporting declined; "seen" at the engine's current version so it never asks.
   w.element(2, "urAccepted", "-1");
@@ -128,9 +131,9 @@ std::string engine_config_xml(const EngineSettings& settings) {
   for (const auto& folder : settings.folders) {
     if (valid_business_id(folder.business_id)) write_folder(w, settings, folder);
   }
-  write_device(w, settings.own_engine_id, settings.device_name);
+  write_device(w, settings.own_engine_id, settings.device_name, {"dynamic"});
   for (const auto& peer : settings.peers) {
-    if (valid_engine_id(peer.engine_id)) write_device(w, peer.engine_id, peer.name);
+    if (valid_engine_id(peer.engine_id)) write_device(w, peer.engine_id, peer.name, peer.addresses);
   }
   write_gui(w, settings);
   write_options(w, settings);

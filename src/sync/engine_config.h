@@ -21,6 +21,8 @@ inline constexpr int kEngineConfigVersion = 36;
 struct PeerDevice {
   std::string engine_id;  // checked with valid_engine_id
   std::string name;       // what the user called it; any text
+  // Where to reach it: "dynamic" (found by discovery), or fixed addresses ("tcp://host:port").
+  std::vector<std::string> addresses = {"dynamic"};
 };
 
 struct SharedFolder {
@@ -43,6 +45,10 @@ struct EngineSettings {
   std::vector<PeerDevice> peers;
   std::vector<SharedFolder> folders;
 };
+
+// The engine shares a folder only while this marker folder is in it: a folder whose disk is
+// missing (an unplugged drive) then reads as an error, not as every file deleted.
+inline constexpr const char* kFolderMarker = ".stfolder";
 
 // The engine's folder id of a business's shared folder.
 std::string folder_id(const std::string& business_id);

@@ -125,6 +125,9 @@ Status SyncService::turn_on(std::string_view business) {
   if (auto loaded = load(); !loaded.ok()) return loaded;
   if (business_on(business)) return ok_status();
   if (auto prepared = folders_.prepare(business); !prepared.ok()) return prepared;
+  std::error_code error;
+  fs::create_directory(folders_.business_folder(business) / kFolderMarker, error);
+  if (error) return Error{std::string(kSegmentNotWritten)};
   SyncSettings changed = *settings_;
   changed.businesses.emplace_back(business);
   return save_and_apply(std::move(changed));

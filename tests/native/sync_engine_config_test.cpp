@@ -80,6 +80,7 @@ TEST(SyncEngineConfig, StaysOnTheLanAndSilentUnlessTheUserTurnsMoreOn) {
     EXPECT_EQ(value(options, "crashReportingEnabled"), "false");
     EXPECT_EQ(value(options, "autoUpgradeIntervalH"), "0");
     EXPECT_EQ(value(options, "startBrowser"), "false");
+    EXPECT_EQ(value(options, "reconnectionIntervalS"), "5");
   }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "sync/engine_config.h"
 #include "sync/engine_home.h"
 #include "sync/engine_supervisor.h"
+#include "sync/segment_file.h"
 
 namespace quintara::sync {
 namespace {
@@ -219,6 +221,74 @@ TEST_F(SyncEngineSupervisor, EndsWithTheApplicationAlsoWhenTheApplicationIsKille
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(process_group(engine).processes, 0);
+}
+
+// Two computers on one network, each with the other paired: a segment one writes arrives whole
+// in the other's folder and passes its checks there. Fixed loopback addresses stand in for the
+// LAN's discovery.
+TEST_F(SyncEngineSupervisor, TwoPairedEnginesCarryASegmentBetweenTheirFolders) {
+  if (!inside_loopback_namespace()) return;
+  struct Side {
+    fs::path root;
+    EngineIdentity identity;
+    DeviceKeys keys;
+    std::uint16_t port = 0;
+    std::string key;
+  };
+  Side sides[2];
+  for (int i = 0; i < 2; ++i) {
+    auto& side = sides[i];
+    side.root = root_ / (i == 0 ? "ana" : "bia");
+    fs::create_directories(side.root / "folders" / "business-1" / kFolderMarker);
+    const auto identity = prepare_engine_home(kEngine, side.root / "engine");
+    ASSERT_TRUE(identity.ok());
+    side.identity = identity.value();
+    side.keys = load_or_create_keys(side.root / "device.key").value();
+    side.port = free_loopback_port().value();
+    side.key = load_or_create_api_key(side.root / "api-key").value();
+  }
+  std::vector<std::unique_ptr<EngineSupervisor>> supervisors;
+  for (int i = 0; i < 2; ++i) {
+    const auto& side = sides[i];
+    const auto& other = sides[1 - i];
+    EngineSettings engine;
+    engine.own_engine_id = side.identity.engine_id;
+    engine.gui_password_hash = side.identity.gui_password_hash;
+    engine.device_name = i == 0 ? "Ana" : "Bia";
+    engine.api_key = side.key;
+    engine.listen_addresses = {"tcp://127.0.0.1:" + std::to_string(side.port)};
+    engine.peers = {{other.identity.engine_id,
+                     i == 0 ? "Bia" : "Ana",
+                     {"tcp://127.0.0.1:" + std::to_string(other.port)}}};
+    engine.folders = {{"business-1", side.root / "folders" / "business-1"}};
+    SupervisorSettings settings;
+    settings.executable = kEngine;
+    settings.home = side.root / "engine";
+    settings.api_key = side.key;
+    settings.configuration = [engine](std::uint16_t port) mutable {
+      engine.gui_port = port;
+      return engine_config_xml(engine);
+    };
+    supervisors.push_back(std::make_unique<EngineSupervisor>(settings));
+    supervisors.back()->start();
+  }
+  for (auto& supervisor : supervisors) ASSERT_TRUE(supervisor->wait_until_running(30s));
+
+  const SegmentFolders ana(sides[0].root / "folders"), bia(sides[1].root / "folders");
+  const auto written = std::chrono::steady_clock::now();
+  ASSERT_EQ(ana.write_next("business-1", sides[0].keys, R"([{"rule":"venda"}])").value(), 1u);
+  Reading reading;
+  while (reading.segments.empty() && std::chrono::steady_clock::now() - written < 60s) {
+    std::this_thread::sleep_for(100ms);
+    reading = bia.read_new("business-1", {sides[0].keys.public_key}, sides[1].keys.public_key, {},
+                           1 << 20)
+                  .value();
+  }
+  ASSERT_EQ(reading.segments.size(), 1u) << engine_log();
+  EXPECT_EQ(reading.segments[0].body, R"([{"rule":"venda"}])");
+  EXPECT_TRUE(reading.refused.empty());
+  std::printf("[ figure ] a segment reached the paired engine's folder in %.1f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - written).count());
 }
 
 }  // namespace
