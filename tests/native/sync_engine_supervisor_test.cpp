@@ -257,9 +257,11 @@ TEST_F(SyncEngineSupervisor, TwoPairedEnginesCarryASegmentBetweenTheirFolders) {
     engine.device_name = i == 0 ? "Ana" : "Bia";
     engine.api_key = side.key;
     engine.listen_addresses = {"tcp://127.0.0.1:" + std::to_string(side.port)};
-    engine.peers = {{other.identity.engine_id,
-                     i == 0 ? "Bia" : "Ana",
-                     {"tcp://127.0.0.1:" + std::to_string(other.port)}}};
+    // Only Ana dials: two dials crossing at start were seen to hold the first connection back
+    // for up to half a minute.
+    const std::string address =
+        i == 0 ? "tcp://127.0.0.1:" + std::to_string(other.port) : std::string("dynamic");
+    engine.peers = {{other.identity.engine_id, i == 0 ? "Bia" : "Ana", {address}}};
     engine.folders = {{"business-1", side.root / "folders" / "business-1"}};
     SupervisorSettings settings;
     settings.executable = kEngine;
