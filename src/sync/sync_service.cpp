@@ -27,6 +27,13 @@ const char* state_name(EngineState state) {
   return "off";
 }
 
+// At most `bytes` of `text`, never ending inside a UTF-8 character.
+std::string cut(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return std::string(text.substr(0, bytes));
+}
+
 std::string host_name() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "Computador";
@@ -78,9 +85,13 @@ std::optional<EngineSettings> SyncService::wanted_engine() {
   if (settings_->businesses.empty() || settings_->devices.empty()) return std::nullopt;
   if (!identity_) {
     auto identity = parts_.identity();
-    if (!identity.ok()) return std::nullopt;
+    if (!identity.ok()) {
+      identity_problem_ = identity.error();
+      return std::nullopt;
+    }
     identity_ = identity.value();
   }
+  identity_problem_.clear();
   EngineSettings engine;
   engine.own_engine_id = identity_->engine_id;
   engine.gui_password_hash = identity_->gui_password_hash;
@@ -154,7 +165,7 @@ Status SyncService::pair(std::string_view code, std::string_view name) {
     return d.engine_id == read->engine_id || d.public_key == read->public_key;
   });
   changed.devices.push_back({read->engine_id, read->public_key,
-                             name.empty() ? "Outro computador" : std::string(name.substr(0, 100))});
+                             name.empty() ? "Outro computador" : cut(name, 100)});
   return save_and_apply(std::move(changed));
 }
 
@@ -228,7 +239,9 @@ Result<std::string> SyncService::status_json() {
     const auto last = folders_.last_sequences(business);
     segments[business] = last.ok() ? nlohmann::json(last.value()) : nlohmann::json::object();
   }
-  const std::string problem = parts_.engine ? parts_.engine->last_problem() : "";
+  const std::string problem = !identity_problem_.empty() ? identity_problem_
+                              : parts_.engine           ? parts_.engine->last_problem()
+                                                        : "";
   return nlohmann::json{
       {"engine", state_name(parts_.engine ? parts_.engine->state() : EngineState::stopped)},
       {"problem", problem.empty() ? nlohmann::json(nullptr) : nlohmann::json(problem)},

@@ -101,6 +101,8 @@ class SyncService {
   std::optional<SyncSettings> settings_;
   std::optional<DeviceKeys> keys_;
   std::optional<EngineIdentity> identity_;
+  // Why the engine could not be prepared (its program missing, its folder not writable).
+  std::string identity_problem_;
   std::thread resuming_;
 };
 

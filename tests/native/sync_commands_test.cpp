@@ -62,11 +62,13 @@ class NoDialogs : public Dialogs {
 
 // One computer: its data folder, its service and the UI thread the test plays.
 struct Computer {
+  // An empty `engine_id`: the engine cannot be prepared (its program is missing).
   Computer(const fs::path& folder, const std::string& engine_id)
       : engine(std::make_shared<FakeEngine>()) {
     sync::SyncParts parts;
     parts.folder = folder / "sync";
     parts.identity = [engine_id]() -> Result<sync::EngineIdentity> {
+      if (engine_id.empty()) return Error{std::string(sync::kEngineUnusable)};
       return sync::EngineIdentity{engine_id, "$2a$10$hash"};
     };
     parts.engine = engine;
@@ -208,6 +210,16 @@ TEST_F(SyncCommandsTest, TheEngineRunsAgainAtTheNextStartWhenSyncWasOn) {
   EXPECT_EQ(running->folders.at(0).business_id, "business-1");
 }
 
+TEST_F(SyncCommandsTest, AnEngineThatCannotBePreparedIsReportedInTheStatus) {
+  Computer without(root_ / "without", "");
+  ASSERT_EQ(without.call("sync_turn_on", "business-1").value, "true");
+  ASSERT_EQ(without.call("sync_pair", bia_.code()).value, "true");
+  const auto status = without.call_json("sync_status", "");
+  EXPECT_EQ(status["engine"], "off");
+  EXPECT_EQ(status["problem"], sync::kEngineUnusable);
+  EXPECT_EQ(without.call("sync_this_code", "").value, sync::kEngineUnusable);
+}
+
 TEST_F(SyncCommandsTest, PairingRefusesCodesThatAreNotWholeWithItsSentence) {
   const std::string code = bia_.code();
   std::string mistyped = code;
@@ -233,6 +245,11 @@ TEST_F(SyncCommandsTest, PairingRefusesCodesThatAreNotWholeWithItsSentence) {
   }
   EXPECT_EQ(ana_.call("sync_pair", " " + copied + " ").value, "true");
   EXPECT_EQ(ana_.call_json("sync_status", "")["devices"][0]["name"], "Outro computador");
+  // A long name is cut to 100 bytes, never inside a character.
+  std::string long_name = "x";
+  for (int i = 0; i < 100; ++i) long_name += "ç";
+  EXPECT_EQ(ana_.call("sync_pair", code, long_name).value, "true");
+  EXPECT_EQ(ana_.call_json("sync_status", "")["devices"][0]["name"], long_name.substr(0, 99));
   EXPECT_EQ(ana_.call("sync_remove_device", kAnaEngine).value, sync::kUnknownDevice);
 }
 
