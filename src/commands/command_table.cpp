@@ -98,7 +98,7 @@ constexpr Command kCommands[] = {
     {"sync_remove_device", "sync:manage", "device", Kind::text, sync_remove_device, sync_failed},
     {"sync_write_segment", "sync:segments", "operations", Kind::text, nullptr, sync_failed,
      "business", sync_write_segment},
-    {"sync_read_segments", "sync:segments", "business", Kind::text, nullptr, sync_failed, "after",
+    {"sync_read_segments", "sync:segments", "after", Kind::text, nullptr, sync_failed, "business",
      sync_read_segments},
 };
 

@@ -111,14 +111,14 @@ class PageArguments {
 
 // The command table: the name of the one argument a command takes ("content" for save_backup and
 // save_backup_part, "message" for confirm_restore, "id" for read_snapshot, "handle" for the
-// updater's download, progress, install and close, "business", "code", "device" or "operations"
-// for the sync rows; "" for a command that takes none), or nothing for a name that is not a
+// updater's download, progress, install and close, "business", "code", "device", "operations" or
+// "after" for the sync rows; "" for a command that takes none), or nothing for a name that is not a
 // command.
 std::optional<std::string_view> argument_name(std::string_view command);
 
 // The name of the second, optional text argument a command takes ("name" for save_spreadsheet:
 // the file name its save dialog proposes; "name" for sync_pair, "business" for
-// sync_write_segment, "after" for sync_read_segments), "" for none, or nothing for a name that is
+// sync_write_segment and sync_read_segments), "" for none, or nothing for a name that is
 // not a command.
 std::optional<std::string_view> option_name(std::string_view command);
 

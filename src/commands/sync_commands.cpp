@@ -41,11 +41,9 @@ Result<std::string> done(const Status& status) {
 }
 
 // The page's cursor: {"<writer>": <last sequence read>}; nothing when it is not one.
-std::optional<std::map<std::string, std::uint64_t>> read_cursor(
-    const std::optional<std::string>& text) {
+std::optional<std::map<std::string, std::uint64_t>> read_cursor(std::string_view text) {
   std::map<std::string, std::uint64_t> after;
-  if (!text) return after;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
+  const auto json = nlohmann::json::parse(text, nullptr, false);
   if (!json.is_object()) return std::nullopt;
   for (const auto& [writer, sequence] : json.items()) {
     if (!sequence.is_number_unsigned()) return std::nullopt;
@@ -109,15 +107,17 @@ void sync_write_segment(Environment& env, const Text& operations,
       });
 }
 
-void sync_read_segments(Environment& env, const Text& business,
-                        const std::optional<std::string>& after,
+void sync_read_segments(Environment& env, const Text& after,
+                        const std::optional<std::string>& business,
                         const std::shared_ptr<Call>& call) {
-  auto cursor = read_cursor(after);
-  if (!cursor) return call->fail(std::string(kBadCursor));
-  answer_off_thread(
-      env, call, [id = std::string(business.view), cursor = std::move(*cursor)](SyncService& sync) {
-        return sync.read_segments(id, cursor);
-      });
+  // The cursor is the row's argument, never its option: an option too long is dropped, and a
+  // dropped cursor would read everything again.
+  answer_off_thread(env, call,
+                    [after, id = business.value_or("")](SyncService& sync) -> Result<std::string> {
+                      const auto cursor = read_cursor(after.view);
+                      if (!cursor) return Error{std::string(kBadCursor)};
+                      return sync.read_segments(id, *cursor);
+                    });
 }
 
 }  // namespace quintara::commands

@@ -13,10 +13,11 @@
 //   sync_remove_device {device}               → true; the device (its engine id) is unpaired
 //   sync_write_segment {operations, business} → {sequence}: the operations (a JSON list, as
 //                                                text) are this computer's next segment
-//   sync_read_segments {business, after?}     → {segments: [{writer, sequence, operations}],
+//   sync_read_segments {after, business}      → {segments: [{writer, sequence, operations}],
 //                                                refused: [{writer, sequence, reason}], more}:
 //                                                the paired devices' segments after `after`
-//                                                (a JSON object, as text: writer → sequence)
+//                                                (a JSON object as text, writer → the last
+//                                                sequence the page holds; "{}" from the start)
 //
 // The engine runs only while a business syncs and a device is paired.
 #pragma once

@@ -152,7 +152,7 @@ TEST(SyncCommandTable, DeclaresTheSyncRowsAndTheWindowHoldsThem) {
       {"sync_pair", "sync:manage", "code", "name"},
       {"sync_remove_device", "sync:manage", "device", ""},
       {"sync_write_segment", "sync:segments", "operations", "business"},
-      {"sync_read_segments", "sync:segments", "business", "after"},
+      {"sync_read_segments", "sync:segments", "after", "business"},
   };
   const auto& description = app_description();
   for (const auto& row : rows) {
@@ -265,7 +265,7 @@ TEST_F(SyncCommandsTest, SegmentsWrittenOnOneComputerAreReadOnTheOther) {
   EXPECT_EQ(ana_.call_json("sync_write_segment", "[]", "business-1"), json({{"sequence", 2}}));
   carry("business-1");
 
-  const auto reading = bia_.call_json("sync_read_segments", "business-1");
+  const auto reading = bia_.call_json("sync_read_segments", "{}", "business-1");
   ASSERT_EQ(reading["segments"].size(), 2u);
   const std::string ana_writer = ana_.call_json("sync_status", "")["writer"];
   EXPECT_EQ(reading["segments"][0]["writer"], ana_writer);
@@ -275,7 +275,7 @@ TEST_F(SyncCommandsTest, SegmentsWrittenOnOneComputerAreReadOnTheOther) {
   EXPECT_EQ(reading["more"], false);
 
   const std::string after = json{{ana_writer, 1}}.dump();
-  EXPECT_EQ(bia_.call_json("sync_read_segments", "business-1", after)["segments"].size(), 1u);
+  EXPECT_EQ(bia_.call_json("sync_read_segments", after, "business-1")["segments"].size(), 1u);
   EXPECT_EQ(bia_.call_json("sync_status", "")["segments"]["business-1"][ana_writer], 2);
 }
 
@@ -294,10 +294,12 @@ TEST_F(SyncCommandsTest, RefusesWhatThePageMustNotAskWithItsSentence) {
       {"sync_write_segment", "[]", "../../outside", sync::kBadBusiness},
       {"sync_write_segment", "[]", "business-2", sync::kSyncOff},
       {"sync_write_segment", R"({"rule":"x"})", "business-1", sync::kBadOperations},
-      {"sync_read_segments", "business-2", std::nullopt, sync::kSyncOff},
-      {"sync_read_segments", "/etc", std::nullopt, sync::kBadBusiness},
-      {"sync_read_segments", "business-1", "[1]", kBadCursor},
-      {"sync_read_segments", "business-1", R"({"w":-1})", kBadCursor},
+      {"sync_read_segments", "{}", "business-2", sync::kSyncOff},
+      {"sync_read_segments", "{}", "/etc", sync::kBadBusiness},
+      {"sync_read_segments", "{}", std::nullopt, sync::kBadBusiness},
+      {"sync_read_segments", "[1]", "business-1", kBadCursor},
+      {"sync_read_segments", R"({"w":-1})", "business-1", kBadCursor},
+      {"sync_read_segments", "", "business-1", kBadCursor},
       {"sync_remove_device", "ninguém", std::nullopt, sync::kUnknownDevice},
   };
   for (const auto& c : cases) {
