@@ -164,8 +164,8 @@ Status SyncService::pair(std::string_view code, std::string_view name) {
   std::erase_if(changed.devices, [&](const PairedDevice& d) {
     return d.engine_id == read->engine_id || d.public_key == read->public_key;
   });
-  changed.devices.push_back({read->engine_id, read->public_key,
-                             name.empty() ? "Outro computador" : cut(name, 100)});
+  changed.devices.push_back(
+      {read->engine_id, read->public_key, name.empty() ? "Outro computador" : cut(name, 100)});
   return save_and_apply(std::move(changed));
 }
 
@@ -240,8 +240,8 @@ Result<std::string> SyncService::status_json() {
     segments[business] = last.ok() ? nlohmann::json(last.value()) : nlohmann::json::object();
   }
   const std::string problem = !identity_problem_.empty() ? identity_problem_
-                              : parts_.engine           ? parts_.engine->last_problem()
-                                                        : "";
+                              : parts_.engine            ? parts_.engine->last_problem()
+                                                         : "";
   return nlohmann::json{
       {"engine", state_name(parts_.engine ? parts_.engine->state() : EngineState::stopped)},
       {"problem", problem.empty() ? nlohmann::json(nullptr) : nlohmann::json(problem)},
