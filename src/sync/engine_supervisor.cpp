@@ -113,6 +113,10 @@ bool EngineSupervisor::run_once(std::string& why_it_ended) {
     why_it_ended = written.error();
     return true;
   }
+  // The log of the run before stays beside the new one: after a crash it tells why.
+  std::error_code kept;
+  std::filesystem::rename(settings_.home / "engine.log", settings_.home / "engine.previous.log",
+                          kept);
   ChildProcess child;
   const auto started = child.start({engine_arguments(settings_), engine_environment(settings_.home),
                                     settings_.home / "engine.log"});

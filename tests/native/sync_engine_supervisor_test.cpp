@@ -68,6 +68,7 @@ bool inside_loopback_namespace() {
 struct Group {
   int processes = 0;
   double resident_mib = 0;
+  double proportional_mib = 0;
 };
 
 Group process_group(int group) {
@@ -85,6 +86,10 @@ Group process_group(int group) {
     std::ifstream status(entry.path() / "status");
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("VmRSS:", 0) == 0) found.resident_mib += std::stod(line.substr(6)) / 1024.0;
+    }
+    std::ifstream rollup(entry.path() / "smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+      if (line.rfind("Pss:", 0) == 0) found.proportional_mib += std::stod(line.substr(4)) / 1024.0;
     }
   }
   return found;
@@ -164,8 +169,10 @@ TEST_F(SyncEngineSupervisor, RunsTheEngineWithTheGeneratedConfigAndRestartsItAft
   std::this_thread::sleep_for(2s);
   const Group engine = process_group(first);
   EXPECT_EQ(engine.processes, 1);
-  std::printf("[ figure ] engine resident memory 2 s after start: %.1f MiB in %d process(es)\n",
-              engine.resident_mib, engine.processes);
+  std::printf(
+      "[ figure ] engine resident memory 2 s after start: %.1f MiB in %d process(es), "
+      "%.1f MiB of it its own (proportional set)\n",
+      engine.resident_mib, engine.processes, engine.proportional_mib);
 
   ::kill(first, SIGKILL);
   const auto deadline = std::chrono::steady_clock::now() + 30s;
