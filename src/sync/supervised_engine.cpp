@@ -23,6 +23,7 @@ class SupervisedEngine : public Engine {
     if (text == running_text_ && (supervisor_ != nullptr) == wanted.has_value()) return;
     supervisor_.reset();
     running_text_ = text;
+    wanted_ = wanted;
     if (!wanted) return;
     if (base_.api_key.empty()) {
       auto key = load_or_create_api_key(base_.home.parent_path() / "api-key");
@@ -59,9 +60,11 @@ class SupervisedEngine : public Engine {
 
   std::map<std::string, DeviceSeen> devices_seen() const override {
     std::optional<EngineClient> client;
+    std::optional<EngineSettings> wanted;
     {
       std::lock_guard lock(mutex_);
       if (supervisor_) client = supervisor_->client();
+      wanted = wanted_;
     }
     std::map<std::string, DeviceSeen> seen;
     if (!client) return seen;
@@ -85,6 +88,20 @@ class SupervisedEngine : public Engine {
         }
       }
     }
+    // Ids in the address are checked names (letters, digits, '-', '_'): nothing to escape.
+    for (const auto& folder : wanted ? wanted->folders : std::vector<SharedFolder>{}) {
+      for (const auto& peer : wanted->peers) {
+        const auto completion =
+            client->get("/rest/db/completion?folder=" + folder_id(folder.business_id) +
+                            "&device=" + peer.engine_id,
+                        2s);
+        if (!completion.ok()) continue;
+        const auto json = nlohmann::json::parse(completion.value(), nullptr, false);
+        if (json.is_object() && json.contains("completion") && json["completion"].is_number()) {
+          seen[peer.engine_id].completion[folder.business_id] = json["completion"].get<double>();
+        }
+      }
+    }
     return seen;
   }
 
@@ -98,6 +115,7 @@ class SupervisedEngine : public Engine {
   mutable std::mutex mutex_;
   std::unique_ptr<EngineSupervisor> supervisor_;
   std::string running_text_;
+  std::optional<EngineSettings> wanted_;
   mutable std::mutex problem_mutex_;
   std::string problem_;
 };

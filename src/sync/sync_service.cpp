@@ -40,6 +40,12 @@ std::string host_name() {
   return name;
 }
 
+nlohmann::json in_step(const DeviceSeen& seen) {
+  nlohmann::json by_business = nlohmann::json::object();
+  for (const auto& [business, percent] : seen.completion) by_business[business] = percent >= 100;
+  return by_business;
+}
+
 }  // namespace
 
 SyncService::SyncService(SyncParts parts)
@@ -231,6 +237,7 @@ Result<std::string> SyncService::status_json() {
                        {"writer", writer_name(device.public_key)},
                        {"name", device.name},
                        {"connected", now.connected},
+                       {"inStep", in_step(now)},
                        {"lastSeen", now.last_seen.empty() ? nlohmann::json(nullptr)
                                                           : nlohmann::json(now.last_seen)}});
   }

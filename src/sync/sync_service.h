@@ -39,6 +39,9 @@ inline constexpr std::string_view kSettingsNotSaved =
 struct DeviceSeen {
   bool connected = false;
   std::string last_seen;  // as the engine reports it (ISO 8601), or empty
+  // By business: how much of what this computer holds the device holds too, in percent (100:
+  // in step).
+  std::map<std::string, double> completion;
 };
 
 // What the service needs from the engine; the real one supervises the engine's process.
@@ -85,7 +88,8 @@ class SyncService {
   Result<std::string> read_segments(std::string_view business,
                                     const std::map<std::string, std::uint64_t>& after);
   // The page's answer: {"engine", "problem", "businesses", "devices": [{engineId, writer, name,
-  // connected, lastSeen}], "segments": {business: {writer: last sequence}}}.
+  // connected, lastSeen, inStep: {business: bool}}], "segments": {business: {writer: last
+  // sequence}}}.
   Result<std::string> status_json();
 
  private:

@@ -26,6 +26,7 @@
 #include "sync/engine_home.h"
 #include "sync/engine_supervisor.h"
 #include "sync/segment_file.h"
+#include "sync/sync_service.h"
 
 namespace quintara::sync {
 namespace {
@@ -254,7 +255,8 @@ TEST_F(SyncEngineSupervisor, TwoPairedEnginesCarryASegmentBetweenTheirFolders) {
     side.port = free_loopback_port().value();
     side.key = load_or_create_api_key(side.root / "api-key").value();
   }
-  std::vector<std::unique_ptr<EngineSupervisor>> supervisors;
+  // Each side as the application runs it: the service's engine, told what to run.
+  std::vector<std::shared_ptr<Engine>> engines;
   for (int i = 0; i < 2; ++i) {
     const auto& side = sides[i];
     const auto& other = sides[1 - i];
@@ -262,7 +264,6 @@ TEST_F(SyncEngineSupervisor, TwoPairedEnginesCarryASegmentBetweenTheirFolders) {
     engine.own_engine_id = side.identity.engine_id;
     engine.gui_password_hash = side.identity.gui_password_hash;
     engine.device_name = i == 0 ? "Ana" : "Bia";
-    engine.api_key = side.key;
     engine.listen_addresses = {"tcp://127.0.0.1:" + std::to_string(side.port)};
     // Only Ana dials: two dials crossing at start were seen to hold the first connection back
     // for up to half a minute.
@@ -270,18 +271,21 @@ TEST_F(SyncEngineSupervisor, TwoPairedEnginesCarryASegmentBetweenTheirFolders) {
         i == 0 ? "tcp://127.0.0.1:" + std::to_string(other.port) : std::string("dynamic");
     engine.peers = {{other.identity.engine_id, i == 0 ? "Bia" : "Ana", {address}}};
     engine.folders = {{"business-1", side.root / "folders" / "business-1"}};
-    SupervisorSettings settings;
-    settings.executable = kEngine;
-    settings.home = side.root / "engine";
-    settings.api_key = side.key;
-    settings.configuration = [engine](std::uint16_t port) mutable {
-      engine.gui_port = port;
-      return engine_config_xml(engine);
-    };
-    supervisors.push_back(std::make_unique<EngineSupervisor>(settings));
-    supervisors.back()->start();
+    SupervisorSettings base;
+    base.executable = kEngine;
+    base.home = side.root / "engine";
+    engines.push_back(supervised_engine(base));
+    engines.back()->apply(engine);
   }
-  for (auto& supervisor : supervisors) ASSERT_TRUE(supervisor->wait_until_running(30s));
+  const auto running = [&] {
+    return engines[0]->state() == EngineState::running &&
+           engines[1]->state() == EngineState::running;
+  };
+  const auto started = std::chrono::steady_clock::now();
+  while (!running() && std::chrono::steady_clock::now() - started < 30s) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(running()) << engine_log();
 
   const SegmentFolders ana(sides[0].root / "folders"), bia(sides[1].root / "folders");
   const auto written = std::chrono::steady_clock::now();
@@ -298,6 +302,17 @@ TEST_F(SyncEngineSupervisor, TwoPairedEnginesCarryASegmentBetweenTheirFolders) {
   EXPECT_TRUE(reading.refused.empty());
   std::printf("[ figure ] a segment reached the paired engine's folder in %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - written).count());
+
+  // Ana's engine sees Bia connected and holding all of the business.
+  DeviceSeen bia_seen;
+  const auto asked = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - asked < 20s) {
+    bia_seen = engines[0]->devices_seen()[sides[1].identity.engine_id];
+    if (bia_seen.connected && bia_seen.completion["business-1"] >= 100) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(bia_seen.connected);
+  EXPECT_EQ(bia_seen.completion["business-1"], 100);
 }
 
 }  // namespace
