@@ -16,6 +16,7 @@
 #include "save_spreadsheet.h"
 #include "snapshot_commands.h"
 #include "snapshots/snapshot_store.h"
+#include "sync_commands.h"
 #include "updater_commands.h"
 #include "worker.h"
 
@@ -89,6 +90,16 @@ constexpr Command kCommands[] = {
      install_failed},
     {"updater_close", "core:default", "handle", Kind::whole_number, updater_close, download_failed},
     {"app_version", "core:default", "", Kind::none, app_version, check_failed},
+    {"sync_status", "sync:manage", "", Kind::none, sync_status, sync_failed},
+    {"sync_this_code", "sync:manage", "", Kind::none, sync_this_code, sync_failed},
+    {"sync_turn_on", "sync:manage", "business", Kind::text, sync_turn_on, sync_failed},
+    {"sync_turn_off", "sync:manage", "business", Kind::text, sync_turn_off, sync_failed},
+    {"sync_pair", "sync:manage", "code", Kind::text, nullptr, sync_failed, "name", sync_pair},
+    {"sync_remove_device", "sync:manage", "device", Kind::text, sync_remove_device, sync_failed},
+    {"sync_write_segment", "sync:segments", "operations", Kind::text, nullptr, sync_failed,
+     "business", sync_write_segment},
+    {"sync_read_segments", "sync:segments", "after", Kind::text, nullptr, sync_failed, "business",
+     sync_read_segments},
 };
 
 // The row's argument as the body takes it, or nothing when the page did not send it as declared.

@@ -26,6 +26,10 @@ namespace quintara::snapshots {
 class SnapshotStore;
 }
 
+namespace quintara::sync {
+class SyncService;
+}
+
 namespace quintara::commands {
 
 class Updater;
@@ -89,6 +93,9 @@ struct Environment {
   BackupParts backup_parts;
   // The updater service behind the updater's rows; none where the host runs without one.
   std::shared_ptr<Updater> updater;
+  // Sync between two computers of one business behind the sync rows; none where the host runs
+  // without it.
+  std::shared_ptr<sync::SyncService> sync;
 };
 
 // The arguments of one page call as the backend received them, read by name as the table's row
@@ -104,13 +111,15 @@ class PageArguments {
 
 // The command table: the name of the one argument a command takes ("content" for save_backup and
 // save_backup_part, "message" for confirm_restore, "id" for read_snapshot, "handle" for the
-// updater's download, progress, install and close; "" for a command that takes none), or nothing
-// for a name that is not a command.
+// updater's download, progress, install and close, "business", "code", "device", "operations" or
+// "after" for the sync rows; "" for a command that takes none), or nothing for a name that is not a
+// command.
 std::optional<std::string_view> argument_name(std::string_view command);
 
 // The name of the second, optional text argument a command takes ("name" for save_spreadsheet:
-// the file name its save dialog proposes), "" for none, or nothing for a name that is not a
-// command.
+// the file name its save dialog proposes; "name" for sync_pair, "business" for
+// sync_write_segment and sync_read_segments), "" for none, or nothing for a name that is
+// not a command.
 std::optional<std::string_view> option_name(std::string_view command);
 
 // The permission the application description must grant a window for `command`, or nothing for

@@ -10,5 +10,6 @@ set(QUINTARA_COMMAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_spreadsheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/snapshot_commands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sync_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/updater_commands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker.cpp)

@@ -20,6 +20,7 @@
 #include "../policy.h"
 #include "../scheme_response.h"
 #include "../snapshots/snapshot_store.h"
+#include "../sync/sync_service.h"
 #include "../window_fit.h"
 #include "app_icon.h"
 #include "gtk_dialogs.h"
@@ -525,8 +526,15 @@ int run(int argc, char** argv, const AppDescription& description, const Options&
       [environment = shell.environment.get()] {
         if (auto store = environment->snapshots) (void)store->take(snapshots::Clock::now());
       });
+  // Sync between two computers of a business: nothing starts until the user turns it on for a
+  // business and pairs a device.
+  if (auto local = local_data_folder(description.identifier); local.ok()) {
+    shell.environment->sync = sync::make_sync_service(local.value());
+  }
   if (!open_main_window(shell)) return 101;
   gtk_main();
+  // The sync engine ends here, before a new version may take this one's place.
+  shell.environment->sync.reset();
   updater_glue::restart_if_installed(argv);
   return 0;
 }
