@@ -6,9 +6,6 @@
 // A call may also be a function of the state the calls before it left, answering the call: an
 // order booked to a customer added in the same change names the id that customer was given.
 
-import { isRuleName } from "../sync/rule-registry.js";
-import { recordChanges } from "../sync/record.js";
-
 /** @typedef {import("../domain/types.js").BusinessState} BusinessState */
 /** @typedef {import("../sync/operation-log.js").SyncLog} SyncLog */
 /** @typedef {readonly [string, ...unknown[]]} Call */
@@ -30,12 +27,13 @@ export const changeOf = (...calls) => new Change(calls);
 
 /**
  * The call a step makes on `state`; a name no log could carry is the page's mistake.
+ * @param {Record<string, any>} rules the rules object
  * @param {Step} step @param {BusinessState} state
  * @returns {Call}
  */
-function callOf(step, state) {
+function callOf(rules, step, state) {
   const call = typeof step === "function" ? step(state) : step;
-  if (!isRuleName(call[0])) throw new TypeError(`${call[0]} is not a rule a change can name.`);
+  if (!rules.isRuleName(call[0])) throw new TypeError(`${call[0]} is not a rule a change can name.`);
   return call;
 }
 
@@ -49,7 +47,7 @@ function callOf(step, state) {
 export function applyCalls(rules, state, calls) {
   let next = state;
   for (const step of calls) {
-    const [name, ...args] = callOf(step, next);
+    const [name, ...args] = callOf(rules, step, next);
     if (typeof rules[name] !== "function") throw new TypeError(`${name} is not a published rule.`);
     next = rules[name](next, ...args);
   }
@@ -59,6 +57,7 @@ export function applyCalls(rules, state, calls) {
 /**
  * The state after the calls and the log that records them as operations; a refusal throws
  * its sentence and records nothing.
+ * @param {Record<string, any>} rules the rules object
  * @param {SyncLog} log
  * @param {BusinessState} state
  * @param {readonly Step[]} calls
@@ -66,11 +65,11 @@ export function applyCalls(rules, state, calls) {
  * @param {import("../domain/clock.js").Clock} [clock] gives the day and new ids (the real one)
  * @returns {{state: BusinessState, log: SyncLog}}
  */
-export function recordCalls(log, state, calls, now, clock = undefined) {
+export function recordCalls(rules, log, state, calls, now, clock = undefined) {
   let next = { state, log };
   for (const step of calls) {
-    const [name, ...args] = callOf(step, next.state);
-    const recorded = recordChanges(next.log, next.state, [[name, ...args]], now, clock);
+    const [name, ...args] = callOf(rules, step, next.state);
+    const recorded = rules.recordChanges(next.log, next.state, [[name, ...args]], now, clock);
     if (recorded.refused !== undefined) throw new Error(recorded.refused);
     next = { state: recorded.state, log: recorded.log };
   }
@@ -89,5 +88,5 @@ export function recordCalls(log, state, calls, now, clock = undefined) {
  */
 export function changed(rules, log, state, calls, now) {
   if (log === null) return { state: applyCalls(rules, state, calls) };
-  return recordCalls(log, state, calls, now);
+  return recordCalls(rules, log, state, calls, now);
 }

@@ -5,10 +5,11 @@ import { coreRules } from "../../frontend/domain/core-rules.js";
 import { receivableRules } from "../../frontend/domain/receivable-rules.js";
 import { storeMembers } from "../../frontend/store/index.js";
 import { archiveRules } from "../../frontend/domain/archive-rules.js";
+import { syncRules } from "../../frontend/sync/sync-rules.js";
 import { html, kpi } from "../../frontend/app/builders.js";
 import { applyCalls } from "../../frontend/app/change.js";
 
-export const rules = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...archiveRules });
+export const rules = Object.freeze({ ...coreRules, ...receivableRules, ...storeMembers, ...archiveRules, ...syncRules });
 
 export const profile = Object.freeze({
   key: "quintara-comercial-v1",
