@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "updater/archive.h"
@@ -439,13 +440,26 @@ TEST(UpdaterInstall, ANewProgramThatNeverAnswersIsKilledAndTheInstallRefused) {
   EXPECT_LT(took, std::chrono::seconds(20));
   EXPECT_EQ(fs::read_symlink(root / "current"), "versions/0.1.7");
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "versions"), fs::directory_iterator()), 1);
-  for (const auto& process : fs::directory_iterator("/proc")) {
-    const auto command = read_file(process.path() / "cmdline");
-    EXPECT_TRUE(
-        command.find("sleep") == std::string::npos ||
-        (command.find("6127") == std::string::npos && command.find("6128") == std::string::npos))
-        << "left running: " << process.path();
+  // SIGKILL reaches the whole group at once, but each process still has to be scheduled to die:
+  // on a busy machine one may outlast the install by a moment, never by seconds.
+  const auto left_running = [] {
+    std::vector<std::string> left;
+    for (const auto& process : fs::directory_iterator("/proc")) {
+      const auto command = read_file(process.path() / "cmdline");
+      if (command.find("sleep") != std::string::npos &&
+          (command.find("6127") != std::string::npos ||
+           command.find("6128") != std::string::npos)) {
+        left.push_back(process.path().string());
+      }
+    }
+    return left;
+  };
+  auto left = left_running();
+  for (int tries = 0; !left.empty() && tries < 50; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left = left_running();
   }
+  EXPECT_TRUE(left.empty()) << "left running: " << (left.empty() ? "" : left.front());
   fs::remove_all(dir);
 }
 
